@@ -1,0 +1,6 @@
+// The Win32 subset of the platform layer.
+#pragma once
+#include "windef.h"
+#include "winerror.h"
+#include "winbase.h"
+#include "winnls.h"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Idempotent: when all packages are
+# already there it only asks dpkg and returns.
+set -euo pipefail
+
+packages=(
+  cmake g++ ninja-build pkg-config
+  libid3-3.8.3-dev zlib1g-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  python3 python3-mutagen
+  clang libclang-rt-14-dev
+  libsqlite3-dev libffi-dev
+  valgrind
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
