@@ -2,5 +2,6 @@
 #pragma once
 #include "windef.h"
 #include "winerror.h"
+#include "guiddef.h"
 #include "winbase.h"
 #include "winnls.h"
