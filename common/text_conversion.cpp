@@ -1,0 +1,88 @@
+#include "common/text_conversion.h"
+
+#include <climits>
+#include <new>
+
+namespace {
+// The conversions refuse texts whose length with its terminator exceeds this.
+constexpr size_t kMaxConvertibleLength = 0x3fffffff;
+}  // namespace
+
+size_t WideLength(const OLECHAR* text) noexcept {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+std::optional<std::u16string> AnsiToWide(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  size_t n = std::char_traits<char>::length(text);
+  if (n + 1 > kMaxConvertibleLength) return std::nullopt;
+  std::u16string buffer(n + 1, u'\0');
+  int written = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, buffer.data(), static_cast<int>(n + 1));
+  if (written <= 0) return std::nullopt;
+  buffer.resize(static_cast<size_t>(written) - 1);
+  return buffer;
+}
+
+std::optional<std::string> WideToAnsi(const OLECHAR* text) {
+  if (text == nullptr) return std::nullopt;
+  size_t n = WideLength(text);
+  if (n + 1 > kMaxConvertibleLength) return std::nullopt;
+  // Two bytes per character and the terminator: text that needs more fails.
+  std::string buffer(2 * (n + 1), '\0');
+  int written = WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, buffer.data(), static_cast<int>(buffer.size()),
+                                    nullptr, nullptr);
+  if (written <= 0) return std::nullopt;
+  buffer.resize(static_cast<size_t>(written) - 1);
+  return buffer;
+}
+
+BSTR AllocBstr(const std::optional<std::u16string>& text) noexcept {
+  if (!text) return nullptr;
+  return SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
+}
+
+template <size_t Capacity>
+AnsiTextBuffer<Capacity>::AnsiTextBuffer(const OLECHAR* text) {
+  if (text == nullptr) return;
+  size_t m = WideLength(text) + 1;
+  // The conversion functions take int lengths: a text beyond them cannot be converted.
+  if (m > static_cast<size_t>(INT_MAX) / 4) throw ConversionFailure(E_OUTOFMEMORY);
+  size_t size = 4 * m;
+  char* buffer = Reserve(size);
+  int written = WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(m), buffer, static_cast<int>(size),
+                                    nullptr, nullptr);
+  if (written <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    int needed = WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(m), nullptr, 0, nullptr, nullptr);
+    if (needed > 0) {
+      size = static_cast<size_t>(needed);
+      buffer = Reserve(size);
+      written = WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(m), buffer, static_cast<int>(size),
+                                    nullptr, nullptr);
+    }
+  }
+  if (written <= 0) throw ConversionFailure(HRESULT_FROM_WIN32(GetLastError()));
+  m_text = buffer;
+}
+
+// The inline buffer when the size fits it (freeing a heap buffer), else a zero-filled heap
+// buffer of that size (the one already held is resized).
+template <size_t Capacity>
+char* AnsiTextBuffer<Capacity>::Reserve(size_t bytes) {
+  if (bytes <= Capacity) {
+    m_heap.reset();
+    m_heapSize = 0;
+    return m_inline;
+  }
+  if (m_heapSize != bytes) {
+    std::unique_ptr<char[]> fresh(new (std::nothrow) char[bytes]());
+    if (!fresh) throw ConversionFailure(E_OUTOFMEMORY);
+    m_heap = std::move(fresh);
+    m_heapSize = bytes;
+  }
+  return m_heap.get();
+}
+
+template class AnsiTextBuffer<1024>;
+template class AnsiTextBuffer<128>;

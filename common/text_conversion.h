@@ -1,0 +1,54 @@
+// Conversions between wide text and 8-bit text in the calling thread's ANSI code page.
+#pragma once
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Scratch results: nullopt stands for the null result (null input or a failed conversion).
+std::optional<std::u16string> AnsiToWide(const char* text);
+std::optional<std::string> WideToAnsi(const OLECHAR* text);
+
+// A new BSTR with the text, or a null BSTR for the null result.
+BSTR AllocBstr(const std::optional<std::u16string>& text) noexcept;
+
+// Length of a NUL-terminated wide text.
+size_t WideLength(const OLECHAR* text) noexcept;
+
+// Raised by AnsiTextBuffer when the conversion fails; carries the status.
+class ConversionFailure {
+ public:
+  explicit ConversionFailure(HRESULT status) noexcept : m_status(status) {}
+  HRESULT Status() const noexcept { return m_status; }
+
+ private:
+  HRESULT m_status;
+};
+
+// Holds the 8-bit form of a wide text until destroyed: in an inline buffer of `Capacity`
+// bytes when four bytes per character fit, else on the heap. Raises ConversionFailure.
+template <size_t Capacity>
+class AnsiTextBuffer {
+ public:
+  explicit AnsiTextBuffer(const OLECHAR* text);
+  AnsiTextBuffer(const AnsiTextBuffer&) = delete;
+  AnsiTextBuffer& operator=(const AnsiTextBuffer&) = delete;
+
+  // The converted text, or null for a null input.
+  const char* Text() const noexcept { return m_text; }
+  bool OnHeap() const noexcept { return m_heap != nullptr; }
+
+ private:
+  char* Reserve(size_t bytes);
+
+  char m_inline[Capacity];
+  std::unique_ptr<char[]> m_heap;
+  size_t m_heapSize = 0;
+  char* m_text = nullptr;
+};
+
+extern template class AnsiTextBuffer<1024>;
+extern template class AnsiTextBuffer<128>;

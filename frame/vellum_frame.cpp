@@ -1,0 +1,90 @@
+#include "frame/vellum_frame.h"
+
+#include <new>
+
+#include "common/member_guard.h"
+#include "common/text_conversion.h"
+#include "frame/frame_definitions.h"
+
+IVellumFrame* CreateFrameObject(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life) {
+  CComObject<CVellumFrame>* object = nullptr;
+  if (FAILED(CComObject<CVellumFrame>::CreateInstance(&object))) throw std::bad_alloc();
+  object->Attach(owner, frame, std::move(life));
+  return object;
+}
+
+void CVellumFrame::Attach(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life) noexcept {
+  m_owner = owner;
+  m_frame = frame;
+  m_life = std::move(life);
+}
+
+ID3_Frame& CVellumFrame::LiveFrame() const {
+  if (m_frame == nullptr || !m_life || !m_life->alive) throw StaleObject();
+  return *m_frame;
+}
+
+STDMETHODIMP CVellumFrame::InterfaceSupportsErrorInfo(REFIID riid) {
+  return IsEqualIID(riid, IID_IVellumFrame) ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CVellumFrame::get_Field(eID3FieldTypes, IVellumField** pVal) {
+  if (pVal != nullptr) *pVal = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumFrame::Clear() {
+  return GuardedMember(kFrameReport, [&] {
+    ID3_Frame& frame = LiveFrame();
+    ++m_life->fieldGeneration;
+    frame.Clear();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumFrame::get_ID(eID3FrameTypes* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = ID3_NOFRAME;
+  return GuardedMember(kFrameReport, [&] {
+    *pVal = static_cast<eID3FrameTypes>(LiveFrame().GetID());
+    return S_OK;
+  });
+}
+
+// The library rebuilds the fields whenever the new ID differs from the frame's; an ID it
+// has no definition for would crash it, so such a value is refused and nothing changes.
+STDMETHODIMP CVellumFrame::put_ID(eID3FrameTypes newVal) {
+  return GuardedMember(kFrameReport, [&] {
+    ID3_Frame& frame = LiveFrame();
+    if (newVal != ID3_NOFRAME && !LibraryDefinesFrame(newVal)) return E_INVALIDARG;
+    if (static_cast<long>(frame.GetID()) != static_cast<long>(newVal)) ++m_life->fieldGeneration;
+    frame.SetID(static_cast<ID3_FrameID>(newVal));
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumFrame::get_FrameName(BSTR* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = nullptr;
+  return GuardedMember(kFrameReport, [&] {
+    const char* description = LiveFrame().GetDescription();
+    *pVal = description != nullptr ? AllocBstr(AnsiToWide(description)) : SysAllocString(OLESTR("Unknown Frame"));
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumFrame::get_Compressed(VARIANT_BOOL* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = VARIANT_FALSE;
+  return GuardedMember(kFrameReport, [&] {
+    *pVal = LiveFrame().GetCompression() ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumFrame::put_Compressed(VARIANT_BOOL newVal) {
+  return GuardedMember(kFrameReport, [&] {
+    LiveFrame().SetCompression(newVal == VARIANT_TRUE);
+    return S_OK;
+  });
+}

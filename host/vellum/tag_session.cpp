@@ -1,0 +1,51 @@
+#include "host/vellum/tag_session.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/vellum/host_text.h"
+#include "host/vellum/tag_factory.h"
+
+namespace {
+// The server links nothing from a file it cannot read and still answers success, so the
+// host checks the file itself to give a clear message.
+std::string CheckReadable(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return path + ": not a regular file";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  close(fd);
+  return {};
+}
+}  // namespace
+
+TagSession::TagSession(const std::string& path) {
+  m_error = CheckReadable(path);
+  if (!m_error.empty()) return;
+  HRESULT hr = CreateTagObject(&m_tag);
+  if (FAILED(hr)) {
+    m_error = "cannot create the tag object: " + StatusText(hr);
+    return;
+  }
+  std::u16string wide = Utf16(path);
+  CComBSTR name(wide.c_str());
+  hr = m_tag->Link(name);
+  if (FAILED(hr)) m_error = path + ": " + FailureText(hr);
+}
+
+std::string FailureText(HRESULT status) {
+  IErrorInfo* info = nullptr;
+  std::string text = StatusText(status);
+  if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
+    CComBSTR description;
+    if (SUCCEEDED(info->GetDescription(&description)) && description.Length() > 0)
+      text = Utf8(description) + " (" + text + ")";
+    info->Release();
+  }
+  return text;
+}

@@ -1,0 +1,23 @@
+// A tag object linked to one file, for the host's commands.
+#pragma once
+#include <atlbase.h>
+
+#include <string>
+
+#include "Quenbrook_h.h"
+
+class TagSession {
+ public:
+  // Creates a tag object and links it to `path`; on failure `Error()` says why.
+  explicit TagSession(const std::string& path);
+  bool Ok() const { return m_error.empty(); }
+  const std::string& Error() const { return m_error; }
+  IVellumTag* Tag() const { return m_tag; }
+
+ private:
+  CComPtr<IVellumTag> m_tag;
+  std::string m_error;
+};
+
+// The error record's text after a failed call, or the status in hex.
+std::string FailureText(HRESULT status);

@@ -1,0 +1,178 @@
+// The component library's base part: threading models, the module with its lock count and
+// teardown callbacks, and the smart types CComPtr and CComBSTR. Header-only: every module
+// that includes it has its own module object (_pAtlModule), as with the documented library.
+#pragma once
+#include <new>
+#include <utility>
+#include "ole2.h"
+
+#define ATLASSERT(expr) ((void)0)
+
+class CComSingleThreadModel {
+ public:
+  static ULONG Increment(LONG* p) noexcept { return static_cast<ULONG>(++(*p)); }
+  static ULONG Decrement(LONG* p) noexcept { return static_cast<ULONG>(--(*p)); }
+};
+
+class CComMultiThreadModel {
+ public:
+  static ULONG Increment(LONG* p) noexcept { return static_cast<ULONG>(InterlockedIncrement(p)); }
+  static ULONG Decrement(LONG* p) noexcept { return static_cast<ULONG>(InterlockedDecrement(p)); }
+};
+
+// A critical section that may fail to initialise (Init answers the failure).
+class CComCriticalSection {
+ public:
+  CComCriticalSection() noexcept : m_sec{} {}
+  HRESULT Init() noexcept {
+    return InitializeCriticalSectionAndSpinCount(&m_sec, 0) ? S_OK : HRESULT_FROM_WIN32(GetLastError());
+  }
+  HRESULT Term() noexcept {
+    DeleteCriticalSection(&m_sec);
+    return S_OK;
+  }
+  HRESULT Lock() noexcept {
+    EnterCriticalSection(&m_sec);
+    return S_OK;
+  }
+  HRESULT Unlock() noexcept {
+    LeaveCriticalSection(&m_sec);
+    return S_OK;
+  }
+
+ private:
+  CRITICAL_SECTION m_sec;
+};
+
+typedef void(CALLBACK _ATL_TERMFUNC)(DWORD_PTR dw);
+
+// The module: lock count, teardown callbacks (run newest first at teardown) and the module
+// critical section that guards them.
+class CAtlModule;
+inline CAtlModule* _pAtlModule = nullptr;
+
+class CAtlModule {
+ public:
+  CAtlModule() noexcept {
+    if (SUCCEEDED(m_csStaticDataInitAndTypeInfo.Init()))
+      m_initialized = true;
+    else
+      m_initFailed = true;
+    _pAtlModule = this;
+  }
+  virtual ~CAtlModule() { Term(); }
+
+  // Runs the teardown callbacks, newest first, and frees the critical section.
+  void Term() noexcept {
+    if (!m_initialized) return;
+    while (m_termFuncs != nullptr) {
+      TermNode* node = m_termFuncs;
+      m_termFuncs = node->next;
+      node->func(node->arg);
+      delete node;
+    }
+    m_csStaticDataInitAndTypeInfo.Term();
+    m_initialized = false;
+    if (_pAtlModule == this) _pAtlModule = nullptr;
+  }
+
+  virtual LONG Lock() noexcept { return InterlockedIncrement(&m_nLockCnt); }
+  virtual LONG Unlock() noexcept { return InterlockedDecrement(&m_nLockCnt); }
+  virtual LONG GetLockCount() noexcept { return __atomic_load_n(&m_nLockCnt, __ATOMIC_SEQ_CST); }
+
+  HRESULT AddTermFunc(_ATL_TERMFUNC* func, DWORD_PTR arg) noexcept {
+    TermNode* node = new (std::nothrow) TermNode{func, arg, nullptr};
+    if (node == nullptr) return E_OUTOFMEMORY;
+    m_csStaticDataInitAndTypeInfo.Lock();
+    node->next = m_termFuncs;
+    m_termFuncs = node;
+    m_csStaticDataInitAndTypeInfo.Unlock();
+    return S_OK;
+  }
+
+  bool IsInitialized() const noexcept { return m_initialized; }
+  bool InitializationFailed() const noexcept { return m_initFailed; }
+
+  CComCriticalSection m_csStaticDataInitAndTypeInfo;
+
+ private:
+  struct TermNode {
+    _ATL_TERMFUNC* func;
+    DWORD_PTR arg;
+    TermNode* next;
+  };
+  LONG m_nLockCnt = 0;
+  TermNode* m_termFuncs = nullptr;
+  bool m_initialized = false;
+  bool m_initFailed = false;
+};
+
+// Counted interface pointer.
+template <class T>
+class CComPtr {
+ public:
+  CComPtr() noexcept = default;
+  CComPtr(T* p) noexcept : p(p) {
+    if (p) p->AddRef();
+  }
+  CComPtr(const CComPtr& other) noexcept : CComPtr(other.p) {}
+  CComPtr(CComPtr&& other) noexcept : p(other.p) { other.p = nullptr; }
+  ~CComPtr() { Release(); }
+  CComPtr& operator=(const CComPtr& other) noexcept {
+    CComPtr copy(other);
+    std::swap(p, copy.p);
+    return *this;
+  }
+  CComPtr& operator=(CComPtr&& other) noexcept {
+    std::swap(p, other.p);
+    return *this;
+  }
+  void Release() noexcept {
+    T* old = p;
+    p = nullptr;
+    if (old) old->Release();
+  }
+  void Attach(T* other) noexcept {
+    Release();
+    p = other;
+  }
+  T* Detach() noexcept { return std::exchange(p, nullptr); }
+  T** operator&() noexcept { return &p; }
+  T* operator->() const noexcept { return p; }
+  operator T*() const noexcept { return p; }
+  template <class Q>
+  HRESULT QueryInterface(REFIID iid, Q** pp) const noexcept {
+    return p->QueryInterface(iid, reinterpret_cast<void**>(pp));
+  }
+
+  T* p = nullptr;
+};
+
+// Owned BSTR.
+class CComBSTR {
+ public:
+  CComBSTR() noexcept = default;
+  explicit CComBSTR(LPCOLESTR text) noexcept : m_str(text ? SysAllocString(text) : nullptr) {}
+  CComBSTR(const CComBSTR& other) noexcept
+      : m_str(other.m_str ? SysAllocStringLen(other.m_str, SysStringLen(other.m_str)) : nullptr) {}
+  CComBSTR(CComBSTR&& other) noexcept : m_str(std::exchange(other.m_str, nullptr)) {}
+  ~CComBSTR() { SysFreeString(m_str); }
+  CComBSTR& operator=(CComBSTR other) noexcept {
+    std::swap(m_str, other.m_str);
+    return *this;
+  }
+  BSTR* operator&() noexcept { return &m_str; }
+  operator BSTR() const noexcept { return m_str; }
+  unsigned int Length() const noexcept { return SysStringLen(m_str); }
+  void Empty() noexcept {
+    SysFreeString(m_str);
+    m_str = nullptr;
+  }
+  void Attach(BSTR s) noexcept {
+    SysFreeString(m_str);
+    m_str = s;
+  }
+  BSTR Detach() noexcept { return std::exchange(m_str, nullptr); }
+
+  BSTR m_str = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "server/quenbrook_module.h"
+
+CQuenbrookModule _AtlModule;

@@ -1,0 +1,19 @@
+// Walking a library tag's frames in order.
+#pragma once
+#include <id3/tag.h>
+
+#include <cstddef>
+#include <memory>
+
+// The library's iterators have no virtual destructor: deleting one through the base
+// pointer the library hands out would free it with the base's size. Their destructors do
+// nothing, so the storage is released unsized.
+struct LibraryIteratorRelease {
+  void operator()(ID3_Tag::Iterator* iterator) const noexcept { ::operator delete(static_cast<void*>(iterator)); }
+};
+using LibraryIterator = std::unique_ptr<ID3_Tag::Iterator, LibraryIteratorRelease>;
+
+LibraryIterator IterateFrames(ID3_Tag& tag);
+
+// The frame at the 0-based position, or null when the position is not below NumFrames.
+ID3_Frame* FrameAt(ID3_Tag& tag, long position);

@@ -1,0 +1,143 @@
+#include "tag/vellum_tag.h"
+
+// Members whose behaviour lands with the properties, saving, searches and enumeration
+// work; until then they answer E_NOTIMPL and set their results to the empty value.
+
+STDMETHODIMP CVellumTag::SaveV1Tag() {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::StripV1Tag() {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::SaveV2Tag() {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::StripV2Tag() {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_Artist(BSTR* pVal) {
+  if (pVal != nullptr) *pVal = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_Artist(BSTR newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_Album(BSTR* pVal) {
+  if (pVal != nullptr) *pVal = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_Album(BSTR newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_Title(BSTR* pVal) {
+  if (pVal != nullptr) *pVal = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_Title(BSTR newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_Comment(BSTR* pVal) {
+  if (pVal != nullptr) *pVal = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_Comment(BSTR newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_Genre(LONG* pVal) {
+  if (pVal != nullptr) *pVal = 0;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_Genre(LONG newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_Year(BSTR* pVal) {
+  if (pVal != nullptr) *pVal = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_Year(BSTR newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_Track(LONG* pVal) {
+  if (pVal != nullptr) *pVal = 0;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_Track(LONG newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_LastPlayed(DATE* pVal) {
+  if (pVal != nullptr) *pVal = 0;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_LastPlayed(DATE newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::FindFrameString(eID3FrameTypes FrameID, eID3FieldTypes FieldType, BSTR FindString, VARIANT_BOOL CreateNewIfNotFound, IVellumFrame** pVal) {
+  if (pVal != nullptr) *pVal = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_PlayCount(BSTR EMailAddress, LONG* pVal) {
+  if (pVal != nullptr) *pVal = 0;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_PlayCount(BSTR EMailAddress, LONG newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_Popularity(BSTR EMailAddress, SHORT* pVal) {
+  if (pVal != nullptr) *pVal = 0;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_Popularity(BSTR EMailAddress, SHORT newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_TagCreated(DATE* pVal) {
+  if (pVal != nullptr) *pVal = 0;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_TagCreated(DATE newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get_PercentVolumeAdjust(DOUBLE* pVal) {
+  if (pVal != nullptr) *pVal = 0;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::put_PercentVolumeAdjust(DOUBLE newVal) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::get__NewEnum(IUnknown** pRetVal) {
+  if (pRetVal != nullptr) *pRetVal = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CVellumTag::FindFrameINT32(eID3FrameTypes FrameID, eID3FieldTypes FieldType, LONG FindVal, VARIANT_BOOL CreateNewIfNotFound, IVellumFrame** pVal) {
+  if (pVal != nullptr) *pVal = nullptr;
+  return E_NOTIMPL;
+}

@@ -1,0 +1,156 @@
+#include "tag/vellum_tag.h"
+
+#include <cstdio>
+#include <new>
+
+#include "common/file_names.h"
+#include "common/member_guard.h"
+#include "common/text_conversion.h"
+#include "frame/frame_definitions.h"
+#include "frame/vellum_frame.h"
+#include "tag/frame_walk.h"
+#include "tag/library_link.h"
+
+CVellumTag::CVellumTag() : m_tag(std::make_unique<ID3_Tag>()) {}
+
+CVellumTag::~CVellumTag() = default;
+
+STDMETHODIMP CVellumTag::InterfaceSupportsErrorInfo(REFIID riid) {
+  return IsEqualIID(riid, IID_IVellumTag) ? S_OK : S_FALSE;
+}
+
+IVellumFrame* CVellumTag::MakeFrameObject(ID3_Frame* frame) {
+  return CreateFrameObject(this, frame, m_frameLives.Of(frame));
+}
+
+void CVellumTag::DeleteFrame(ID3_Frame* frame) {
+  m_frameLives.Forget(frame);
+  delete m_tag->RemoveFrame(frame);
+}
+
+STDMETHODIMP CVellumTag::Link(BSTR FileName) {
+  if (FileName == nullptr) return E_INVALIDARG;
+  return GuardedMember(kTagReport, [&] {
+    AnsiTextBuffer<128> ansiName(FileName);
+    m_linkedFileName = ansiName.Text();
+    if (std::optional<std::string> path = NativeFileName(FileName)) LinkLibraryTag(*m_tag, *path);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumTag::Clear() {
+  return GuardedMember(kTagReport, [&] {
+    m_frameLives.ForgetAll();
+    m_tag->Clear();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumTag::get_HasChanged(VARIANT_BOOL* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = VARIANT_FALSE;
+  return GuardedMember(kTagReport, [&] {
+    if (m_tag->HasChanged()) *pVal = VARIANT_TRUE;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumTag::FindFrame(eID3FrameTypes FrameID, VARIANT_BOOL CreateNewIfNotFound, IVellumFrame** pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = nullptr;
+  return GuardedMember(kTagReport, [&] {
+    ID3_Frame* frame = m_tag->Find(static_cast<ID3_FrameID>(FrameID));
+    // The library cannot construct a frame it has no definition for: nothing is attached.
+    if (frame == nullptr && CreateNewIfNotFound == VARIANT_TRUE && LibraryDefinesFrame(FrameID)) {
+      auto created = std::make_unique<ID3_Frame>(static_cast<ID3_FrameID>(FrameID));
+      m_tag->AttachFrame(created.get());
+      frame = created.release();
+    }
+    if (frame != nullptr) {
+      *pVal = MakeFrameObject(frame);
+      (*pVal)->AddRef();
+    }
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumTag::get_Count(LONG* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = 0;
+  return GuardedMember(kTagReport, [&] {
+    *pVal = static_cast<LONG>(m_tag->NumFrames());
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumTag::get_Item(LONG FrameNum, IVellumFrame** pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = nullptr;
+  return GuardedMember(kTagReport, [&] {
+    if (ID3_Frame* frame = FrameAt(*m_tag, FrameNum)) {
+      *pVal = MakeFrameObject(frame);
+      (*pVal)->AddRef();
+    }
+    return S_OK;
+  });
+}
+
+HRESULT CVellumTag::HasTagType(ID3_TagType type, VARIANT_BOOL* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = VARIANT_FALSE;
+  return GuardedMember(kTagReport, [&] {
+    *pVal = m_tag->HasTagType(type) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumTag::get_HasV1Tag(VARIANT_BOOL* pVal) { return HasTagType(ID3TT_ID3V1, pVal); }
+STDMETHODIMP CVellumTag::get_HasV2Tag(VARIANT_BOOL* pVal) { return HasTagType(ID3TT_ID3V2, pVal); }
+// Only the Lyrics3 bit: a file whose only lyrics tag is a Lyrics3 v2.00 tag answers false.
+STDMETHODIMP CVellumTag::get_HasLyrics(VARIANT_BOOL* pVal) { return HasTagType(ID3TT_LYRICS3, pVal); }
+
+STDMETHODIMP CVellumTag::put_Padding(VARIANT_BOOL newVal) {
+  return GuardedMember(kTagReport, [&] {
+    m_tag->SetPadding(newVal == VARIANT_TRUE);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumTag::put_UnSync(VARIANT_BOOL newVal) {
+  return GuardedMember(kTagReport, [&] {
+    m_tag->SetUnsync(newVal == VARIANT_TRUE);
+    return S_OK;
+  });
+}
+
+// No failure report: the only failure is exhausted memory, answered without a record.
+STDMETHODIMP CVellumTag::get_VersionString(BSTR* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = nullptr;
+  try {
+    char text[1024];
+    std::snprintf(text, sizeof text, "vellum %d.%d.%d Compiled %s %s", 3, 8, 3, __DATE__, __TIME__);
+    *pVal = AllocBstr(AnsiToWide(text));
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+STDMETHODIMP CVellumTag::RemoveFrame(eID3FrameTypes FrameID) {
+  return GuardedMember(kTagReport, [&] {
+    ID3_Frame* frame = m_tag->Find(static_cast<ID3_FrameID>(FrameID));
+    if (frame == nullptr) return E_POINTER;
+    DeleteFrame(frame);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumTag::RemoveFrameByNum(LONG FrameNum) {
+  return GuardedMember(kTagReport, [&] {
+    ID3_Frame* frame = FrameAt(*m_tag, FrameNum);
+    if (frame == nullptr) return E_POINTER;
+    DeleteFrame(frame);
+    return S_OK;
+  });
+}

@@ -1,0 +1,87 @@
+// The tag object: owns one library tag, links it to a file and hands out its frames.
+#pragma once
+#include <atlcom.h>
+#include <id3/tag.h>
+
+#include <memory>
+#include <string>
+
+#include "Quenbrook_h.h"
+#include "tag/frame_lives.h"
+
+class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
+                   public CComCoClass<CVellumTag, &CLSID_VellumTag>,
+                   public ISupportErrorInfo,
+                   public IDispatchImpl<IVellumTag, &IID_IVellumTag, &LIBID_QuenbrookLib> {
+ public:
+  CVellumTag();
+  ~CVellumTag();
+
+  BEGIN_COM_MAP(CVellumTag)
+  COM_INTERFACE_ENTRY_IID(IID_IVellumTag, IVellumTag)
+  COM_INTERFACE_ENTRY2_IID(IID_IDispatch, IDispatch, IVellumTag)
+  COM_INTERFACE_ENTRY_IID(IID_ISupportErrorInfo, ISupportErrorInfo)
+  END_COM_MAP()
+
+  STDMETHOD(InterfaceSupportsErrorInfo)(REFIID riid) override;
+
+  STDMETHOD(Link)(BSTR FileName) override;
+  STDMETHOD(Clear)() override;
+  STDMETHOD(get_HasChanged)(VARIANT_BOOL* pVal) override;
+  STDMETHOD(FindFrame)(eID3FrameTypes FrameID, VARIANT_BOOL CreateNewIfNotFound, IVellumFrame** pVal) override;
+  STDMETHOD(get_Count)(LONG* pVal) override;
+  STDMETHOD(get_Item)(LONG FrameNum, IVellumFrame** pVal) override;
+  STDMETHOD(SaveV1Tag)() override;
+  STDMETHOD(StripV1Tag)() override;
+  STDMETHOD(SaveV2Tag)() override;
+  STDMETHOD(StripV2Tag)() override;
+  STDMETHOD(get_Artist)(BSTR* pVal) override;
+  STDMETHOD(put_Artist)(BSTR newVal) override;
+  STDMETHOD(get_Album)(BSTR* pVal) override;
+  STDMETHOD(put_Album)(BSTR newVal) override;
+  STDMETHOD(get_Title)(BSTR* pVal) override;
+  STDMETHOD(put_Title)(BSTR newVal) override;
+  STDMETHOD(get_Comment)(BSTR* pVal) override;
+  STDMETHOD(put_Comment)(BSTR newVal) override;
+  STDMETHOD(get_Genre)(LONG* pVal) override;
+  STDMETHOD(put_Genre)(LONG newVal) override;
+  STDMETHOD(get_Year)(BSTR* pVal) override;
+  STDMETHOD(put_Year)(BSTR newVal) override;
+  STDMETHOD(get_Track)(LONG* pVal) override;
+  STDMETHOD(put_Track)(LONG newVal) override;
+  STDMETHOD(get_LastPlayed)(DATE* pVal) override;
+  STDMETHOD(put_LastPlayed)(DATE newVal) override;
+  STDMETHOD(get_HasV1Tag)(VARIANT_BOOL* pVal) override;
+  STDMETHOD(get_HasV2Tag)(VARIANT_BOOL* pVal) override;
+  STDMETHOD(get_HasLyrics)(VARIANT_BOOL* pVal) override;
+  STDMETHOD(FindFrameString)(eID3FrameTypes FrameID, eID3FieldTypes FieldType, BSTR FindString,
+                             VARIANT_BOOL CreateNewIfNotFound, IVellumFrame** pVal) override;
+  STDMETHOD(get_PlayCount)(BSTR EMailAddress, LONG* pVal) override;
+  STDMETHOD(put_PlayCount)(BSTR EMailAddress, LONG newVal) override;
+  STDMETHOD(get_Popularity)(BSTR EMailAddress, SHORT* pVal) override;
+  STDMETHOD(put_Popularity)(BSTR EMailAddress, SHORT newVal) override;
+  STDMETHOD(get_TagCreated)(DATE* pVal) override;
+  STDMETHOD(put_TagCreated)(DATE newVal) override;
+  STDMETHOD(get_PercentVolumeAdjust)(DOUBLE* pVal) override;
+  STDMETHOD(put_PercentVolumeAdjust)(DOUBLE newVal) override;
+  STDMETHOD(put_Padding)(VARIANT_BOOL newVal) override;
+  STDMETHOD(put_UnSync)(VARIANT_BOOL newVal) override;
+  STDMETHOD(get_VersionString)(BSTR* pVal) override;
+  STDMETHOD(RemoveFrame)(eID3FrameTypes FrameID) override;
+  STDMETHOD(RemoveFrameByNum)(LONG FrameNum) override;
+  STDMETHOD(get__NewEnum)(IUnknown** pRetVal) override;
+  STDMETHOD(FindFrameINT32)(eID3FrameTypes FrameID, eID3FieldTypes FieldType, LONG FindVal,
+                            VARIANT_BOOL CreateNewIfNotFound, IVellumFrame** pVal) override;
+
+ private:
+  // A new frame object over a frame of this tag.
+  IVellumFrame* MakeFrameObject(ID3_Frame* frame);
+  // Unlinks a frame from the library tag and deletes it; its objects become stale.
+  void DeleteFrame(ID3_Frame* frame);
+  HRESULT HasTagType(ID3_TagType type, VARIANT_BOOL* pVal);
+
+  // The 8-bit form of the last linked file name, in the ANSI code page of the caller.
+  std::string m_linkedFileName;
+  std::unique_ptr<ID3_Tag> m_tag;
+  FrameLives m_frameLives;
+};
