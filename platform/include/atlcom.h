@@ -93,7 +93,7 @@ class CComObject : public Base {
   typedef Base _BaseClass;
   explicit CComObject(void* = nullptr) { _pAtlModule->Lock(); }
   virtual ~CComObject() {
-    this->m_dwRef = -(LONG_MAX / 2);
+    this->m_dwRef = -(INT32_MAX / 2);
     this->FinalRelease();
     _pAtlModule->Unlock();
   }
@@ -144,7 +144,7 @@ class CComAggObject : public IUnknown, public CComObjectRootEx<CComSingleThreadM
  public:
   explicit CComAggObject(void* pv) : m_contained(pv) { _pAtlModule->Lock(); }
   virtual ~CComAggObject() {
-    m_dwRef = -(LONG_MAX / 2);
+    m_dwRef = -(INT32_MAX / 2);
     m_contained.FinalRelease();
     _pAtlModule->Unlock();
   }
