@@ -127,3 +127,6 @@ constexpr HRESULT HRESULT_FROM_WIN32(unsigned long x) {
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
 #define ERROR_GEN_FAILURE 31L
+
+// Added with the text conversions and locale information.
+#define ERROR_INVALID_FLAGS 1004L

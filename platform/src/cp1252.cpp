@@ -1,0 +1,28 @@
+// Windows-1252: Latin-1 except for the block 0x80-0x9F, which holds the table below.
+#include "cp1252.h"
+
+namespace quenbrook::platform {
+namespace {
+
+constexpr WCHAR kHighControlBlock[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80-0x87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 0x88-0x8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90-0x97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 0x98-0x9F
+};
+
+}  // namespace
+
+WCHAR Cp1252ToWide(unsigned char byte) {
+  if (byte >= 0x80 && byte <= 0x9F) return kHighControlBlock[byte - 0x80];
+  return byte;
+}
+
+int WideToCp1252(WCHAR character) {
+  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) return character;
+  for (int i = 0; i < 32; ++i)
+    if (kHighControlBlock[i] == character) return 0x80 + i;
+  return -1;
+}
+
+}  // namespace quenbrook::platform
