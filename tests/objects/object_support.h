@@ -1,0 +1,29 @@
+// Helpers for tests of the automation objects: making and linking tag objects, and reading
+// the calling thread's error record.
+#pragma once
+#include <atlcom.h>
+
+#include <string>
+
+#include "Quenbrook_h.h"
+
+CComPtr<IVellumTag> NewTag();
+HRESULT LinkTag(IVellumTag* tag, const std::string& path);
+CComPtr<IVellumTag> LinkedTag(const std::string& path);
+
+LONG FrameCount(IVellumTag* tag);
+eID3FrameTypes FrameId(IVellumFrame* frame);
+std::u16string FrameName(IVellumFrame* frame);
+
+// The record a failed call left on this thread, taken from it.
+struct ErrorRecord {
+  bool present = false;
+  GUID iid{};
+  std::u16string source, description;
+};
+ErrorRecord TakeErrorRecord();
+// Installs a record that a later call must leave alone.
+void InstallSentinelRecord();
+
+// The server's module lock count.
+LONG ModuleLockCount();
