@@ -47,7 +47,7 @@ TEST(TagLink, SecondLinkAddsFramesAndReplacesKinds) {
   TempDir dir;
   std::string first = WriteTaggedFile(dir.File("first.mp3"), {textFrame("TIT2", "One"), textFrame("TALB", "Album")});
   mp3gen::Id3v1 record;
-  record.title = "Two";
+  record.artist = "Two";
   std::string second = WriteTaggedFile(dir.File("second.mp3"), {}, {}, mp3gen::id3v1(record));
 
   CComPtr<IVellumTag> tag = LinkedTag(first);
