@@ -18,3 +18,23 @@
 // ERROR_INSUFFICIENT_BUFFER); with a zero buffer size it returns that size.
 WINBASEAPI int WINAPI PlatformNativeFileNameW(LPCWSTR lpFileName, LPSTR lpBuffer, int cbBuffer);
 WINBASEAPI int WINAPI PlatformNativeFileNameA(LPCSTR lpFileName, LPSTR lpBuffer, int cbBuffer);
+
+// ---- Registry store ----
+// The registry lives in one SQLite database: the file named by the environment variable
+// QUENBROOK_REGISTRY, else $XDG_DATA_HOME/quenbrook/registry.db, else
+// ~/.local/share/quenbrook/registry.db. The location is looked up again on every call.
+// The store is created by the first write (directory 0700, file 0600); a missing store reads
+// as an empty registry. Its SQLite application_id is 0x51427267 ("QBrg") and its
+// user_version (schema version) is 1; any other file there answers ERROR_BADDB and is
+// left untouched.
+#define QUENBROOK_REGISTRY_APPLICATION_ID 0x51427267
+#define QUENBROOK_REGISTRY_SCHEMA_VERSION 1
+#define QUENBROOK_REGISTRY_DEFAULT_BUSY_TIMEOUT 5000
+
+// ---- Registry store: test hooks ----
+// Makes the nth row-changing statement from now on fail as an I/O failure (1 = the next
+// one); 0 cancels. The registry call that meets it answers ERROR_REGISTRY_IO_FAILED.
+WINBASEAPI void WINAPI PlatformRegistryFailNthWrite(DWORD nth);
+// How long a registry call waits for the store's write lock, in milliseconds, before it
+// answers ERROR_BUSY. 0 restores the default.
+WINBASEAPI void WINAPI PlatformRegistrySetBusyTimeout(DWORD milliseconds);

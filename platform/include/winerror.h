@@ -130,3 +130,8 @@ constexpr HRESULT HRESULT_FROM_WIN32(unsigned long x) {
 
 // Added with the text conversions and locale information.
 #define ERROR_INVALID_FLAGS 1004L
+
+// ---- Transactions ----
+#define ERROR_TRANSACTION_NOT_ACTIVE 6701L
+#define ERROR_TRANSACTION_ALREADY_ABORTED 6704L
+#define ERROR_TRANSACTION_ALREADY_COMMITTED 6705L

@@ -1,0 +1,54 @@
+// Open registry keys and transactions, and the handles that name them. Handles are
+// numbers looked up in a table, never pointers, and are not reused.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "names.h"
+#include "store.h"
+#include "transaction.h"
+
+namespace quenbrook::registry {
+
+struct KeyObject {
+  std::shared_ptr<Store> store;
+  std::shared_ptr<Transaction> transaction;  // null outside a transaction
+  int64_t id = 0;                            // row id; 0 is the merged class root
+  REGSAM access = 0;
+  // Keys opened through HKEY_CLASSES_ROOT look their subkeys up in both hives' classes;
+  // classPath is their path below Software\Classes.
+  bool classView = false;
+  std::vector<Name> classPath;
+};
+
+// The object a key handle names; a predefined handle names its root in the store the
+// environment names now. ERROR_INVALID_HANDLE for anything else.
+LONG findKey(HKEY handle, KeyObject& key);
+HKEY addKey(KeyObject key);
+// False when the handle names no open key.
+bool closeKey(HKEY handle);
+bool isPredefinedKey(HKEY handle);
+
+HANDLE addTransaction(std::shared_ptr<Transaction> transaction);
+std::shared_ptr<Transaction> findTransaction(HANDLE handle);
+std::shared_ptr<Transaction> removeTransaction(HANDLE handle);
+
+// Runs a call on the key's connection: its transaction's, or its store's.
+LONG runOnKey(const KeyObject& key, bool write, const Body& body);
+
+// Runs an exported call's work; an allocation failure answers instead of escaping.
+template <class Work>
+LONG guarded(Work&& work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+// The access rights a request grants: generic rights mapped, WOW64 view bits dropped.
+REGSAM grantedAccess(REGSAM desired);
+
+}  // namespace quenbrook::registry

@@ -1,0 +1,31 @@
+// The layout of the store: what makes a file a registry store of this schema, and
+// laying out a new one.
+#pragma once
+#include <sqlite3.h>
+#include <windows.h>
+
+#include <string>
+
+namespace quenbrook::registry {
+
+// Row ids of the two hives; the merged class root has no row.
+constexpr int64_t kMachineHive = 1;
+constexpr int64_t kUserHive = 2;
+
+enum class FileKind { Missing, Empty, Store };
+
+// Looks at the file without SQLite: missing, empty (being created), or carrying this
+// store's header. Anything else answers ERROR_BADDB.
+LONG inspectFile(const std::string& path, FileKind& kind);
+
+// Checks an opened store: application id, schema version and SQLite's quick check.
+LONG verifyStore(sqlite3* db);
+
+// Lays out the schema in an empty database, under its write lock; a database another
+// process has laid out meanwhile is verified instead.
+LONG initializeStore(sqlite3* db);
+
+// Applies the connection settings every store connection uses.
+LONG configureConnection(sqlite3* db);
+
+}  // namespace quenbrook::registry

@@ -1,0 +1,126 @@
+#include "store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "location.h"
+#include "schema.h"
+#include "sql.h"
+
+namespace quenbrook::registry {
+
+namespace {
+
+// Creates the store file, private to its owner. Another process creating it at the same
+// moment is fine: whoever takes the write lock first lays out the schema.
+LONG createFile(const std::string& path) {
+  LONG status = makeParentDirectories(path);
+  if (status != ERROR_SUCCESS) return status;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? ERROR_SUCCESS : statusFromErrno(errno);
+  status = fchmod(fd, 0600) == 0 ? ERROR_SUCCESS : statusFromErrno(errno);
+  close(fd);
+  return status;
+}
+
+void closeConnection(sqlite3*& db) {
+  sqlite3_close_v2(db);
+  db = nullptr;
+}
+
+// An empty registry in memory, for reading a store that does not exist.
+LONG openEmptyRegistry(sqlite3*& db) {
+  if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    closeConnection(db);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  LONG status = configureConnection(db);
+  if (status == ERROR_SUCCESS) status = initializeStore(db);
+  if (status != ERROR_SUCCESS) closeConnection(db);
+  return status;
+}
+
+}  // namespace
+
+LONG guardedBody(const Body& body, sqlite3* db) noexcept {
+  try {
+    return body(db);
+  } catch (...) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+LONG openStore(const std::string& path, bool create, sqlite3*& db) {
+  db = nullptr;
+  FileKind kind = FileKind::Missing;
+  LONG status = inspectFile(path, kind);
+  if (status != ERROR_SUCCESS) return status;
+  if (kind != FileKind::Store && !create) return ERROR_SUCCESS;
+  if (kind == FileKind::Missing) {
+    status = createFile(path);
+    if (status == ERROR_SUCCESS) status = inspectFile(path, kind);
+    if (status != ERROR_SUCCESS) return status;
+  }
+  if (kind == FileKind::Store) {
+    // Check it through a read-only connection first, so that nothing that is not a sound
+    // store of ours is ever opened for writing.
+    sqlite3* check = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &check, SQLITE_OPEN_READONLY, nullptr);
+    status = rc == SQLITE_OK ? configureConnection(check) : statusFromSqlite(rc);
+    if (status == ERROR_SUCCESS) status = verifyStore(check);
+    closeConnection(check);
+    if (status != ERROR_SUCCESS) return status;
+  }
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  status = rc == SQLITE_OK ? configureConnection(db) : statusFromSqlite(rc);
+  if (status == ERROR_SUCCESS && kind == FileKind::Empty) status = initializeStore(db);
+  if (status != ERROR_SUCCESS) closeConnection(db);
+  return status;
+}
+
+LONG Store::current(std::shared_ptr<Store>& store) {
+  static std::mutex mutex;
+  static std::shared_ptr<Store> cached;
+  const std::string path = storePath();
+  if (path.empty()) return ERROR_REGISTRY_IO_FAILED;
+  std::lock_guard lock(mutex);
+  if (!cached || cached->path_ != path || cached->owner_ != getpid()) cached = std::make_shared<Store>(path);
+  store = cached;
+  return ERROR_SUCCESS;
+}
+
+Store::Store(std::string path) : path_(std::move(path)), owner_(getpid()) {}
+
+Store::~Store() {
+  if (owner_ == getpid()) closeConnection(db_);
+}
+
+LONG Store::run(bool write, const Body& body) {
+  std::lock_guard lock(mutex_);
+  LONG status = ERROR_SUCCESS;
+  if (!db_) {
+    status = openStore(path_, write, db_);
+    if (status != ERROR_SUCCESS) return status;
+  }
+  sqlite3* empty = nullptr;
+  if (!db_) {
+    status = openEmptyRegistry(empty);
+    if (status != ERROR_SUCCESS) return status;
+  }
+  sqlite3* db = db_ ? db_ : empty;
+  sqlite3_busy_timeout(db, busyTimeout());
+  status = execute(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (status == ERROR_SUCCESS) {
+    status = guardedBody(body, db);
+    if (status == ERROR_SUCCESS && write) status = execute(db, "COMMIT");
+    if (!sqlite3_get_autocommit(db)) execute(db, "ROLLBACK");
+  }
+  if (empty) closeConnection(empty);
+  // A store found damaged is checked afresh by the next call.
+  if (status == ERROR_BADDB && db_) closeConnection(db_);
+  return status;
+}
+
+}  // namespace quenbrook::registry

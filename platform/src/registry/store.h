@@ -1,0 +1,49 @@
+// The registry store at one location: its shared connection, opening and creating it,
+// and running one call as one SQLite transaction.
+#pragma once
+#include <sqlite3.h>
+#include <sys/types.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace quenbrook::registry {
+
+using Body = std::function<LONG(sqlite3*)>;
+
+// Runs a call's work inside its SQLite transaction; an exception becomes a status, so the
+// transaction is always ended.
+LONG guardedBody(const Body& body, sqlite3* db) noexcept;
+
+// Opens the store at `path`, checked and configured. A missing (or still empty) store gives
+// a null connection unless `create` is set, which creates it.
+LONG openStore(const std::string& path, bool create, sqlite3*& db);
+
+class Store {
+ public:
+  // The store the environment names right now; the same object while the name stays.
+  static LONG current(std::shared_ptr<Store>& store);
+
+  explicit Store(std::string path);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Runs one call on the shared connection. A write is one transaction holding the write
+  // lock from its start; a read sees one committed state. Reading a store that does not
+  // exist yet reads an empty registry and creates nothing.
+  LONG run(bool write, const Body& body);
+
+ private:
+  std::string path_;
+  pid_t owner_;  // a connection inherited through fork() is never touched
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace quenbrook::registry

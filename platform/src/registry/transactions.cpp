@@ -1,0 +1,51 @@
+// The transaction objects of the transacted registry calls.
+#include <ktmw32.h>
+#include <windows.h>
+
+#include "handles.h"
+#include "transaction.h"
+
+using namespace quenbrook::registry;
+
+namespace {
+
+BOOL answer(LONG status) {
+  if (status == ERROR_SUCCESS) return TRUE;
+  SetLastError(static_cast<DWORD>(status));
+  return FALSE;
+}
+
+}  // namespace
+
+WINBASEAPI HANDLE WINAPI CreateTransaction(LPSECURITY_ATTRIBUTES, LPGUID, DWORD, DWORD, DWORD, DWORD, LPWSTR) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const LONG status = guarded([&] {
+    std::shared_ptr<Store> store;
+    LONG s = Store::current(store);
+    std::shared_ptr<Transaction> transaction;
+    if (s == ERROR_SUCCESS) s = Transaction::begin(store, transaction);
+    if (s == ERROR_SUCCESS) handle = addTransaction(std::move(transaction));
+    return s;
+  });
+  if (status != ERROR_SUCCESS) SetLastError(static_cast<DWORD>(status));
+  return handle;
+}
+
+WINBASEAPI BOOL WINAPI CommitTransaction(HANDLE TransactionHandle) {
+  auto transaction = findTransaction(TransactionHandle);
+  return answer(transaction ? transaction->commit() : ERROR_INVALID_HANDLE);
+}
+
+WINBASEAPI BOOL WINAPI RollbackTransaction(HANDLE TransactionHandle) {
+  auto transaction = findTransaction(TransactionHandle);
+  return answer(transaction ? transaction->rollback() : ERROR_INVALID_HANDLE);
+}
+
+// Transactions are the only kernel objects so far. Closing one that was not committed
+// rolls it back; keys opened in it then answer ERROR_TRANSACTION_NOT_ACTIVE.
+WINBASEAPI BOOL WINAPI CloseHandle(HANDLE hObject) {
+  auto transaction = removeTransaction(hObject);
+  if (!transaction) return answer(ERROR_INVALID_HANDLE);
+  transaction->rollback();
+  return TRUE;
+}
