@@ -1,4 +1,4 @@
-// The test program's environment: every test gets a store of its own in a fresh
+// The registry test program's environment: every test gets a store of its own in a fresh
 // temporary directory, so no test ever reaches the user's registry.
 #include <gtest/gtest.h>
 #include <stdlib.h>
