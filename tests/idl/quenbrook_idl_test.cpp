@@ -1,0 +1,139 @@
+// The real interface description parses into the model the outputs are written from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "idl_parser.h"
+#include "type_library_order.h"
+
+namespace {
+
+const idl::Module& Quenbrook() {
+  static const idl::Module module = idl::ParseIdlFile(QUENBROOK_IDL_PATH);
+  return module;
+}
+
+const idl::Method& Member(const idl::Interface& itf, const std::string& name, idl::InvokeKind kind) {
+  auto found = std::find_if(itf.methods.begin(), itf.methods.end(),
+                            [&](const idl::Method& m) { return m.name == name && m.kind == kind; });
+  EXPECT_NE(found, itf.methods.end()) << name;
+  return *found;
+}
+
+TEST(QuenbrookIdl, EnumerationsHaveContiguousValuesFromZero) {
+  struct Case {
+    const char* name;
+    size_t count;
+    const char* uuid;
+  };
+  for (const Case& c : {Case{"eID3FieldTypes", 45, "31A4741F-563B-480D-BA92-9452272C8EA6"},
+                        Case{"eID3FrameTypes", 96, "EADEBE51-C8F9-49EE-B84D-B97C979DFD42"}}) {
+    const idl::Enum* e = Quenbrook().find_enum(c.name);
+    ASSERT_NE(e, nullptr) << c.name;
+    EXPECT_TRUE(e->tag.empty());
+    ASSERT_TRUE(e->uuid);
+    EXPECT_EQ(e->uuid->text(), c.uuid);
+    ASSERT_EQ(e->constants.size(), c.count) << c.name;
+    for (size_t i = 0; i < e->constants.size(); ++i) EXPECT_EQ(e->constants[i].value, static_cast<int64_t>(i));
+  }
+  EXPECT_EQ(Quenbrook().find_enum("eID3FrameTypes")->constants[47].name, "ID3_TITLE");
+}
+
+TEST(QuenbrookIdl, TagMembersKeepTheirOrderIdsAndKinds) {
+  const idl::Interface* tag = Quenbrook().find_interface("IVellumTag");
+  ASSERT_NE(tag, nullptr);
+  const std::vector<int32_t> expected_ids = {1,  2,  3,  4,  5,  0,  7,  8,  9,  10, 11, 11, 12, 12, 13,
+                                             13, 14, 14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 20, 21, 22,
+                                             23, 23, 24, 24, 25, 25, 26, 26, 27, 28, 29, 35, 37, -4, 40};
+  ASSERT_EQ(tag->methods.size(), 45u);
+  for (size_t i = 0; i < expected_ids.size(); ++i) {
+    ASSERT_TRUE(tag->methods[i].id) << i;
+    EXPECT_EQ(*tag->methods[i].id, expected_ids[i]) << tag->methods[i].name;
+  }
+  using K = idl::InvokeKind;
+  const std::vector<std::pair<const char*, K>> kinds = {
+      {"Link", K::Method},         {"Clear", K::Method},         {"HasChanged", K::PropertyGet},
+      {"FindFrame", K::Method},    {"Count", K::PropertyGet},    {"Item", K::PropertyGet},
+      {"SaveV1Tag", K::Method},    {"StripV1Tag", K::Method},    {"SaveV2Tag", K::Method},
+      {"StripV2Tag", K::Method},   {"Artist", K::PropertyGet},   {"Artist", K::PropertyPut}};
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    EXPECT_EQ(tag->methods[i].name, kinds[i].first);
+    EXPECT_EQ(tag->methods[i].kind, kinds[i].second) << kinds[i].first;
+  }
+  EXPECT_EQ(tag->base_name, "IDispatch");
+  EXPECT_FALSE(tag->base_index);
+  EXPECT_TRUE(tag->dual && tag->object && tag->nonextensible && tag->oleautomation);
+  EXPECT_EQ(tag->pointer_default, idl::PointerDefault::Unique);
+  EXPECT_EQ(tag->uuid->text(), "65EA8F07-8532-4412-AE2E-79C023BD8F3E");
+}
+
+TEST(QuenbrookIdl, ParameterAttributesAndTypes) {
+  const idl::Interface& tag = *Quenbrook().find_interface("IVellumTag");
+  const idl::Method& find = Member(tag, "FindFrame", idl::InvokeKind::Method);
+  ASSERT_EQ(find.parameters.size(), 3u);
+  const idl::Parameter& create = find.parameters[1];
+  EXPECT_EQ(create.name, "CreateNewIfNotFound");
+  EXPECT_TRUE(create.in && create.optional && !create.out);
+  ASSERT_TRUE(create.default_value);
+  EXPECT_FALSE(create.default_value->is_string);
+  EXPECT_EQ(create.default_value->integer, -1);
+  EXPECT_EQ(create.type.base, idl::BaseType::VariantBool);
+
+  EXPECT_EQ(find.parameters[0].type.base, idl::BaseType::Named);
+  EXPECT_EQ(find.parameters[0].type.named_kind, idl::NamedKind::Enum);
+  const idl::Parameter& result = find.parameters[2];
+  EXPECT_TRUE(result.out && result.retval);
+  EXPECT_EQ(result.type.named_kind, idl::NamedKind::Interface);
+  EXPECT_EQ(Quenbrook().interfaces[result.type.named_index].name, "IVellumFrame");
+  EXPECT_EQ(result.type.pointer_level, 2);
+
+  const idl::Method& new_enum = Member(tag, "_NewEnum", idl::InvokeKind::PropertyGet);
+  EXPECT_TRUE(new_enum.restricted);
+  EXPECT_FALSE(new_enum.helpstring);
+  EXPECT_EQ(new_enum.parameters[0].type.base, idl::BaseType::Unknown);
+
+  // Three FileName parameters are written without a direction.
+  const idl::Interface& field = *Quenbrook().find_interface("IVellumField");
+  for (const idl::Method* m : {&Member(tag, "Link", idl::InvokeKind::Method),
+                               &Member(field, "CopyDataToFile", idl::InvokeKind::Method),
+                               &Member(field, "CopyDataFromFile", idl::InvokeKind::Method)}) {
+    ASSERT_EQ(m->parameters.size(), 1u);
+    const idl::Parameter& p = m->parameters[0];
+    EXPECT_EQ(p.name, "FileName");
+    EXPECT_EQ(p.type.base, idl::BaseType::Bstr);
+    EXPECT_FALSE(p.in || p.out || p.retval || p.optional) << m->name;
+  }
+}
+
+TEST(QuenbrookIdl, LibraryAndCoclasses) {
+  ASSERT_TRUE(Quenbrook().library);
+  const idl::Library& library = *Quenbrook().library;
+  EXPECT_EQ(library.name, "QuenbrookLib");
+  EXPECT_EQ(library.uuid->text(), "B1249413-C714-4852-B58F-513B5BC2A531");
+  EXPECT_EQ(library.version_major, 1);
+  EXPECT_EQ(library.version_minor, 0);
+  EXPECT_EQ(library.helpstring, "Quenbrook 1.0 Type Library");
+  EXPECT_FALSE(library.lcid);
+  EXPECT_EQ(library.importlibs, std::vector<std::string>{"stdole2.tlb"});
+  EXPECT_EQ(Quenbrook().imports, (std::vector<std::string>{"oaidl.idl", "ocidl.idl"}));
+
+  ASSERT_EQ(Quenbrook().coclasses.size(), 3u);
+  const idl::Coclass& tag = Quenbrook().coclasses[2];
+  EXPECT_EQ(tag.name, "VellumTag");
+  EXPECT_EQ(tag.uuid->text(), "7226136B-71C1-4F47-88C1-6D9AF9BEEFF0");
+  ASSERT_EQ(tag.interfaces.size(), 1u);
+  EXPECT_TRUE(tag.interfaces[0].is_default);
+  EXPECT_EQ(Quenbrook().interfaces[tag.interfaces[0].interface_index].name, "IVellumTag");
+}
+
+TEST(QuenbrookIdl, TypeLibraryEntryOrder) {
+  using E = idl::EntryKind;
+  const std::vector<idl::TypeLibraryEntry> expected = {
+      {E::Coclass, 0},   {E::Interface, 0}, {E::Coclass, 1}, {E::Interface, 1}, {E::Alias, 0},
+      {E::Enum, 0},      {E::Alias, 1},     {E::Enum, 1},    {E::Coclass, 2},   {E::Interface, 2}};
+  EXPECT_EQ(idl::TypeLibraryOrder(Quenbrook()), expected);
+  EXPECT_EQ(Quenbrook().enums[0].name, "eID3FieldTypes");
+  EXPECT_EQ(Quenbrook().interfaces[1].name, "IVellumFrame");
+}
+
+}  // namespace
