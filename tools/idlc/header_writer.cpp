@@ -98,7 +98,9 @@ class HeaderWriter {
   void WriteEnum(const Enum& e) {
     Comment(e.helpstring);
     if (e.uuid) out_ << "EXTERN_C const GUID " << EnumGuidName(e) << ";\n";
-    out_ << "typedef enum " << (e.tag.empty() ? "" : e.tag + " ") << "{\n";
+    // Enumerations travel as 32-bit integers: the fixed underlying type makes every value a
+    // caller can pass a valid value of the type.
+    out_ << "typedef enum " << (e.tag.empty() ? "" : e.tag + " ") << ": LONG {\n";
     for (size_t i = 0; i < e.constants.size(); ++i)
       out_ << "  " << e.constants[i].name << " = " << e.constants[i].value << (i + 1 < e.constants.size() ? "," : "")
            << "\n";
