@@ -71,7 +71,7 @@ TEST(IdlModel, CppSpellings) {
   EXPECT_EQ(idl::CppDeclaration(derived.methods[2].parameters[1].type, "result"), "IBase **result");
 
   std::string header = idl::WriteHeader(module, "sample_h.h");
-  EXPECT_NE(header.find("typedef enum tagInside {"), std::string::npos);
+  EXPECT_NE(header.find("typedef enum tagInside : LONG {"), std::string::npos);
   EXPECT_NE(header.find("IDerived : public IBase {"), std::string::npos);
   EXPECT_NE(header.find("EXTERN_C const GUID GUID_eOutside;"), std::string::npos);
   EXPECT_EQ(header.find("GUID_eUnused"), std::string::npos);
