@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "mp3gen.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace mp3gen;
 
@@ -22,9 +23,9 @@ struct MutagenRun {
 
 std::string python() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
-MutagenRun runMutagen(const std::filesystem::path& file) {
+MutagenRun runMutagen(const std::string& file) {
   const auto script = std::filesystem::path(__FILE__).parent_path() / "mutagen_check.py";
-  const std::string command = python() + " '" + script.string() + "' '" + file.string() + "' 2>&1";
+  const std::string command = python() + " '" + script.string() + "' '" + file + "' 2>&1";
   MutagenRun run;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
   if (!pipe) return run;
@@ -43,6 +44,7 @@ struct MutagenCase {
   std::function<Bytes()> build;
   std::vector<std::string> expected;  // lines mutagen must print
 };
+void PrintTo(const MutagenCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kLongText(400, 'q');
 
@@ -119,8 +121,8 @@ class MutagenReadsGenerator : public testing::TestWithParam<MutagenCase> {};
 TEST_P(MutagenReadsGenerator, SeesWhatWasWritten) {
   const MutagenCase& c = GetParam();
   TempDir dir;
-  const auto file = dir.path() / "case.mp3";
-  ASSERT_TRUE(writeFile(file.string(), c.build()));
+  const std::string file = dir.File("case.mp3");
+  ASSERT_TRUE(writeFile(file, c.build()));
   const MutagenRun run = runMutagen(file);
   if (run.status == 3) GTEST_SKIP() << "mutagen is not installed";
   ASSERT_EQ(run.status, 0) << run.output;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct ReaderCase {
   std::function<Bytes()> build;
   std::vector<AnomalyRecord> anomalies;  // exactly these, in any order
   std::function<void(const TagReport&, const Bytes&)> check = [](const TagReport&, const Bytes&) {};
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 };
 
 Bytes patched(Bytes bytes, size_t at, uint8_t value) {

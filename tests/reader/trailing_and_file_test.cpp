@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "mp3gen.h"
 #include "tag/tag_reader.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace mp3gen;
 
@@ -22,7 +23,7 @@ TEST(TagFile, ReadsOnlyTheTagAndMatchesTheBufferReader) {
   TempDir dir;
   const Bytes tag = Tag(3).add(textFrame("TIT2", "From a file")).padding(100).build();
   const Bytes whole = assembleFile({tag, mpegFrames(10), lyrics(), id3v1(kRecord)});
-  const auto path = (dir.path() / "a.mp3").string();
+  const auto path = dir.File("a.mp3");
   ASSERT_TRUE(writeFile(path, whole));
 
   const auto fromFile = tagreader::readTagFromFile(path);
@@ -35,14 +36,14 @@ TEST(TagFile, ReadsOnlyTheTagAndMatchesTheBufferReader) {
   EXPECT_TRUE(fromFile->anomalies.empty());
 
   // The same tag, cut off inside its padding.
-  const auto cutPath = (dir.path() / "cut.mp3").string();
+  const auto cutPath = dir.File("cut.mp3");
   ASSERT_TRUE(writeFile(cutPath, Bytes(tag.begin(), tag.begin() + 40)));
   const auto cut = tagreader::readTagFromFile(cutPath);
   ASSERT_TRUE(cut.has_value());
   EXPECT_TRUE(cut->has(tagreader::Anomaly::TagRunsPastEndOfFile));
   EXPECT_EQ(cut->bytesPresent, 40u);
 
-  EXPECT_FALSE(tagreader::readTagFromFile((dir.path() / "missing.mp3").string()).has_value());
+  EXPECT_FALSE(tagreader::readTagFromFile(dir.File("missing.mp3")).has_value());
 }
 
 struct TrailingCase {
@@ -50,6 +51,7 @@ struct TrailingCase {
   std::function<Bytes()> build;
   std::function<void(const tagreader::TrailingTags&, size_t fileSize)> check;
 };
+void PrintTo(const TrailingCase& c, std::ostream* os) { *os << c.name; }
 
 const TrailingCase kTrailing[] = {
     {"None", [] { return mpegFrames(3); },
@@ -92,7 +94,7 @@ TEST_P(TrailingTags, LocatesBufferAndFileAlike) {
   GetParam().check(tagreader::locateTrailingTags(bytes.data(), bytes.size()), bytes.size());
 
   TempDir dir;
-  const auto path = (dir.path() / "t.mp3").string();
+  const auto path = dir.File("t.mp3");
   ASSERT_TRUE(writeFile(path, bytes));
   const int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
