@@ -23,9 +23,16 @@ IVellumFrame* CVellumTag::MakeFrameObject(ID3_Frame* frame) {
   return CreateFrameObject(this, frame, m_frameLives.Of(frame));
 }
 
+ID3_Frame* CVellumTag::AttachFrame(std::unique_ptr<ID3_Frame> frame) {
+  m_tag->AttachFrame(frame.get());
+  m_search.Reset();
+  return frame.release();
+}
+
 void CVellumTag::DeleteFrame(ID3_Frame* frame) {
   m_frameLives.Forget(frame);
   delete m_tag->RemoveFrame(frame);
+  m_search.Reset();
 }
 
 STDMETHODIMP CVellumTag::Link(BSTR FileName) {
@@ -42,6 +49,7 @@ STDMETHODIMP CVellumTag::Clear() {
   return GuardedMember(kTagReport, [&] {
     m_frameLives.ForgetAll();
     m_tag->Clear();
+    m_search.Reset();
     return S_OK;
   });
 }
@@ -59,13 +67,10 @@ STDMETHODIMP CVellumTag::FindFrame(eID3FrameTypes FrameID, VARIANT_BOOL CreateNe
   if (pVal == nullptr) return E_POINTER;
   *pVal = nullptr;
   return GuardedMember(kTagReport, [&] {
-    ID3_Frame* frame = m_tag->Find(static_cast<ID3_FrameID>(FrameID));
+    ID3_Frame* frame = m_search.NextWithId(*m_tag, FrameID);
     // The library cannot construct a frame it has no definition for: nothing is attached.
-    if (frame == nullptr && CreateNewIfNotFound == VARIANT_TRUE && LibraryDefinesFrame(FrameID)) {
-      auto created = std::make_unique<ID3_Frame>(static_cast<ID3_FrameID>(FrameID));
-      m_tag->AttachFrame(created.get());
-      frame = created.release();
-    }
+    if (frame == nullptr && CreateNewIfNotFound == VARIANT_TRUE && LibraryDefinesFrame(FrameID))
+      frame = AttachFrame(std::make_unique<ID3_Frame>(static_cast<ID3_FrameID>(FrameID)));
     if (frame != nullptr) {
       *pVal = MakeFrameObject(frame);
       (*pVal)->AddRef();
@@ -139,7 +144,7 @@ STDMETHODIMP CVellumTag::get_VersionString(BSTR* pVal) {
 
 STDMETHODIMP CVellumTag::RemoveFrame(eID3FrameTypes FrameID) {
   return GuardedMember(kTagReport, [&] {
-    ID3_Frame* frame = m_tag->Find(static_cast<ID3_FrameID>(FrameID));
+    ID3_Frame* frame = m_search.NextWithId(*m_tag, FrameID);
     if (frame == nullptr) return E_POINTER;
     DeleteFrame(frame);
     return S_OK;

@@ -8,6 +8,7 @@
 
 #include "Quenbrook_h.h"
 #include "tag/frame_lives.h"
+#include "tag/frame_search.h"
 
 class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
                    public CComCoClass<CVellumTag, &CLSID_VellumTag>,
@@ -76,6 +77,8 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
  private:
   // A new frame object over a frame of this tag.
   IVellumFrame* MakeFrameObject(ID3_Frame* frame);
+  // Appends a frame to the library tag, which owns it from then on.
+  ID3_Frame* AttachFrame(std::unique_ptr<ID3_Frame> frame);
   // Unlinks a frame from the library tag and deletes it; its objects become stale.
   void DeleteFrame(ID3_Frame* frame);
   HRESULT HasTagType(ID3_TagType type, VARIANT_BOOL* pVal);
@@ -84,4 +87,5 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   std::string m_linkedFileName;
   std::unique_ptr<ID3_Tag> m_tag;
   FrameLives m_frameLives;
+  FrameSearch m_search;
 };

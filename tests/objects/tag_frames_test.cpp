@@ -82,6 +82,14 @@ TEST(TagFrames, SearchesCycleThroughFramesOfOneType) {
   EXPECT_EQ(PositionOf(tag, b), 2);
   EXPECT_EQ(PositionOf(tag, c), 0);
 
+  // A search that finds nothing keeps the position; attaching a frame resets it.
+  CComPtr<IVellumTag> again = LinkedTag(path);
+  EXPECT_EQ(PositionOf(again, Find(again, ID3_COMMENT)), 0);
+  EXPECT_FALSE(Find(again, ID3_ALBUM));
+  EXPECT_EQ(PositionOf(again, Find(again, ID3_COMMENT)), 2);
+  EXPECT_TRUE(Find(again, ID3_ALBUM, VARIANT_TRUE));
+  EXPECT_EQ(PositionOf(again, Find(again, ID3_COMMENT)), 0);
+
   // RemoveFrame removes what FindFrame would return now: after the first, the second.
   CComPtr<IVellumTag> fresh = LinkedTag(path);
   ASSERT_TRUE(Find(fresh, ID3_COMMENT));

@@ -1,0 +1,24 @@
+// The tag's one search position, shared by every search of its frames: by frame ID
+// (FindFrame, RemoveFrame, the properties) and by field value. A search starts just after
+// the frame the previous search found and wraps round to the first frame; a search that
+// finds nothing leaves the position where it was; attaching or removing a frame and
+// clearing the tag set it back to the first frame. Successive searches that several
+// frames match therefore return them in turn.
+#pragma once
+#include <id3/tag.h>
+
+#include <cstddef>
+#include <functional>
+
+class FrameSearch {
+ public:
+  using Match = std::function<bool(ID3_Frame&)>;
+
+  ID3_Frame* Next(ID3_Tag& tag, const Match& matches);
+  ID3_Frame* NextWithId(ID3_Tag& tag, long frameId);
+  // After a frame was attached or removed, or the tag cleared.
+  void Reset() noexcept { m_cursor = 0; }
+
+ private:
+  size_t m_cursor = 0;
+};
