@@ -75,6 +75,10 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
                             VARIANT_BOOL CreateNewIfNotFound, IVellumFrame** pVal) override;
 
  private:
+  // Writes the ID3v2 tag into the linked file, as every text property put does at once;
+  // S_OK without a linked file. A failure has made its record already.
+  HRESULT WriteLinkedTag();
+
   // A new frame object over a frame of this tag.
   IVellumFrame* MakeFrameObject(ID3_Frame* frame);
   // Appends a frame to the library tag, which owns it from then on.
