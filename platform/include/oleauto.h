@@ -36,3 +36,29 @@ WINOLEAUTAPI SafeArrayUnaccessData(SAFEARRAY* psa);
 WINOLEAUTAPI SafeArrayLock(SAFEARRAY* psa);
 WINOLEAUTAPI SafeArrayUnlock(SAFEARRAY* psa);
 WINOLEAUTAPI SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
+
+// ---------------------------------------------------------------------------------------
+// Coercion between VARIANT types, indirect copies and dynamic calls.
+// ---------------------------------------------------------------------------------------
+#include "callconv.h"
+
+// Flags of VariantChangeType(Ex).
+#define VARIANT_NOVALUEPROP 0x01
+#define VARIANT_ALPHABOOL 0x02
+#define VARIANT_NOUSEROVERRIDE 0x04
+#define VARIANT_LOCALBOOL 0x10
+
+// Copies the value a by-reference VARIANT points at (deeply); other values as VariantCopy.
+WINOLEAUTAPI VariantCopyInd(VARIANT* pvarDest, const VARIANTARG* pvargSrc);
+
+// Converts to type `vt`. The source may be the destination. Numbers and dates format with
+// a full stop as the decimal separator whatever the locale.
+WINOLEAUTAPI VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHORT wFlags, VARTYPE vt);
+WINOLEAUTAPI VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LCID lcid, USHORT wFlags,
+                                 VARTYPE vt);
+
+// Calls a function with arguments given as VARIANTs. With an instance, `oVft` is the byte
+// offset of the entry in the instance's v-table and the instance is passed first; without
+// one, `oVft` is the address of the function.
+WINOLEAUTAPI DispCallFunc(void* pvInstance, ULONG_PTR oVft, CALLCONV cc, VARTYPE vtReturn, UINT cActuals,
+                          VARTYPE* prgvt, VARIANTARG** prgpvarg, VARIANT* pvargResult);

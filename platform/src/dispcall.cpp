@@ -1,0 +1,170 @@
+// Dynamic calls through libffi. An argument's VARTYPE decides how it is passed: scalars
+// by their size and kind, strings, objects, arrays and references as pointers, and a
+// VARIANT by value as its 24-byte structure (which the x86-64 convention passes in memory).
+#include <platform_dispcall.h>
+
+#include <ffi.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The VARIANT as libffi sees it: four 16-bit words, then the 16-byte value area. Size and
+// alignment are set here so that preparing a call never writes to this shared description.
+ffi_type* variantElements[] = {&ffi_type_uint16, &ffi_type_uint16, &ffi_type_uint16, &ffi_type_uint16,
+                               &ffi_type_uint64, &ffi_type_uint64, nullptr};
+ffi_type variantType = {sizeof(VARIANT), alignof(VARIANT), FFI_TYPE_STRUCT, variantElements};
+static_assert(sizeof(VARIANT) == 24 && alignof(VARIANT) == 8, "the ffi description matches VARIANT");
+static_assert(offsetof(VARIANT, llVal) == 8, "the value area follows the four words");
+
+ffi_type* TypeFor(VARTYPE vt) {
+  if (vt & (VT_BYREF | VT_ARRAY)) return &ffi_type_pointer;
+  switch (vt) {
+    case VT_I1: return &ffi_type_sint8;
+    case VT_UI1: return &ffi_type_uint8;
+    case VT_I2: case VT_BOOL: return &ffi_type_sint16;
+    case VT_UI2: return &ffi_type_uint16;
+    case VT_I4: case VT_INT: case VT_ERROR: case VT_HRESULT: return &ffi_type_sint32;
+    case VT_UI4: case VT_UINT: return &ffi_type_uint32;
+    case VT_I8: case VT_CY: case VT_INT_PTR: return &ffi_type_sint64;
+    case VT_UI8: case VT_UINT_PTR: return &ffi_type_uint64;
+    case VT_R4: return &ffi_type_float;
+    case VT_R8: case VT_DATE: return &ffi_type_double;
+    case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: case VT_PTR: case VT_SAFEARRAY: case VT_LPSTR:
+    case VT_LPWSTR:
+      return &ffi_type_pointer;
+    case VT_VARIANT: return &variantType;
+    default: return nullptr;
+  }
+}
+
+bool ReturnsNothing(VARTYPE vt) { return vt == VT_EMPTY || vt == VT_VOID; }
+
+// Stores what the callee returned, as a VARIANT of the return type.
+void StoreResult(VARTYPE vt, const unsigned char* raw, VARIANT* result) {
+  if (ReturnsNothing(vt)) {
+    result->vt = VT_EMPTY;
+    return;
+  }
+  if (vt == VT_VARIANT) {
+    std::memcpy(result, raw, sizeof(VARIANT));
+    return;
+  }
+  const ffi_type* type = TypeFor(vt);
+  result->llVal = 0;
+  // libffi widens integers narrower than a register to a whole ffi_arg.
+  if (type->type != FFI_TYPE_FLOAT && type->type != FFI_TYPE_DOUBLE && type->size < sizeof(ffi_arg)) {
+    ffi_arg widened;
+    std::memcpy(&widened, raw, sizeof widened);
+    switch (type->size) {
+      case 1: result->bVal = static_cast<BYTE>(widened); break;
+      case 2: result->uiVal = static_cast<USHORT>(widened); break;
+      default: result->ulVal = static_cast<ULONG>(widened); break;
+    }
+  } else {
+    std::memcpy(&result->llVal, raw, type->size);
+  }
+  result->vt = vt;
+}
+
+}  // namespace
+
+namespace qbplatform {
+
+struct PreparedDispCall::Shape {
+  ffi_cif cif;
+  std::vector<ffi_type*> types;  // the instance first when there is one
+  std::vector<VARTYPE> argumentTypes;
+  VARTYPE returnType = VT_EMPTY;
+  bool withInstance = false;
+};
+
+PreparedDispCall::PreparedDispCall() noexcept = default;
+PreparedDispCall::~PreparedDispCall() = default;
+PreparedDispCall::PreparedDispCall(PreparedDispCall&& other) noexcept = default;
+PreparedDispCall& PreparedDispCall::operator=(PreparedDispCall&& other) noexcept = default;
+
+bool PreparedDispCall::IsPrepared() const noexcept { return shape_ != nullptr; }
+
+UINT PreparedDispCall::ArgumentCount() const noexcept {
+  return shape_ ? static_cast<UINT>(shape_->argumentTypes.size()) : 0;
+}
+
+HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtReturn, UINT cActuals,
+                                  const VARTYPE* prgvt) noexcept {
+  shape_.reset();
+  // x86-64 has a single convention, which both of these names stand for.
+  if (cc != CC_CDECL && cc != CC_STDCALL) return E_INVALIDARG;
+  if (cActuals > 0 && !prgvt) return E_INVALIDARG;
+  ffi_type* returnType = ReturnsNothing(vtReturn) ? &ffi_type_void : TypeFor(vtReturn);
+  if (!returnType) return DISP_E_BADVARTYPE;
+  try {
+    auto shape = std::make_unique<Shape>();
+    shape->withInstance = withInstance;
+    shape->returnType = vtReturn;
+    if (withInstance) shape->types.push_back(&ffi_type_pointer);
+    for (UINT i = 0; i < cActuals; ++i) {
+      ffi_type* type = TypeFor(prgvt[i]);
+      if (!type) return DISP_E_BADVARTYPE;
+      shape->types.push_back(type);
+      shape->argumentTypes.push_back(prgvt[i]);
+    }
+    if (ffi_prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(shape->types.size()), returnType,
+                     shape->types.data()) != FFI_OK)
+      return E_INVALIDARG;
+    shape_ = std::move(shape);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft, VARIANTARG** prgpvarg,
+                               VARIANT* pvargResult) const noexcept {
+  if (!shape_) return E_UNEXPECTED;
+  const size_t count = shape_->argumentTypes.size();
+  if (count > 0 && !prgpvarg) return E_INVALIDARG;
+
+  void* function;
+  if (shape_->withInstance) {
+    if (!pvInstance || oVft % sizeof(void*) != 0) return E_INVALIDARG;
+    auto* vtable = *static_cast<unsigned char**>(pvInstance);
+    std::memcpy(&function, vtable + oVft, sizeof function);
+  } else {
+    function = reinterpret_cast<void*>(oVft);
+  }
+  if (!function) return E_INVALIDARG;
+
+  // Each value is read where the VARIANT keeps it: the value area for scalars and
+  // pointers, the whole structure for a VARIANT.
+  try {
+    std::vector<void*> values;
+    values.reserve(shape_->types.size());
+    if (shape_->withInstance) values.push_back(&pvInstance);
+    for (size_t i = 0; i < count; ++i) {
+      VARIANTARG* argument = prgpvarg[i];
+      if (!argument) return E_INVALIDARG;
+      values.push_back(shape_->argumentTypes[i] == VT_VARIANT ? static_cast<void*>(argument)
+                                                               : static_cast<void*>(&argument->llVal));
+    }
+    alignas(16) unsigned char raw[sizeof(VARIANT)] = {};
+    ffi_call(const_cast<ffi_cif*>(&shape_->cif), reinterpret_cast<void (*)()>(function), raw, values.data());
+    if (pvargResult) StoreResult(shape_->returnType, raw, pvargResult);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace qbplatform
+
+WINOLEAUTAPI DispCallFunc(void* pvInstance, ULONG_PTR oVft, CALLCONV cc, VARTYPE vtReturn, UINT cActuals,
+                          VARTYPE* prgvt, VARIANTARG** prgpvarg, VARIANT* pvargResult) {
+  if (cActuals > 0 && (!prgvt || !prgpvarg)) return E_INVALIDARG;
+  qbplatform::PreparedDispCall call;
+  const HRESULT hr = call.Prepare(pvInstance != nullptr, cc, vtReturn, cActuals, prgvt);
+  if (FAILED(hr)) return hr;
+  return call.Call(pvInstance, oVft, prgpvarg, pvargResult);
+}
