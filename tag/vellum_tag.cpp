@@ -9,7 +9,7 @@
 #include "frame/frame_definitions.h"
 #include "frame/vellum_frame.h"
 #include "tag/frame_walk.h"
-#include "tag/library_link.h"
+#include "tag/library_io.h"
 
 CVellumTag::CVellumTag() : m_tag(std::make_unique<ID3_Tag>()) {}
 
@@ -18,6 +18,8 @@ CVellumTag::~CVellumTag() = default;
 STDMETHODIMP CVellumTag::InterfaceSupportsErrorInfo(REFIID riid) {
   return IsEqualIID(riid, IID_IVellumTag) ? S_OK : S_FALSE;
 }
+
+TagState CVellumTag::CurrentState() { return {RenderFrames(*m_tag), m_padding, m_unsync}; }
 
 IVellumFrame* CVellumTag::MakeFrameObject(ID3_Frame* frame) {
   return CreateFrameObject(this, frame, m_frameLives.Of(frame));
@@ -40,7 +42,16 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
   return GuardedMember(kTagReport, [&] {
     AnsiTextBuffer<128> ansiName(FileName);
     m_linkedFileName = ansiName.Text();
-    if (std::optional<std::string> path = NativeFileName(FileName)) LinkLibraryTag(*m_tag, *path);
+    std::optional<std::string> path = NativeFileName(FileName);
+    if (!path) return S_OK;
+    std::optional<LinkedFile> file =
+        LinkFile(*m_tag, *path, [this](std::unique_ptr<ID3_Frame> frame) { AttachFrame(std::move(frame)); });
+    m_search.Reset();
+    if (file) {
+      file->saved.padding = m_padding;
+      file->saved.unsync = m_unsync;
+      m_file = std::move(file);
+    }
     return S_OK;
   });
 }
@@ -50,6 +61,8 @@ STDMETHODIMP CVellumTag::Clear() {
     m_frameLives.ForgetAll();
     m_tag->Clear();
     m_search.Reset();
+    m_padding = true;
+    m_unsync = false;
     return S_OK;
   });
 }
@@ -58,7 +71,7 @@ STDMETHODIMP CVellumTag::get_HasChanged(VARIANT_BOOL* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = VARIANT_FALSE;
   return GuardedMember(kTagReport, [&] {
-    if (m_tag->HasChanged()) *pVal = VARIANT_TRUE;
+    if (CurrentState() != (m_file ? m_file->saved : TagState{})) *pVal = VARIANT_TRUE;
     return S_OK;
   });
 }
@@ -100,30 +113,30 @@ STDMETHODIMP CVellumTag::get_Item(LONG FrameNum, IVellumFrame** pVal) {
   });
 }
 
-HRESULT CVellumTag::HasTagType(ID3_TagType type, VARIANT_BOOL* pVal) {
+// The kinds of tag the server recorded for the linked file when it last read or wrote it.
+HRESULT CVellumTag::AnswerTagKind(bool LinkedFile::*kind, VARIANT_BOOL* pVal) {
   if (pVal == nullptr) return E_POINTER;
-  *pVal = VARIANT_FALSE;
-  return GuardedMember(kTagReport, [&] {
-    *pVal = m_tag->HasTagType(type) ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  });
+  *pVal = m_file && (*m_file).*kind ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
 }
 
-STDMETHODIMP CVellumTag::get_HasV1Tag(VARIANT_BOOL* pVal) { return HasTagType(ID3TT_ID3V1, pVal); }
-STDMETHODIMP CVellumTag::get_HasV2Tag(VARIANT_BOOL* pVal) { return HasTagType(ID3TT_ID3V2, pVal); }
+STDMETHODIMP CVellumTag::get_HasV1Tag(VARIANT_BOOL* pVal) { return AnswerTagKind(&LinkedFile::hasV1, pVal); }
+STDMETHODIMP CVellumTag::get_HasV2Tag(VARIANT_BOOL* pVal) { return AnswerTagKind(&LinkedFile::hasV2, pVal); }
 // Only the Lyrics3 bit: a file whose only lyrics tag is a Lyrics3 v2.00 tag answers false.
-STDMETHODIMP CVellumTag::get_HasLyrics(VARIANT_BOOL* pVal) { return HasTagType(ID3TT_LYRICS3, pVal); }
+STDMETHODIMP CVellumTag::get_HasLyrics(VARIANT_BOOL* pVal) { return AnswerTagKind(&LinkedFile::hasLyrics, pVal); }
 
 STDMETHODIMP CVellumTag::put_Padding(VARIANT_BOOL newVal) {
   return GuardedMember(kTagReport, [&] {
-    m_tag->SetPadding(newVal == VARIANT_TRUE);
+    m_padding = newVal == VARIANT_TRUE;
+    m_tag->SetPadding(m_padding);
     return S_OK;
   });
 }
 
 STDMETHODIMP CVellumTag::put_UnSync(VARIANT_BOOL newVal) {
   return GuardedMember(kTagReport, [&] {
-    m_tag->SetUnsync(newVal == VARIANT_TRUE);
+    m_unsync = newVal == VARIANT_TRUE;
+    m_tag->SetUnsync(m_unsync);
     return S_OK;
   });
 }

@@ -4,11 +4,13 @@
 #include <id3/tag.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Quenbrook_h.h"
 #include "tag/frame_lives.h"
 #include "tag/frame_search.h"
+#include "tag/linked_file.h"
 
 class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
                    public CComCoClass<CVellumTag, &CLSID_VellumTag>,
@@ -78,6 +80,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // Writes the ID3v2 tag into the linked file, as every text property put does at once;
   // S_OK without a linked file. A failure has made its record already.
   HRESULT WriteLinkedTag();
+  TagState CurrentState();
 
   // A new frame object over a frame of this tag.
   IVellumFrame* MakeFrameObject(ID3_Frame* frame);
@@ -85,11 +88,17 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   ID3_Frame* AttachFrame(std::unique_ptr<ID3_Frame> frame);
   // Unlinks a frame from the library tag and deletes it; its objects become stale.
   void DeleteFrame(ID3_Frame* frame);
-  HRESULT HasTagType(ID3_TagType type, VARIANT_BOOL* pVal);
+  HRESULT AnswerTagKind(bool LinkedFile::*kind, VARIANT_BOOL* pVal);
 
   // The 8-bit form of the last linked file name, in the ANSI code page of the caller.
   std::string m_linkedFileName;
   std::unique_ptr<ID3_Tag> m_tag;
+  // The linked file as the server last read or wrote it; none before a Link that could
+  // read its file.
+  std::optional<LinkedFile> m_file;
   FrameLives m_frameLives;
   FrameSearch m_search;
+  // The settings of the ID3v2 tag that a save writes (the library keeps no readable copy).
+  bool m_padding = true;
+  bool m_unsync = false;
 };

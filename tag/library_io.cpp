@@ -1,0 +1,121 @@
+#include "tag/library_io.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "tag/frame_walk.h"
+
+namespace {
+constexpr size_t kWindowSize = 64 * 1024;
+// The library counts positions in 32 bits.
+constexpr uint64_t kLargestImage = 0xFFFFFFF0u;
+
+class VectorWriter : public ID3_Writer {
+ public:
+  explicit VectorWriter(std::vector<uint8_t>& out) : m_out(out) {}
+  void close() override {}
+  void flush() override {}
+  pos_type getCur() override { return static_cast<pos_type>(m_out.size()); }
+  size_type writeChars(const char_type buf[], size_type len) override {
+    m_out.insert(m_out.end(), buf, buf + len);
+    return len;
+  }
+  size_type writeChars(const char buf[], size_type len) override {
+    return writeChars(reinterpret_cast<const char_type*>(buf), len);
+  }
+
+ private:
+  std::vector<uint8_t>& m_out;
+};
+}  // namespace
+
+std::vector<uint8_t> RenderFrames(ID3_Tag& tag) {
+  std::vector<uint8_t> bytes;
+  VectorWriter writer(bytes);
+  LibraryIterator frames = IterateFrames(tag);
+  while (ID3_Frame* frame = frames->GetNext()) {
+    frame->SetSpec(ID3V2_3_0);
+    frame->Render(writer);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, size_t minimumSize) {
+  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, static_cast<uint8_t>(unsync ? 0x80 : 0), 0, 0, 0, 0};
+  for (size_t i = 0; i < frames.size(); ++i) {
+    tag.push_back(frames[i]);
+    // Unsynchronisation: a zero after every 0xFF that a zero or a byte of 0xE0 and above
+    // follows, and after a final 0xFF.
+    if (unsync && frames[i] == 0xFF && (i + 1 == frames.size() || frames[i + 1] == 0 || frames[i + 1] >= 0xE0))
+      tag.push_back(0);
+  }
+  if (tag.size() < minimumSize) tag.resize(minimumSize, 0);
+  size_t size = tag.size() - 10;
+  for (int i = 0; i < 4; ++i) tag[6 + i] = static_cast<uint8_t>((size >> (7 * (3 - i))) & 0x7F);
+  return tag;
+}
+
+FileImageReader::FileImageReader(int fd, uint64_t fileSize, const std::vector<uint8_t>& head,
+                                 uint64_t replacedLength)
+    : m_fd(fd), m_head(head), m_tailOffset(std::min(replacedLength, fileSize)) {
+  uint64_t end = head.size() + (fileSize - m_tailOffset);
+  m_end = static_cast<pos_type>(std::min(end, kLargestImage));
+}
+
+ID3_Reader::pos_type FileImageReader::setCur(pos_type pos) {
+  m_cur = std::min(pos, m_end);
+  return m_cur;
+}
+
+ID3_Reader::int_type FileImageReader::peekChar() {
+  char_type byte;
+  if (Copy(m_cur, &byte, 1) != 1) return END_OF_READER;
+  return byte;
+}
+
+ID3_Reader::size_type FileImageReader::readChars(char_type buf[], size_type len) {
+  size_type copied = Copy(m_cur, buf, len);
+  m_cur += copied;
+  return copied;
+}
+
+ID3_Reader::size_type FileImageReader::Copy(pos_type pos, char_type* out, size_type len) {
+  size_type copied = 0;
+  while (copied < len && pos < m_end) {
+    if (pos < m_head.size()) {
+      size_t n = std::min<size_t>(len - copied, m_head.size() - pos);
+      std::memcpy(out + copied, m_head.data() + pos, n);
+      copied += n;
+      pos += n;
+      continue;
+    }
+    uint64_t fileOffset = m_tailOffset + (pos - m_head.size());
+    if (fileOffset < m_windowOffset || fileOffset >= m_windowOffset + m_window.size()) {
+      if (!FillWindow(fileOffset)) break;
+    }
+    size_t inWindow = static_cast<size_t>(fileOffset - m_windowOffset);
+    size_t n = std::min<size_t>({len - copied, m_window.size() - inWindow, static_cast<size_t>(m_end - pos)});
+    std::memcpy(out + copied, m_window.data() + inWindow, n);
+    copied += n;
+    pos += n;
+  }
+  return copied;
+}
+
+bool FileImageReader::FillWindow(uint64_t fileOffset) {
+  m_window.resize(kWindowSize);
+  ssize_t got;
+  do {
+    got = pread(m_fd, m_window.data(), kWindowSize, static_cast<off_t>(fileOffset));
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    m_window.clear();
+    return false;
+  }
+  m_window.resize(static_cast<size_t>(got));
+  m_windowOffset = fileOffset;
+  return true;
+}

@@ -1,0 +1,178 @@
+#include "tag/linked_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "tag/frame_walk.h"
+#include "tag/library_io.h"
+#include "tag/tag_repair.h"
+
+namespace {
+using tagreader::Anomaly;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+bool ReadExactly(int fd, uint64_t offset, std::vector<uint8_t>& out) {
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t got = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// Why the library would lose data when it renders this tag again, or empty.
+std::string UnsafeToRewrite(const tagreader::TagReport& report, const RepairedTag& repaired) {
+  if (!report.present) return {};
+  struct Reason {
+    Anomaly anomaly;
+    const char* text;
+  } reasons[] = {
+      {Anomaly::Version24Tag, "an ID3v2.4 tag, which the tag library reads as empty"},
+      {Anomaly::UnknownVersion, "an ID3v2 tag of an unknown version"},
+      {Anomaly::TagRunsPastEndOfFile, "an ID3v2 tag whose size runs past the end of the file"},
+      {Anomaly::FrameRunsPastTag, "a frame whose size runs past its ID3v2 tag"},
+      {Anomaly::BadFrameId, "a frame the tag reader could not read"},
+      {Anomaly::CompressedTag, "a compressed ID3v2.2 tag"},
+      {Anomaly::BadExtendedHeader, "a damaged extended header"},
+      {Anomaly::EncryptedFrame, "an encrypted frame"},
+  };
+  for (const Reason& reason : reasons)
+    if (report.has(reason.anomaly)) return reason.text;
+  if (repaired.framesLeftOut > 0) return "a compressed frame that could not be read";
+  return {};
+}
+
+// The ID3v1 record's frames that the ID3v2 tag has no frame for, as the library would add
+// them, without the library's merge, which damages the ID3v2 frames' text.
+void AddId3v1Frames(ID3_Tag& tag, ID3_Tag& v1, const AttachFrameFn& attach) {
+  auto has = [&tag](std::initializer_list<ID3_FrameID> ids, const char* commentDescription = nullptr) {
+    LibraryIterator frames = IterateFrames(tag);
+    while (ID3_Frame* frame = frames->GetNext()) {
+      for (ID3_FrameID id : ids) {
+        if (frame->GetID() != id) continue;
+        if (commentDescription == nullptr) return true;
+        ID3_Field* description = frame->GetField(ID3FN_DESCRIPTION);
+        const char* text = description ? description->GetRawText() : nullptr;
+        if (text != nullptr && std::string(text) == commentDescription) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<ID3_Frame*> additions;
+  LibraryIterator frames = IterateFrames(v1);
+  while (ID3_Frame* frame = frames->GetNext()) {
+    bool present = false;
+    switch (frame->GetID()) {
+      case ID3FID_LEADARTIST:
+        present = has({ID3FID_LEADARTIST, ID3FID_BAND, ID3FID_CONDUCTOR, ID3FID_COMPOSER});
+        break;
+      case ID3FID_COMMENT:
+        present = has({ID3FID_COMMENT}, "ID3v1 Comment");
+        break;
+      default:
+        present = has({frame->GetID()});
+    }
+    if (!present) additions.push_back(frame);
+  }
+  // Moved over, not copied: the library's frame copy frees memory with the wrong size.
+  for (ID3_Frame* frame : additions) attach(std::unique_ptr<ID3_Frame>(v1.RemoveFrame(frame)));
+}
+
+// Frames that were stored compressed are compressed again when the tag is saved.
+void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& repaired) {
+  if (repaired.compressedFrames.empty()) return;
+  std::map<std::string, size_t> seen;
+  LibraryIterator frames = IterateFrames(tag);
+  size_t index = 0;
+  while (ID3_Frame* frame = frames->GetNext()) {
+    if (index++ < firstNewFrame) continue;
+    const char* id = frame->GetTextID();
+    if (id == nullptr) continue;
+    size_t ordinal = seen[id]++;
+    for (const auto& compressed : repaired.compressedFrames)
+      if (compressed.first == id && compressed.second == ordinal) frame->SetCompression(true);
+  }
+}
+}  // namespace
+
+std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach) {
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat info;
+  if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+
+  LinkedFile file;
+  file.path = path;
+  file.device = info.st_dev;
+  file.inode = info.st_ino;
+  file.size = static_cast<uint64_t>(info.st_size);
+  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd.get());
+  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd.get());
+  if (!report || !trailing) return std::nullopt;
+  file.v2 = *report;
+  file.trailing = *trailing;
+
+  // The library reads the tag bytes as the server repaired them, and the rest of the file.
+  uint64_t tagLength = report->present ? std::min(report->tagEnd, file.size) : 0;
+  std::vector<uint8_t> head(static_cast<size_t>(tagLength));
+  if (!ReadExactly(fd.get(), 0, head)) return std::nullopt;
+  RepairedTag repaired;
+  if (NeedsRepair(*report)) {
+    repaired = RepairTag(head, *report);
+    head = repaired.bytes;
+  }
+  file.unsafeToRewrite = UnsafeToRewrite(*report, repaired);
+
+  size_t firstNewFrame = tag.NumFrames();
+  FileImageReader image(fd.get(), file.size, head, tagLength);
+  tag.Link(image, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
+  RestoreCompression(tag, firstNewFrame, repaired);
+  file.hasV2 = tag.HasTagType(ID3TT_ID3V2);
+  file.hasLyrics = tag.HasTagType(ID3TT_LYRICS3);
+
+  if (file.trailing.hasId3v1) {
+    ID3_Tag v1;
+    const std::vector<uint8_t> noHead;
+    FileImageReader whole(fd.get(), file.size, noHead, 0);
+    v1.Link(whole, static_cast<flags_t>(ID3TT_ID3V1));
+    file.hasV1 = v1.HasTagType(ID3TT_ID3V1);
+    AddId3v1Frames(tag, v1, attach);
+  }
+  file.saved.frames = RenderFrames(tag);
+  return file;
+}
+
+bool RefreshLinkedFile(LinkedFile& file) {
+  FileDescriptor fd(open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat info;
+  if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd.get());
+  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd.get());
+  if (!report || !trailing) return false;
+  file.device = info.st_dev;
+  file.inode = info.st_ino;
+  file.size = static_cast<uint64_t>(info.st_size);
+  file.v2 = *report;
+  file.trailing = *trailing;
+  file.hasV2 = report->present;
+  file.hasV1 = trailing->hasId3v1;
+  file.unsafeToRewrite.clear();
+  return true;
+}

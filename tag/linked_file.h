@@ -1,0 +1,52 @@
+// The server's record of the file a tag is linked to, and linking itself: the server reads
+// the file, repairs what the tag library cannot read, and hands the library a file image;
+// the library never opens the file.
+#pragma once
+#include <id3/tag.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tag/tag_reader.h"
+
+// What decides whether a tag has changed: its frames as the library renders them and the
+// settings of the ID3v2 tag that a save writes.
+struct TagState {
+  std::vector<uint8_t> frames;
+  bool padding = true;
+  bool unsync = false;
+  bool operator==(const TagState&) const = default;
+};
+
+struct LinkedFile {
+  std::string path;  // native
+  dev_t device = 0;
+  ino_t inode = 0;
+  uint64_t size = 0;
+  tagreader::TagReport v2;           // the ID3v2 tag's layout as last read or written
+  tagreader::TrailingTags trailing;  // the tags at the end of the file
+  // The kinds of tag the file holds.
+  bool hasV1 = false, hasV2 = false, hasLyrics = false;
+  // Why the file's ID3v2 tag must not be rewritten (the library could not read all of
+  // it); empty when it may be.
+  std::string unsafeToRewrite;
+  // The tag as last read from or written to the file: the tag has changed when its state
+  // differs.
+  TagState saved;
+};
+
+// Attaches a frame to the tag being linked (the tag object's own attach).
+using AttachFrameFn = std::function<void(std::unique_ptr<ID3_Frame>)>;
+
+// Links the library tag to the file at `path`, adding its frames to those the tag holds.
+// Only regular files are read: anything else (a FIFO would block, a directory reads as a
+// huge file) and a file that cannot be opened link nothing and give nullopt.
+std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach);
+
+// Reads the record of the file again after the server wrote it; false when it cannot.
+bool RefreshLinkedFile(LinkedFile& file);

@@ -1,0 +1,24 @@
+// Repairs an ID3v2.3 tag before the tag library sees it, for what the library cannot read:
+// compressed frames (its decompression corrupts the heap) are inflated here, within caps,
+// and text in UTF-16BE or UTF-8 (which a v2.3 tag cannot hold, so the library reads it as
+// nothing and destroys it on render) is handed over as UTF-16.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tag/tag_reader.h"
+
+struct RepairedTag {
+  std::vector<uint8_t> bytes;  // the tag to give the library
+  // Frames that were stored compressed, as (frame ID, how many frames of that ID come
+  // before it in `bytes`), so a save compresses them again.
+  std::vector<std::pair<std::string, size_t>> compressedFrames;
+  size_t framesLeftOut = 0;  // compressed frames past the caps, damaged or encrypted
+};
+
+// Whether the tag needs RepairTag before the library reads it.
+bool NeedsRepair(const tagreader::TagReport& report);
+
+// `tag` holds the file's bytes [0, report.tagEnd) as far as present.
+RepairedTag RepairTag(const std::vector<uint8_t>& tag, const tagreader::TagReport& report);
