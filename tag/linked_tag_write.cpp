@@ -1,3 +1,4 @@
+#include "common/member_guard.h"
 #include "tag/file_writer.h"
 #include "tag/library_io.h"
 #include "tag/vellum_tag.h"
@@ -29,4 +30,8 @@ HRESULT CVellumTag::WriteLinkedTag() {
   RefreshLinkedFile(*m_file);
   m_file->saved = std::move(state);
   return S_OK;
+}
+
+STDMETHODIMP CVellumTag::SaveV2Tag() {
+  return GuardedMember(kTagReport, [&] { return WriteLinkedTag(); });
 }

@@ -11,10 +11,6 @@ STDMETHODIMP CVellumTag::StripV1Tag() {
   return E_NOTIMPL;
 }
 
-STDMETHODIMP CVellumTag::SaveV2Tag() {
-  return E_NOTIMPL;
-}
-
 STDMETHODIMP CVellumTag::StripV2Tag() {
   return E_NOTIMPL;
 }

@@ -1,0 +1,25 @@
+#include "objects/mutagen_view.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+}  // namespace
+
+bool MutagenAvailable() { return std::system("/usr/bin/python3 -c 'import mutagen' 2>/dev/null") == 0; }
+
+std::string MutagenText(const std::string& path, const std::string& frameId) {
+  if (!MutagenAvailable()) return "<no mutagen>";
+  std::string script = (std::filesystem::path(__FILE__).parent_path() / "mutagen_text.py").string();
+  return Run("/usr/bin/python3 '" + script + "' '" + path + "' '" + frameId + "'");
+}
