@@ -3,18 +3,6 @@
 // Members whose behaviour lands with the properties, saving, searches and enumeration
 // work; until then they answer E_NOTIMPL and set their results to the empty value.
 
-STDMETHODIMP CVellumTag::SaveV1Tag() {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::StripV1Tag() {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::StripV2Tag() {
-  return E_NOTIMPL;
-}
-
 STDMETHODIMP CVellumTag::get_Artist(BSTR* pVal) {
   if (pVal != nullptr) *pVal = nullptr;
   return E_NOTIMPL;

@@ -42,6 +42,8 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
   return GuardedMember(kTagReport, [&] {
     AnsiTextBuffer<128> ansiName(FileName);
     m_linkedFileName = ansiName.Text();
+    m_linkedNameExact = AnsiToWide(m_linkedFileName.c_str()) == std::u16string(FileName);
+    m_linked = true;
     std::optional<std::string> path = NativeFileName(FileName);
     if (!path) return S_OK;
     std::optional<LinkedFile> file =

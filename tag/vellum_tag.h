@@ -81,6 +81,13 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // S_OK without a linked file. A failure has made its record already.
   HRESULT WriteLinkedTag();
   TagState CurrentState();
+  // The failure of a write of the linked file: the tag's record saying why, and the
+  // write-failure status.
+  HRESULT ReportWriteFailure(const std::string& why);
+  HRESULT ReportWriteFailure(const struct WriteResult& result);
+  // Checks that the linked file can be written; S_FALSE when there is nothing to write to
+  // (never linked), a reported failure when it cannot be.
+  HRESULT CheckWritableFile();
 
   // A new frame object over a frame of this tag.
   IVellumFrame* MakeFrameObject(ID3_Frame* frame);
@@ -90,8 +97,12 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   void DeleteFrame(ID3_Frame* frame);
   HRESULT AnswerTagKind(bool LinkedFile::*kind, VARIANT_BOOL* pVal);
 
-  // The 8-bit form of the last linked file name, in the ANSI code page of the caller.
+  // The 8-bit form of the last linked file name, in the ANSI code page of the caller, and
+  // whether it converts back to the name given (no character became a default character).
   std::string m_linkedFileName;
+  bool m_linkedNameExact = false;
+  // Whether Link was given a name: saves then write the file or report why they could not.
+  bool m_linked = false;
   std::unique_ptr<ID3_Tag> m_tag;
   // The linked file as the server last read or wrote it; none before a Link that could
   // read its file.

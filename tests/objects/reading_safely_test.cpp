@@ -94,14 +94,19 @@ TEST(ReadingSafely, CompressedFramesReadWithinTheirCaps) {
     CComPtr<IVellumFrame> title = FrameOfId(tag, ID3_TITLE);
     EXPECT_EQ(static_cast<bool>(title), c.kept);
     EXPECT_TRUE(FrameOfId(tag, ID3_ALBUM));
-    SaveRewritten(tag);
+    ASSERT_EQ(tag->put_Padding(VARIANT_FALSE), S_OK);
+    HRESULT saved = tag->SaveV2Tag();
     if (c.kept) {
+      EXPECT_EQ(saved, S_OK);
       VARIANT_BOOL compressed = VARIANT_FALSE;
       title->get_Compressed(&compressed);
       EXPECT_EQ(compressed, VARIANT_TRUE);
       EXPECT_NE(MutagenText(path, "TIT2"), "<none>");
     } else {
-      EXPECT_EQ(ReadFile(path), before);  // a frame left out: the tag is not rewritten
+      // A frame left out: rewriting the tag would lose it.
+      EXPECT_EQ(saved, HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
+      EXPECT_NE(TakeErrorRecord().description.find(u"cannot be rewritten safely"), std::u16string::npos);
+      EXPECT_EQ(ReadFile(path), before);
     }
   }
 }

@@ -1,0 +1,65 @@
+#include <atlbase.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/file_names.h"
+#include "common/member_guard.h"
+#include "tag/file_writer.h"
+#include "tag/id3v1_record.h"
+#include "tag/vellum_tag.h"
+
+namespace {
+// Reads one property through the tag's own interface; a failed get's status is passed on.
+template <class Value>
+HRESULT Read(IVellumTag* tag, HRESULT (STDMETHODCALLTYPE IVellumTag::*get)(Value*), Value* value) {
+  return (tag->*get)(value);
+}
+}  // namespace
+
+// The server's own ID3v1 writer: the record replaces a trailing "TAG" record, or is
+// appended. It goes to the file the 8-bit linked name names, and only when that is
+// exactly the linked name and the file that was linked.
+STDMETHODIMP CVellumTag::SaveV1Tag() {
+  return GuardedMember(kTagReport, [&] {
+    CComBSTR title, artist, album, year, comment;
+    Id3v1Values values;
+    IVellumTag* self = this;
+    HRESULT hr = S_OK;
+    if (SUCCEEDED(hr)) hr = Read(self, &IVellumTag::get_Title, &title);
+    if (SUCCEEDED(hr)) hr = Read(self, &IVellumTag::get_Artist, &artist);
+    if (SUCCEEDED(hr)) hr = Read(self, &IVellumTag::get_Album, &album);
+    if (SUCCEEDED(hr)) hr = Read(self, &IVellumTag::get_Year, &year);
+    if (SUCCEEDED(hr)) hr = Read(self, &IVellumTag::get_Comment, &comment);
+    if (SUCCEEDED(hr)) hr = Read(self, &IVellumTag::get_Track, &values.track);
+    if (SUCCEEDED(hr)) hr = Read(self, &IVellumTag::get_Genre, &values.genre);
+    if (FAILED(hr)) return hr;
+    values.title = title;
+    values.artist = artist;
+    values.album = album;
+    values.year = year;
+    values.comment = comment;
+    Id3v1Record record = BuildId3v1Record(values);
+
+    if (!m_linked) return S_OK;
+    std::optional<std::string> path = NativeFileNameFromAnsi(m_linkedFileName.c_str());
+    std::optional<FileIdentity> identity = path ? IdentifyFile(*path) : std::nullopt;
+    if (!m_linkedNameExact || !path)
+      return ReportWriteFailure("its name cannot be written exactly in the ANSI code page");
+    if (!identity || !m_file || !(*identity == FileIdentity{m_file->device, m_file->inode}))
+      return ReportWriteFailure("the file its name names is not the file that was linked");
+
+    std::optional<tagreader::TrailingTags> trailing;
+    {
+      int fd = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        trailing = tagreader::locateTrailingTagsInFile(fd);
+        close(fd);
+      }
+    }
+    if (!trailing) return ReportWriteFailure("it could not be read");
+    uint64_t keep = trailing->hasId3v1 ? trailing->id3v1Offset : trailing->audioEnd;
+    WriteResult result = WriteTail(*path, *identity, keep, record.data(), record.size());
+    if (!result.Succeeded()) return ReportWriteFailure(result);
+    return S_OK;
+  });
+}
