@@ -15,69 +15,6 @@ STDMETHODIMP CVellumTag::StripV2Tag() {
   return E_NOTIMPL;
 }
 
-STDMETHODIMP CVellumTag::get_Artist(BSTR* pVal) {
-  if (pVal != nullptr) *pVal = nullptr;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Artist(BSTR newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Album(BSTR* pVal) {
-  if (pVal != nullptr) *pVal = nullptr;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Album(BSTR newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Title(BSTR* pVal) {
-  if (pVal != nullptr) *pVal = nullptr;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Title(BSTR newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Comment(BSTR* pVal) {
-  if (pVal != nullptr) *pVal = nullptr;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Comment(BSTR newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Genre(LONG* pVal) {
-  if (pVal != nullptr) *pVal = 0;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Genre(LONG newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Year(BSTR* pVal) {
-  if (pVal != nullptr) *pVal = nullptr;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Year(BSTR newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Track(LONG* pVal) {
-  if (pVal != nullptr) *pVal = 0;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Track(LONG newVal) {
-  return E_NOTIMPL;
-}
-
 STDMETHODIMP CVellumTag::get_LastPlayed(DATE* pVal) {
   if (pVal != nullptr) *pVal = 0;
   return E_NOTIMPL;
