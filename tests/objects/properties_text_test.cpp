@@ -120,7 +120,6 @@ TEST(PropertiesText, APutReplacesOnlyTheFrameTheSearchFinds) {
   eID3FrameTypes id = ID3_TITLE;
   EXPECT_NE(title->get_ID(&id), S_OK);
   TakeErrorRecord();
-  TakeErrorRecord();
 }
 
 TEST(PropertiesText, PutsOnAnUnlinkedTagChangeMemoryOnly) {
