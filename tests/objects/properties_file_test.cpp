@@ -55,3 +55,17 @@ TEST(PropertiesFile, OtherSoftwareReadsTheMarkAndTheText) {
   EXPECT_EQ(MutagenTexts(path, "TRCK"), R"js([["12"]])js");
   EXPECT_EQ(MutagenTexts(path, "TCON"), R"js([["\ufeff(17)"]])js");
 }
+
+TEST(PropertiesFile, UnicodeTextSurvivesLaterPutsBesideAnId3v1Record) {
+  TempDir dir;
+  mp3gen::Id3v1 record;
+  record.title = "Old title";
+  record.genre = 17;
+  std::string path = WriteTaggedFile(dir.File("v1.mp3"), {textFrame("TALB", "Album")}, {}, mp3gen::id3v1(record));
+  ASSERT_EQ(Put(LinkedTag(path), TextProperty::Title, u"Ночь \u00e9"), S_OK);
+  ASSERT_EQ(LinkedTag(path)->put_Genre(79), S_OK);
+  CComPtr<IVellumTag> reread = LinkedTag(path);
+  EXPECT_EQ(Get(reread, TextProperty::Title), kMark + u"Ночь \u00e9");
+  EXPECT_EQ(Genre(reread), 79);
+  EXPECT_EQ(MutagenTexts(path, "TIT2"), R"js([["\ufeff\u041d\u043e\u0447\u044c \u00e9"]])js");
+}
