@@ -1,70 +1,7 @@
 #include "tag/vellum_tag.h"
 
-// Members whose behaviour lands with the properties, saving, searches and enumeration
-// work; until then they answer E_NOTIMPL and set their results to the empty value.
-
-STDMETHODIMP CVellumTag::get_Artist(BSTR* pVal) {
-  if (pVal != nullptr) *pVal = nullptr;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Artist(BSTR newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Album(BSTR* pVal) {
-  if (pVal != nullptr) *pVal = nullptr;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Album(BSTR newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Title(BSTR* pVal) {
-  if (pVal != nullptr) *pVal = nullptr;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Title(BSTR newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Comment(BSTR* pVal) {
-  if (pVal != nullptr) *pVal = nullptr;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Comment(BSTR newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Genre(LONG* pVal) {
-  if (pVal != nullptr) *pVal = 0;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Genre(LONG newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Year(BSTR* pVal) {
-  if (pVal != nullptr) *pVal = nullptr;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Year(BSTR newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get_Track(LONG* pVal) {
-  if (pVal != nullptr) *pVal = 0;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::put_Track(LONG newVal) {
-  return E_NOTIMPL;
-}
+// Members whose behaviour lands with the searches and enumeration work; until then they
+// answer E_NOTIMPL and set their results to the empty value.
 
 STDMETHODIMP CVellumTag::get_LastPlayed(DATE* pVal) {
   if (pVal != nullptr) *pVal = 0;

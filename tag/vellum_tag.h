@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "Quenbrook_h.h"
@@ -96,6 +97,24 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // Unlinks a frame from the library tag and deletes it; its objects become stale.
   void DeleteFrame(ID3_Frame* frame);
   HRESULT AnswerTagKind(bool LinkedFile::*kind, VARIANT_BOOL* pVal);
+
+  // The shared reader and writer of one frame's text (tag/frame_text.cpp).
+  // The text of the frame the tag's search finds next with `frameId` (one search);
+  // nullopt when none is found or it has no text field, which is S_OK. A failure has
+  // made its record.
+  HRESULT GetFrameText(ID3_FrameID frameId, std::optional<std::u16string>& text);
+  // One GetFrameText per entry until a frame gives a non-empty text; else the first
+  // (empty) text found, else null. Fails only when a read failed and no text was found.
+  HRESULT FirstFrameText(std::span<const ID3_FrameID> searches, BSTR* pVal);
+  // A new BSTR for the text (null for nullopt) in *pVal.
+  static HRESULT TextResult(const std::optional<std::u16string>& text, BSTR* pVal);
+  // Replaces the frame the search finds with `frameId` (or adds one) by a new frame
+  // holding U+FEFF and the text as UTF-16, then writes the linked file. A null or empty
+  // text leaves a frame holding just U+FEFF.
+  HRESULT SetFrameText(ID3_FrameID frameId, const OLECHAR* text);
+  // Removes the frame the search finds with `frameId`, attaches `replacement` and
+  // writes the linked file.
+  HRESULT ReplaceFrame(ID3_FrameID frameId, std::unique_ptr<ID3_Frame> replacement);
 
   // The 8-bit form of the last linked file name, in the ANSI code page of the caller, and
   // whether it converts back to the name given (no character became a default character).

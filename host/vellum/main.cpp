@@ -2,13 +2,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "host/vellum/set_command.h"
 #include "host/vellum/show_command.h"
 
 namespace {
 int Usage() {
   std::fprintf(stderr,
-               "usage: vellum show FILE    which tags FILE has, and its frames in order\n");
+               "usage: vellum show FILE                 its properties, which tags it has, its frames in order\n"
+               "       vellum set FILE KEY=VALUE...     sets properties in the order given; keys: Title, Artist,\n"
+               "                                        Album, Year, Comment, Track (a number), Genre (0..255 or a name)\n");
   return 2;
 }
 }  // namespace
@@ -17,5 +21,6 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
   if (command == "show" && argc == 3) return ShowCommand(argv[2]);
+  if (command == "set" && argc >= 4) return SetCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   return Usage();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
 
-// `vellum show FILE`: the kinds of tag in the file and its frames in order.
+// `vellum show FILE`: the text properties, track and genre, the kinds of tag in the file
+// and its frames in order.
 int ShowCommand(const std::string& path);

@@ -1,0 +1,103 @@
+#include "tag/frame_text.h"
+
+#include <stdexcept>
+
+#include "common/library_text.h"
+#include "common/member_guard.h"
+#include "common/text_conversion.h"
+#include "tag/vellum_tag.h"
+
+namespace {
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
+struct LibraryRefusedText : std::runtime_error {
+  LibraryRefusedText() : std::runtime_error("the tag library did not store the text") {}
+};
+
+ID3_Field& FieldOf(ID3_Frame& frame, ID3_FieldID id) {
+  ID3_Field* field = frame.GetField(id);
+  if (field == nullptr) throw std::logic_error("text frame without the expected field");
+  return *field;
+}
+}  // namespace
+
+std::optional<std::u16string> FrameText(const ID3_Frame& frame) {
+  const ID3_Field* field = frame.GetField(ID3FN_TEXT);
+  if (field == nullptr) return std::nullopt;
+  if (ID3TE_IS_DOUBLE_BYTE_ENC(field->GetEncoding())) return TextItem(ReadUnicodeField(*field), 1);
+  // The conversion stops at the first NUL: the first item.
+  std::optional<std::u16string> text = AnsiToWide(ReadAnsiField(*field).c_str());
+  if (!text) throw ConversionFailure(E_UNEXPECTED);
+  return text;
+}
+
+std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const std::u16string& text) {
+  auto frame = std::make_unique<ID3_Frame>(id);
+  FieldOf(*frame, ID3FN_TEXTENC).Set(static_cast<uint32>(ID3TE_UTF16));
+  if (id == ID3FID_COMMENT) {
+    // The language is a fixed three-byte field outside the text encoding. The description
+    // follows the frame's encoding when the tag is rendered, so it is made UTF-16 (empty)
+    // as well: the library then has nothing to convert.
+    FieldOf(*frame, ID3FN_LANGUAGE).Set("eng");
+    if (!WriteUnicodeField(FieldOf(*frame, ID3FN_DESCRIPTION), std::u16string())) throw LibraryRefusedText();
+  }
+  if (!WriteUnicodeField(FieldOf(*frame, ID3FN_TEXT), text)) throw LibraryRefusedText();
+  return frame;
+}
+
+std::unique_ptr<ID3_Frame> NewLatin1TextFrame(ID3_FrameID id, const std::string& text) {
+  auto frame = std::make_unique<ID3_Frame>(id);
+  FieldOf(*frame, ID3FN_TEXTENC).Set(static_cast<uint32>(ID3TE_ISO8859_1));
+  ID3_Field& field = FieldOf(*frame, ID3FN_TEXT);
+  field.SetEncoding(ID3TE_ISO8859_1);
+  if (field.Set(text.c_str()) == 0 && !text.empty()) throw LibraryRefusedText();
+  return frame;
+}
+
+HRESULT CVellumTag::GetFrameText(ID3_FrameID frameId, std::optional<std::u16string>& text) {
+  text.reset();
+  return GuardedMember(kTagReport, [&] {
+    if (ID3_Frame* frame = m_search.NextWithId(*m_tag, frameId)) text = FrameText(*frame);
+    return S_OK;
+  });
+}
+
+HRESULT CVellumTag::FirstFrameText(std::span<const ID3_FrameID> searches, BSTR* pVal) {
+  std::optional<std::u16string> first, text;
+  HRESULT failure = S_OK;
+  for (ID3_FrameID id : searches) {
+    HRESULT hr = GetFrameText(id, text);
+    if (FAILED(hr)) {
+      failure = hr;
+      continue;
+    }
+    if (text && !text->empty()) {
+      first = std::move(text);
+      break;
+    }
+    if (text && !first) first = std::move(text);
+  }
+  if (!first && FAILED(failure)) return failure;
+  return TextResult(first, pVal);
+}
+
+HRESULT CVellumTag::TextResult(const std::optional<std::u16string>& text, BSTR* pVal) {
+  *pVal = AllocBstr(text);
+  if (text && *pVal == nullptr) return ReportError(CLSID_VellumTag, "Out of memory", IID_IVellumTag, E_OUTOFMEMORY);
+  return S_OK;
+}
+
+HRESULT CVellumTag::SetFrameText(ID3_FrameID frameId, const OLECHAR* text) {
+  return GuardedMember(kTagReport, [&] {
+    // The new frame is complete before anything is removed: a failure changes nothing.
+    std::u16string stored(1, kByteOrderMark);
+    if (text != nullptr) stored.append(text, WideLength(text));
+    return ReplaceFrame(frameId, NewUnicodeTextFrame(frameId, stored));
+  });
+}
+
+HRESULT CVellumTag::ReplaceFrame(ID3_FrameID frameId, std::unique_ptr<ID3_Frame> replacement) {
+  if (ID3_Frame* old = m_search.NextWithId(*m_tag, frameId)) DeleteFrame(old);
+  AttachFrame(std::move(replacement));
+  return WriteLinkedTag();
+}

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "objects/fixtures.h"
+#include "objects/object_support.h"
+#include "objects/property_support.h"
+#include "support/temp_dir.h"
+
+using mp3gen::commentFrame;
+using mp3gen::Encoding;
+using mp3gen::textFrame;
+
+namespace {
+const std::u16string kMark(1, u'\uFEFF');
+const std::u16string kNone = u"<null>";
+
+std::u16string Shown(const std::optional<std::u16string>& text) { return text ? *text : kNone; }
+}  // namespace
+
+TEST(PropertiesText, ArtistIsTheFirstPerformerOrComposerFrameWithText) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> frames;
+    std::u16string artist;
+  };
+  const std::vector<Case> cases = {
+      {"only TPE2", {{"TPE2", "Band"}}, u"Band"},
+      {"TPE1 before TCOM", {{"TCOM", "Composer"}, {"TPE1", "Lead"}}, u"Lead"},
+      {"only TCOM", {{"TCOM", "Composer"}}, u"Composer"},
+      {"TPE3 before TCOM", {{"TCOM", "Composer"}, {"TPE3", "Conductor"}}, u"Conductor"},
+      {"empty TPE1 passed over", {{"TPE1", ""}, {"TPE2", "Band"}}, u"Band"},
+      {"all empty", {{"TPE1", ""}, {"TCOM", ""}}, u""},
+      {"TPE4 is no artist", {{"TPE4", "Remixer"}}, kNone},
+      {"no frames", {}, kNone},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::vector<mp3gen::Frame> frames;
+    for (const auto& [id, text] : c.frames) frames.push_back(textFrame(id, text));
+    frames.push_back(textFrame("TIT2", "keeps the tag non-empty"));
+    CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(dir.File("a.mp3"), frames));
+    EXPECT_EQ(Shown(Get(tag, TextProperty::Artist)), c.artist) << c.name;
+  }
+}
+
+TEST(PropertiesText, CommentIsTheFirstCommentFrameWithTextAmongElevenSearches) {
+  TempDir dir;
+  CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(
+      dir.File("c.mp3"), {commentFrame(Encoding::Latin1, "eng", "", ""),
+                          commentFrame(Encoding::Utf16, "eng", "desc", "Second \xc3\xa9")}));
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), u"Second \u00e9");
+
+  // Twelve comment frames, only the last with text: one get looks at eleven of them.
+  std::vector<mp3gen::Frame> frames;
+  for (int i = 0; i < 11; ++i) frames.push_back(commentFrame(Encoding::Latin1, "eng", "", ""));
+  frames.push_back(commentFrame(Encoding::Latin1, "eng", "", "late"));
+  tag = LinkedTag(WriteTaggedFile(dir.File("d.mp3"), frames));
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), u"");
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), u"late");
+}
+
+TEST(PropertiesText, EightBitTextReadsThroughTheThreadCodePage) {
+  TempDir dir;
+  // "Bjö" as Latin-1 bytes and as UTF-8 bytes, both in frames that say ISO-8859-1.
+  mp3gen::Frame latin1("TIT2", {0x00, 'B', 'j', 0xF6});
+  mp3gen::Frame utf8Bytes("TALB", {0x00, 'B', 'j', 0xC3, 0xB6});
+  std::string path = WriteTaggedFile(dir.File("e.mp3"), {latin1, utf8Bytes});
+  {
+    ThreadLocale locale(kEnglishUs);
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), u"Bj\u00f6");
+    EXPECT_EQ(Shown(Get(tag, TextProperty::Album)), u"Bj\u00c3\u00b6");
+  }
+  {
+    ThreadLocale locale(LOCALE_PLATFORM_UTF8);
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), u"Bj\ufffd");
+    EXPECT_EQ(Shown(Get(tag, TextProperty::Album)), u"Bj\u00f6");
+  }
+}
+
+TEST(PropertiesText, UnicodeTextReadsAsStoredWithItsLeadingMark) {
+  TempDir dir;
+  CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(
+      dir.File("u.mp3"), {textFrame("TIT2", "\xef\xbb\xbf\xd0\x9d\xd0\xbe\xd1\x87\xd1\x8c", Encoding::Utf16),
+                          textFrame("TALB", "Album", Encoding::Utf16, mp3gen::Bom::BigEndian),
+                          textFrame("TYER", "1997", Encoding::Utf16)}));
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kMark + u"\u041d\u043e\u0447\u044c");
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Album)), u"Album");
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Year)), u"1997");
+}
+
+TEST(PropertiesText, APutReplacesOnlyTheFrameTheSearchFinds) {
+  TempDir dir;
+  CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(
+      dir.File("p.mp3"), {textFrame("TIT2", "One"), textFrame("TPE2", "Band"), textFrame("TIT2", "Two")}));
+  CComPtr<IVellumFrame> first;
+  ASSERT_EQ(tag->FindFrame(ID3_TITLE, VARIANT_FALSE, &first), S_OK);
+  ASSERT_TRUE(first);
+  // The search goes on after the first title: the second one is replaced.
+  ASSERT_EQ(Put(tag, TextProperty::Title, u"New"), S_OK);
+  EXPECT_EQ(FrameCount(tag), 3);
+  EXPECT_EQ(FrameId(first), ID3_TITLE) << "the first title frame is untouched";
+  // The new frame comes last; reads start at the first frame again.
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), u"One");
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kMark + u"New");
+
+  // The artist put replaces a lead performer frame only: the band frame stays.
+  ASSERT_EQ(Put(tag, TextProperty::Artist, u"Lead"), S_OK);
+  EXPECT_EQ(FrameCount(tag), 4);
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Artist)), kMark + u"Lead");
+
+  // A frame object over a replaced frame is stale.
+  tag = LinkedTag(WriteTaggedFile(dir.File("q.mp3"), {textFrame("TIT2", "Only")}));
+  CComPtr<IVellumFrame> title;
+  ASSERT_EQ(tag->FindFrame(ID3_TITLE, VARIANT_FALSE, &title), S_OK);
+  ASSERT_EQ(Put(tag, TextProperty::Title, u"Newer"), S_OK);
+  EXPECT_EQ(FrameCount(tag), 1);
+  eID3FrameTypes id = ID3_TITLE;
+  EXPECT_NE(title->get_ID(&id), S_OK);
+  TakeErrorRecord();
+}
+
+TEST(PropertiesText, PutsOnAnUnlinkedTagChangeMemoryOnly) {
+  CComPtr<IVellumTag> tag = NewTag();
+  const TextProperty all[] = {TextProperty::Artist, TextProperty::Album, TextProperty::Title, TextProperty::Comment,
+                              TextProperty::Year};
+  for (TextProperty property : all) {
+    EXPECT_EQ(Shown(Get(tag, property)), kNone) << NameOf(property);
+    ASSERT_EQ(Put(tag, property, u"V\u00e9 \u041d"), S_OK) << NameOf(property);
+    EXPECT_EQ(Shown(Get(tag, property)), kMark + u"V\u00e9 \u041d") << NameOf(property);
+    // An empty put leaves a frame holding just the mark, not a missing value.
+    ASSERT_EQ(Put(tag, property, u""), S_OK) << NameOf(property);
+    EXPECT_EQ(Shown(Get(tag, property)), kMark) << NameOf(property);
+  }
+  EXPECT_EQ(FrameCount(tag), 5);
+  EXPECT_EQ(tag->put_Title(nullptr), S_OK);
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kMark);
+}
+
+TEST(PropertiesText, NullResultPointersAreRefused) {
+  CComPtr<IVellumTag> tag = NewTag();
+  EXPECT_EQ(tag->get_Artist(nullptr), E_POINTER);
+  EXPECT_EQ(tag->get_Album(nullptr), E_POINTER);
+  EXPECT_EQ(tag->get_Title(nullptr), E_POINTER);
+  EXPECT_EQ(tag->get_Comment(nullptr), E_POINTER);
+  EXPECT_EQ(tag->get_Year(nullptr), E_POINTER);
+  EXPECT_EQ(tag->get_Track(nullptr), E_POINTER);
+  EXPECT_EQ(tag->get_Genre(nullptr), E_POINTER);
+}

@@ -1,0 +1,84 @@
+#include "objects/property_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+std::u16string FromUtf8(const std::string& utf8) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::u16string out(static_cast<size_t>(size), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
+  out.resize(static_cast<size_t>(size) - 1);
+  return out;
+}
+
+std::optional<std::u16string> Get(IVellumTag* tag, TextProperty property) {
+  BSTR text = reinterpret_cast<BSTR>(1);
+  HRESULT hr = E_FAIL;
+  switch (property) {
+    case TextProperty::Artist: hr = tag->get_Artist(&text); break;
+    case TextProperty::Album: hr = tag->get_Album(&text); break;
+    case TextProperty::Title: hr = tag->get_Title(&text); break;
+    case TextProperty::Comment: hr = tag->get_Comment(&text); break;
+    case TextProperty::Year: hr = tag->get_Year(&text); break;
+  }
+  EXPECT_EQ(hr, S_OK) << NameOf(property);
+  if (FAILED(hr) || text == nullptr) return std::nullopt;
+  std::u16string result(text, SysStringLen(text));
+  SysFreeString(text);
+  return result;
+}
+
+HRESULT Put(IVellumTag* tag, TextProperty property, const std::u16string& text) {
+  CComBSTR value;
+  value.Attach(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+  switch (property) {
+    case TextProperty::Artist: return tag->put_Artist(value);
+    case TextProperty::Album: return tag->put_Album(value);
+    case TextProperty::Title: return tag->put_Title(value);
+    case TextProperty::Comment: return tag->put_Comment(value);
+    case TextProperty::Year: return tag->put_Year(value);
+  }
+  return E_FAIL;
+}
+
+const char* NameOf(TextProperty property) {
+  switch (property) {
+    case TextProperty::Artist: return "Artist";
+    case TextProperty::Album: return "Album";
+    case TextProperty::Title: return "Title";
+    case TextProperty::Comment: return "Comment";
+    case TextProperty::Year: return "Year";
+  }
+  return "?";
+}
+
+LONG Track(IVellumTag* tag) {
+  LONG value = -99;
+  EXPECT_EQ(tag->get_Track(&value), S_OK);
+  return value;
+}
+
+LONG Genre(IVellumTag* tag) {
+  LONG value = -99;
+  EXPECT_EQ(tag->get_Genre(&value), S_OK);
+  return value;
+}
+
+std::string MutagenTexts(const std::string& path, const std::string& frameId) {
+  // The path and ID travel as arguments, never as part of the program text.
+  std::string command =
+      "/usr/bin/python3 -c 'import sys, json\n"
+      "from mutagen.id3 import ID3\n"
+      "tag = ID3(sys.argv[1], load_v1=False, translate=False)\n"
+      "print(json.dumps([list(f.text) for f in tag.getall(sys.argv[2])]))' '" +
+      path + "' '" + frameId + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return "error: cannot run python";
+  std::string output;
+  char buffer[256];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) output.append(buffer, n);
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
