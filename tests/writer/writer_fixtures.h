@@ -1,5 +1,6 @@
 // Files, edits and small mounts for the file writer tests.
 #pragma once
+#include "support/small_mount.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,17 +39,3 @@ struct Edit {
   WriteResult PerformOn(const std::string& path, const FileIdentity& identity, uint64_t fileSize) const;
 };
 
-// A tmpfs of the given size mounted on a fresh directory; needs root.
-class SmallMount {
- public:
-  SmallMount(const std::string& directory, const char* size);
-  ~SmallMount();
-  SmallMount(const SmallMount&) = delete;
-  SmallMount& operator=(const SmallMount&) = delete;
-  bool Mounted() const { return m_mounted; }
-  bool RemountReadOnly();
-
- private:
-  std::string m_directory;
-  bool m_mounted = false;
-};
