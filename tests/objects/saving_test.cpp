@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "objects/fixtures.h"
+#include "objects/object_support.h"
+#include "objects/property_support.h"
+#include "support/small_mount.h"
+#include "support/temp_dir.h"
+
+using mp3gen::Bytes;
+using mp3gen::textFrame;
+
+namespace {
+const HRESULT kWriteFailure = HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes Audio() { return mp3gen::mpegFrames(30); }
+
+// A file with a v2.3 tag (and the given frames and padding), the audio and an ID3v1 record.
+std::string WriteFile(const std::string& path, size_t padding = 16, bool withV1 = true) {
+  mp3gen::Tag tag(3);
+  tag.add(textFrame("TIT2", "Title")).add(textFrame("TALB", "Album")).padding(padding);
+  mp3gen::Id3v1 v1;
+  v1.title = "v1 title";
+  mp3gen::writeFile(path, mp3gen::assembleFile({tag.build(), Audio(), {}, withV1 ? mp3gen::id3v1(v1) : Bytes{}}));
+  return path;
+}
+
+bool ContainsAudio(const Bytes& file) {
+  Bytes audio = Audio();
+  return std::search(file.begin(), file.end(), audio.begin(), audio.end()) != file.end();
+}
+
+std::u16string RecordText() { return TakeErrorRecord().description; }
+
+Bytes V1Record(const std::string& path) {
+  Bytes file = ReadFile(path);
+  return Bytes(file.end() - 128, file.end());
+}
+std::string Field(const Bytes& record, size_t offset, size_t width) {
+  std::string text(record.begin() + static_cast<std::ptrdiff_t>(offset),
+                   record.begin() + static_cast<std::ptrdiff_t>(offset + width));
+  return text.substr(0, text.find('\0'));
+}
+}  // namespace
+
+TEST(Saving, Id3v1RecordFromTheProperties) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    LCID locale;
+    std::u16string title, year;
+    LONG track, genre;
+    std::string expectedTitle, expectedYear;
+    uint8_t trackByte, genreByte;
+  } cases[] = {
+      {"plain", kEnglishUs, u"Song", u"2003", 7, 17, "Song", "2003", 7, 17},
+      {"cut to 30", kEnglishUs, std::u16string(40, u'x'), u"203", 300, 255, std::string(30, 'x'), "", 44, 255},
+      {"five-digit year", kEnglishUs, u"\u00e9t\u00e9", u"20031", 10, 10, "\xe9t\xe9", "", 10, 10},
+      {"UTF-8 whole characters", LOCALE_PLATFORM_UTF8, std::u16string(16, u'\u00e9'), u"2003", 1, 1,
+       [] { std::string s; for (int i = 0; i < 15; ++i) s += "\xc3\xa9"; return s; }(), "2003", 1, 1},
+      {"UTF-8 year of wide characters", LOCALE_PLATFORM_UTF8, u"a", u"\u00e9\u00e9\u00e9\u00e9", 2, 2, "a", "", 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThreadLocale locale(c.locale);
+    std::string path = WriteFile(dir.File("r.mp3"), 16, false);
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    ASSERT_EQ(Put(tag, TextProperty::Title, c.title), S_OK);
+    ASSERT_EQ(Put(tag, TextProperty::Year, c.year), S_OK);
+    ASSERT_EQ(tag->put_Track(c.track), S_OK);
+    ASSERT_EQ(tag->put_Genre(c.genre), S_OK);
+    size_t before = ReadFile(path).size();
+    ASSERT_EQ(tag->SaveV1Tag(), S_OK);
+    Bytes record = V1Record(path);
+    EXPECT_EQ(ReadFile(path).size(), before + 128);
+    EXPECT_EQ(Field(record, 0, 3), "TAG");
+    EXPECT_EQ(Field(record, 3, 30), c.expectedTitle);  // without the U+FEFF the put stored
+    EXPECT_EQ(Field(record, 33, 30), "");
+    EXPECT_EQ(Field(record, 93, 4), c.expectedYear);
+    EXPECT_EQ(record[125], 0);
+    EXPECT_EQ(record[126], c.trackByte);
+    EXPECT_EQ(record[127], c.genreByte);
+  }
+}
+
+TEST(Saving, Id3v1RecordReplacesATrailingRecordOrIsAppended) {
+  TempDir dir;
+  std::string withV1 = WriteFile(dir.File("v1.mp3"));
+  CComPtr<IVellumTag> tag = LinkedTag(withV1);
+  size_t size = ReadFile(withV1).size();
+  EXPECT_EQ(tag->SaveV1Tag(), S_OK);
+  EXPECT_EQ(ReadFile(withV1).size(), size);
+  EXPECT_EQ(Field(V1Record(withV1), 3, 30), "Title");  // the ID3v2 title wins over the old record
+
+  std::string tiny = dir.File("tiny.mp3");
+  mp3gen::writeFile(tiny, Bytes{1, 2, 3});
+  CComPtr<IVellumTag> small = LinkedTag(tiny);
+  EXPECT_EQ(small->SaveV1Tag(), S_OK);
+  EXPECT_EQ(ReadFile(tiny).size(), 3u + 128u);
+  EXPECT_EQ(small->SaveV1Tag(), S_OK);
+  EXPECT_EQ(ReadFile(tiny).size(), 3u + 128u);
+
+  CComPtr<IVellumTag> unlinked = NewTag();
+  EXPECT_EQ(unlinked->SaveV1Tag(), S_OK);
+}
+
+TEST(Saving, StripsKeepTheOtherTagAndTheFrames) {
+  TempDir dir;
+  mp3gen::Tag v2(3);
+  v2.add(textFrame("TIT2", "Title")).padding(8);
+  mp3gen::Id3v1 v1;
+  v1.title = "Old";
+  std::string path = dir.File("s.mp3");
+  mp3gen::writeFile(path, mp3gen::assembleFile({v2.build(), Audio(), mp3gen::Lyrics3().field("LYR", "la").build(),
+                                                mp3gen::id3v1(v1)}));
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  LONG count = FrameCount(tag);
+  EXPECT_EQ(tag->StripV1Tag(), S_OK);
+  Bytes afterV1 = ReadFile(path);
+  EXPECT_EQ(afterV1, mp3gen::assembleFile({v2.build(), Audio(), {}, {}}));
+  VARIANT_BOOL has = VARIANT_TRUE;
+  tag->get_HasV1Tag(&has);
+  EXPECT_EQ(has, VARIANT_FALSE);
+
+  EXPECT_EQ(tag->StripV2Tag(), S_OK);
+  EXPECT_EQ(ReadFile(path), Audio());
+  tag->get_HasV2Tag(&has);
+  EXPECT_EQ(has, VARIANT_FALSE);
+  EXPECT_EQ(FrameCount(tag), count);
+  VARIANT_BOOL changed = VARIANT_FALSE;
+  tag->get_HasChanged(&changed);
+  EXPECT_EQ(changed, VARIANT_TRUE);
+  EXPECT_EQ(tag->SaveV2Tag(), S_OK);  // the frames are written again
+  EXPECT_TRUE(ContainsAudio(ReadFile(path)));
+  tag->get_HasV2Tag(&has);
+  EXPECT_EQ(has, VARIANT_TRUE);
+}
+
+TEST(Saving, WritePathsKeepEveryAudioByte) {
+  TempDir dir;
+  // A tag that grows past its padding goes to a new file; one that fits is written in place.
+  for (size_t padding : {0, 4000}) {
+    SCOPED_TRACE(padding);
+    std::string path = WriteFile(dir.File("g.mp3"), padding);
+    struct stat before;
+    stat(path.c_str(), &before);
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    ASSERT_EQ(Put(tag, TextProperty::Comment, std::u16string(1000, u'c')), S_OK);
+    Bytes after = ReadFile(path);
+    EXPECT_TRUE(ContainsAudio(after));
+    struct stat now;
+    stat(path.c_str(), &now);
+    EXPECT_EQ(now.st_ino == before.st_ino, padding > 0);
+  }
+
+  // A symbolic link stays a link; a file of another owner keeps its owner.
+  std::string target = WriteFile(dir.File("target.mp3"), 0);
+  std::string link = dir.File("link.mp3");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  if (geteuid() == 0) ASSERT_EQ(chown(target.c_str(), 12345, 12345), 0);
+  CComPtr<IVellumTag> linked = LinkedTag(link);
+  ASSERT_EQ(Put(linked, TextProperty::Comment, std::u16string(1000, u'c')), S_OK);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(ContainsAudio(ReadFile(target)));
+  struct stat owner;
+  stat(target.c_str(), &owner);
+  if (geteuid() == 0) EXPECT_EQ(owner.st_uid, 12345u);
+}
+
+TEST(Saving, FailedWritesAreReportedAndLeaveTheFileWhole) {
+  TempDir dir;
+  // A disk too small for the new file.
+  {
+    std::string small = dir.File("small");
+    SmallMount disk(small, "96k");
+    if (disk.Mounted()) {
+      std::string path = WriteFile(small + "/f.mp3", 0);
+      {
+        std::ofstream filler(small + "/filler", std::ios::binary);
+        filler << std::string(96 * 1024 - ReadFile(path).size() - 4096, 'z');
+      }
+      Bytes before = ReadFile(path);
+      CComPtr<IVellumTag> tag = LinkedTag(path);
+      EXPECT_EQ(Put(tag, TextProperty::Comment, std::u16string(8000, u'c')), kWriteFailure);
+      EXPECT_NE(RecordText().find(u"the disk is full"), std::u16string::npos);
+      EXPECT_EQ(ReadFile(path), before);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 2);
+    }
+  }
+  // A file-size limit, in a child process.
+  {
+    std::string path = WriteFile(dir.File("limit.mp3"), 0);
+    Bytes before = ReadFile(path);
+    pid_t child = fork();
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(before.size()), static_cast<rlim_t>(before.size())};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      CComPtr<IVellumTag> tag = LinkedTag(path);
+      _exit(Put(tag, TextProperty::Comment, std::u16string(8000, u'c')) == kWriteFailure ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFile(path), before);
+  }
+  // A file another program holds locked.
+  {
+    std::string path = WriteFile(dir.File("locked.mp3"), 0);
+    Bytes before = ReadFile(path);
+    int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
+    EXPECT_EQ(tag->SaveV1Tag(), kWriteFailure);
+    EXPECT_EQ(tag->StripV2Tag(), kWriteFailure);
+    close(fd);
+    EXPECT_EQ(ReadFile(path), before);
+  }
+  // A file deleted after it was linked: nothing is created.
+  {
+    std::string path = WriteFile(dir.File("gone.mp3"));
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    std::filesystem::remove(path);
+    EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
+    EXPECT_NE(RecordText().find(u"deleted or replaced"), std::u16string::npos);
+    EXPECT_EQ(tag->SaveV1Tag(), kWriteFailure);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+TEST(Saving, TagsTheLibraryCannotReadWholeAreNeverRewritten) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    mp3gen::Tag tag;
+  } cases[] = {
+      {"ID3v2.4", [] { mp3gen::Tag t(4); t.add(textFrame("TIT2", "Four")); return t; }()},
+      {"size past the end of the file", [] {
+         mp3gen::Tag t(3);
+         t.add(textFrame("TIT2", "Big")).sizeField(10000000);
+         return t;
+       }()},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.File("u.mp3");
+    mp3gen::writeFile(path, mp3gen::assembleFile({c.tag.build(), Audio(), {}, {}}));
+    Bytes before = ReadFile(path);
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
+    EXPECT_NE(RecordText().find(u"cannot be rewritten safely"), std::u16string::npos);
+    EXPECT_EQ(tag->SaveV2Tag(), kWriteFailure);
+    EXPECT_EQ(tag->StripV2Tag(), kWriteFailure);
+    EXPECT_EQ(ReadFile(path), before);
+  }
+}
