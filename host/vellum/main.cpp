@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/vellum/save_commands.h"
 #include "host/vellum/set_command.h"
 #include "host/vellum/show_command.h"
 
@@ -12,7 +13,10 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vellum show FILE                 its properties, which tags it has, its frames in order\n"
                "       vellum set FILE KEY=VALUE...     sets properties in the order given; keys: Title, Artist,\n"
-               "                                        Album, Year, Comment, Track (a number), Genre (0..255 or a name)\n");
+               "                                        Album, Year, Comment, Track (a number), Genre (0..255 or a name),\n"
+               "                                        then saves the ID3v2 tag\n"
+               "       vellum save-v1 FILE              writes the ID3v1 record built from the properties\n"
+               "       vellum strip FILE --v1|--v2|--all  takes tags out of the file\n");
   return 2;
 }
 }  // namespace
@@ -21,6 +25,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
   if (command == "show" && argc == 3) return ShowCommand(argv[2]);
+  if (command == "save-v1" && argc == 3) return SaveV1Command(argv[2]);
+  if (command == "strip" && argc >= 4) return StripCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   if (command == "set" && argc >= 4) return SetCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   return Usage();
 }

@@ -86,5 +86,10 @@ int SetCommand(const std::string& path, const std::vector<std::string>& argument
       return 1;
     }
   }
+  HRESULT hr = session.Tag()->SaveV2Tag();
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "vellum: %s: saving the ID3v2 tag failed: %s\n", path.c_str(), FailureText(hr).c_str());
+    return 1;
+  }
   return 0;
 }
