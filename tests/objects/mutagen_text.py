@@ -1,9 +1,14 @@
-# Prints the text of the first frame of one ID in a file as mutagen reads it (items
-# joined by NUL, UTF-8), or "<none>".
+# Prints what mutagen reads from a file's ID3v2 tag for one frame ID: with "json", the
+# text lists of all such frames as JSON (non-ASCII escaped); otherwise the first frame's
+# text items joined by NUL as UTF-8, or "<none>".
+import json
 import sys
 
 from mutagen.id3 import ID3
 
-frames = ID3(sys.argv[1]).getall(sys.argv[2])
-text = "\x00".join(str(t) for t in frames[0].text) if frames else "<none>"
-sys.stdout.buffer.write(text.encode("utf-8"))
+frames = ID3(sys.argv[1], load_v1=False, translate=False).getall(sys.argv[2])
+if len(sys.argv) > 3 and sys.argv[3] == "json":
+    print(json.dumps([list(f.text) for f in frames]))
+else:
+    text = "\x00".join(str(t) for t in frames[0].text) if frames else "<none>"
+    sys.stdout.buffer.write(text.encode("utf-8"))

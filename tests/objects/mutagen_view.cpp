@@ -18,8 +18,19 @@ std::string Run(const std::string& command) {
 
 bool MutagenAvailable() { return std::system("/usr/bin/python3 -c 'import mutagen' 2>/dev/null") == 0; }
 
+// The path and ID travel as arguments, never as part of the program text.
+static std::string RunScript(const std::string& path, const std::string& frameId, const char* mode) {
+  std::string script = (std::filesystem::path(__FILE__).parent_path() / "mutagen_text.py").string();
+  return Run("/usr/bin/python3 '" + script + "' '" + path + "' '" + frameId + "' " + mode + " 2>&1");
+}
+
 std::string MutagenText(const std::string& path, const std::string& frameId) {
   if (!MutagenAvailable()) return "<no mutagen>";
-  std::string script = (std::filesystem::path(__FILE__).parent_path() / "mutagen_text.py").string();
-  return Run("/usr/bin/python3 '" + script + "' '" + path + "' '" + frameId + "'");
+  return RunScript(path, frameId, "text");
+}
+
+std::string MutagenTexts(const std::string& path, const std::string& frameId) {
+  std::string output = RunScript(path, frameId, "json");
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
 }

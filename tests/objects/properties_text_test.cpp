@@ -67,13 +67,13 @@ TEST(PropertiesText, EightBitTextReadsThroughTheThreadCodePage) {
   mp3gen::Frame utf8Bytes("TALB", {0x00, 'B', 'j', 0xC3, 0xB6});
   std::string path = WriteTaggedFile(dir.File("e.mp3"), {latin1, utf8Bytes});
   {
-    ThreadLocale locale(kEnglishUs);
+    ThreadLocaleScope locale(kEnglishUs);
     CComPtr<IVellumTag> tag = LinkedTag(path);
     EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), u"Bj\u00f6");
     EXPECT_EQ(Shown(Get(tag, TextProperty::Album)), u"Bj\u00c3\u00b6");
   }
   {
-    ThreadLocale locale(LOCALE_PLATFORM_UTF8);
+    ThreadLocaleScope locale(LOCALE_PLATFORM_UTF8);
     CComPtr<IVellumTag> tag = LinkedTag(path);
     EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), u"Bj\ufffd");
     EXPECT_EQ(Shown(Get(tag, TextProperty::Album)), u"Bj\u00f6");

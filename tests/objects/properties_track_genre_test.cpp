@@ -40,7 +40,7 @@ TEST(PropertiesTrackGenre, GenreFromTheContentTypeText) {
                         {"(300)", -1}, {"Christian Rock ", 141}, {"Synthpop", 147}, {"Blues", 0}};
   TempDir dir;
   for (LCID locale : {kEnglishUs, static_cast<LCID>(LOCALE_PLATFORM_UTF8)}) {
-    ThreadLocale thread(locale);
+    ThreadLocaleScope thread(locale);
     for (const Case& c : cases)
       for (Encoding encoding : {Encoding::Latin1, Encoding::Utf16})
         for (const char* mark : {"", "\xef\xbb\xbf"}) {

@@ -66,19 +66,3 @@ LONG Genre(IVellumTag* tag) {
   return value;
 }
 
-std::string MutagenTexts(const std::string& path, const std::string& frameId) {
-  // The path and ID travel as arguments, never as part of the program text.
-  std::string command =
-      "/usr/bin/python3 -c 'import sys, json\n"
-      "from mutagen.id3 import ID3\n"
-      "tag = ID3(sys.argv[1], load_v1=False, translate=False)\n"
-      "print(json.dumps([list(f.text) for f in tag.getall(sys.argv[2])]))' '" +
-      path + "' '" + frameId + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return "error: cannot run python";
-  std::string output;
-  char buffer[256];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) output.append(buffer, n);
-  while (!output.empty() && output.back() == '\n') output.pop_back();
-  return output;
-}

@@ -77,7 +77,7 @@ TEST(Saving, Id3v1RecordFromTheProperties) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ThreadLocale locale(c.locale);
+    ThreadLocaleScope locale(c.locale);
     std::string path = WriteFile(dir.File("r.mp3"), 16, false);
     CComPtr<IVellumTag> tag = LinkedTag(path);
     ASSERT_EQ(Put(tag, TextProperty::Title, c.title), S_OK);

@@ -5,18 +5,8 @@
 
 #include <string>
 
-namespace {
-// Runs the test body under a thread locale and restores the previous one.
-class ThreadLocale {
- public:
-  explicit ThreadLocale(LCID locale) : m_previous(GetThreadLocale()) { SetThreadLocale(locale); }
-  ~ThreadLocale() { SetThreadLocale(m_previous); }
+#include "support/thread_locale_scope.h"
 
- private:
-  LCID m_previous;
-};
-const LCID kEnglishUs = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
-}  // namespace
 
 TEST(TextConversion, NullInNullOut) {
   EXPECT_FALSE(AnsiToWide(nullptr).has_value());
@@ -27,7 +17,7 @@ TEST(TextConversion, NullInNullOut) {
 }
 
 TEST(TextConversion, Windows1252RoundTripAndDefaultCharacter) {
-  ThreadLocale locale(kEnglishUs);
+  ThreadLocaleScope locale(kEnglishUs);
   EXPECT_EQ(*WideToAnsi(u"Bj\u00f6rk \u20ac"), "Bj\xf6rk \x80");
   EXPECT_EQ(*AnsiToWide("Bj\xf6rk \x80"), u"Bj\u00f6rk \u20ac");
   // A character the code page lacks becomes '?' and does not convert back.
@@ -37,7 +27,7 @@ TEST(TextConversion, Windows1252RoundTripAndDefaultCharacter) {
 }
 
 TEST(TextConversion, ThreeByteCharactersUnderUtf8) {
-  ThreadLocale locale(LOCALE_PLATFORM_UTF8);
+  ThreadLocaleScope locale(LOCALE_PLATFORM_UTF8);
   // Two bytes per character are all WideToAnsi allows: one three-byte character still fits
   // with its terminator (3 + 1 <= 4), two of them do not.
   EXPECT_EQ(*WideToAnsi(u"\u20ac"), "\xe2\x82\xac");
@@ -48,7 +38,7 @@ TEST(TextConversion, ThreeByteCharactersUnderUtf8) {
 }
 
 TEST(TextConversion, AnsiTextBufferSwitchesToTheHeapPastItsCapacity) {
-  ThreadLocale locale(kEnglishUs);
+  ThreadLocaleScope locale(kEnglishUs);
   struct Case {
     size_t characters;
     bool heap1024;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/thread_locale_scope.h"
+#include "support/thread_locale_scope.h"
 
 namespace {
 

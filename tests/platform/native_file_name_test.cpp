@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/thread_locale_scope.h"
+#include "support/thread_locale_scope.h"
 
 namespace {
 

@@ -12,3 +12,5 @@ class ThreadLocaleScope {
  private:
   LCID previous_;
 };
+
+inline const LCID kEnglishUs = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
