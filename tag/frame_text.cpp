@@ -9,6 +9,9 @@
 
 namespace {
 constexpr char16_t kByteOrderMark = 0xFEFF;
+// Encodings 0 to 4 are read; 4 is the further 8-bit encoding of some versions of the
+// library.
+constexpr int kLastEightBitEncoding = 4;
 
 struct LibraryRefusedText : std::runtime_error {
   LibraryRefusedText() : std::runtime_error("the tag library did not store the text") {}
@@ -24,33 +27,23 @@ ID3_Field& FieldOf(ID3_Frame& frame, ID3_FieldID id) {
 std::optional<std::u16string> FrameText(const ID3_Frame& frame) {
   const ID3_Field* field = frame.GetField(ID3FN_TEXT);
   if (field == nullptr) return std::nullopt;
-  if (ID3TE_IS_DOUBLE_BYTE_ENC(field->GetEncoding())) return TextItem(ReadUnicodeField(*field), 1);
+  int encoding = field->GetEncoding();
+  if (encoding == ID3TE_UTF16 || encoding == ID3TE_UTF16BE) return TextItem(ReadUnicodeField(*field), 1);
+  if (encoding < 0 || encoding > kLastEightBitEncoding) return std::nullopt;
   // The conversion stops at the first NUL: the first item.
-  std::optional<std::u16string> text = AnsiToWide(ReadAnsiField(*field).c_str());
-  if (!text) throw ConversionFailure(E_UNEXPECTED);
-  return text;
+  std::string text = ReadAnsiField(*field);
+  if (text.c_str()[0] == '\0' && frame.GetID() == ID3FID_COMMENT) return std::nullopt;
+  return AnsiToWide(text.c_str());
 }
 
 std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const std::u16string& text) {
   auto frame = std::make_unique<ID3_Frame>(id);
   FieldOf(*frame, ID3FN_TEXTENC).Set(static_cast<uint32>(ID3TE_UTF16));
-  if (id == ID3FID_COMMENT) {
-    // The language is a fixed three-byte field outside the text encoding. The description
-    // follows the frame's encoding when the tag is rendered, so it is made UTF-16 (empty)
-    // as well: the library then has nothing to convert.
-    FieldOf(*frame, ID3FN_LANGUAGE).Set("eng");
-    if (!WriteUnicodeField(FieldOf(*frame, ID3FN_DESCRIPTION), std::u16string())) throw LibraryRefusedText();
-  }
+  // The description follows the frame's encoding when the tag is rendered: made UTF-16
+  // (still empty), the library has nothing to convert.
+  if (id == ID3FID_COMMENT && !WriteUnicodeField(FieldOf(*frame, ID3FN_DESCRIPTION), std::u16string()))
+    throw LibraryRefusedText();
   if (!WriteUnicodeField(FieldOf(*frame, ID3FN_TEXT), text)) throw LibraryRefusedText();
-  return frame;
-}
-
-std::unique_ptr<ID3_Frame> NewLatin1TextFrame(ID3_FrameID id, const std::string& text) {
-  auto frame = std::make_unique<ID3_Frame>(id);
-  FieldOf(*frame, ID3FN_TEXTENC).Set(static_cast<uint32>(ID3TE_ISO8859_1));
-  ID3_Field& field = FieldOf(*frame, ID3FN_TEXT);
-  field.SetEncoding(ID3TE_ISO8859_1);
-  if (field.Set(text.c_str()) == 0 && !text.empty()) throw LibraryRefusedText();
   return frame;
 }
 
@@ -71,11 +64,11 @@ HRESULT CVellumTag::FirstFrameText(std::span<const ID3_FrameID> searches, BSTR* 
       failure = hr;
       continue;
     }
-    if (text && !text->empty()) {
+    // An empty text is a text and ends the search.
+    if (text) {
       first = std::move(text);
       break;
     }
-    if (text && !first) first = std::move(text);
   }
   if (!first && FAILED(failure)) return failure;
   return TextResult(first, pVal);

@@ -1,10 +1,12 @@
 // Track and Genre: numbers kept as the text of the TRCK and TCON frames.
-#include <limits>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "common/library_text.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
 #include "tag/frame_text.h"
@@ -13,72 +15,60 @@
 
 namespace {
 constexpr char16_t kByteOrderMark = 0xFEFF;
-// What Genre answers for a TCON text that names no genre it knows.
-constexpr LONG kUnknownGenre = -1;
+// The genre numbers the put accepts: those of the name table.
+constexpr unsigned long kLastGenre = 147;
 
-// The leading decimal digits of `text` from `at` as a number not above `limit`; moves
-// `at` past them. nullopt without digits or above the limit.
-template <class Text>
-std::optional<unsigned long> Digits(const Text& text, size_t& at, unsigned long limit) {
-  size_t start = at;
-  unsigned long value = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-    unsigned long digit = static_cast<unsigned long>(text[at] - '0');
-    if (value > (limit - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-    ++at;
-  }
-  if (at == start) return std::nullopt;
-  return value;
+// A decimal number at the start of the text (white space and a sign allowed), clamped to
+// the LONG range; 0 when there are no digits, so "3/12" gives 3 and a text that begins
+// with U+FEFF (a '?' or three bytes in 8 bits) gives 0.
+LONG LeadingNumber(const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  long long value = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str()) return 0;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<LONG>(value);
 }
 
-// "N" or "N/M" (the position in the set) gives N; text that does not start with a number
-// gives 0, as does a number beyond LONG.
-LONG TrackNumber(const std::u16string& text) {
-  size_t at = 0;
-  if (at < text.size() && text[at] == kByteOrderMark) ++at;
-  std::optional<unsigned long> number = Digits(text, at, static_cast<unsigned long>(std::numeric_limits<LONG>::max()));
-  return number ? static_cast<LONG>(*number) : 0;
-}
-
-// "(N)" with any text after it, or a bare number, gives N when it fits an ID3v1 genre byte
-// (0..255); a name of the genre table, matched exactly, gives its number; anything else
-// (a bigger number too) is unknown.
+// "(N)" with anything after it gives N, taken as a signed 32-bit value; otherwise the text
+// is looked up as a genre name, byte for byte; anything else names no genre.
 LONG GenreFromText(const std::string& text) {
-  size_t at = 0;
   if (!text.empty() && text[0] == '(') {
-    at = 1;
-    std::optional<unsigned long> number = Digits(text, at, 255);
-    if (number && at < text.size() && text[at] == ')') return static_cast<LONG>(*number);
-  } else if (std::optional<unsigned long> number = Digits(text, at, 255); number && at == text.size()) {
-    return static_cast<LONG>(*number);
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str() + 1, &end, 10);
+    if (end != text.c_str() + 1) return static_cast<LONG>(static_cast<uint32_t>(value));
   }
-  return GenreNumber(text);
+  int number = GenreNumber(text);
+  return number < 0 ? kNoGenre : number;
 }
 }  // namespace
 
 STDMETHODIMP CVellumTag::get_Track(LONG* pVal) {
   if (pVal == nullptr) return E_POINTER;
-  *pVal = 0;
+  *pVal = -1;
   std::optional<std::u16string> text;
   HRESULT hr = GetFrameText(ID3FID_TRACKNUM, text);
-  if (SUCCEEDED(hr) && text) *pVal = TrackNumber(*text);
-  return hr;
-}
-
-// Written as plain ISO-8859-1 digits, without the U+FEFF of the text properties. A
-// negative number has no text form and is refused.
-STDMETHODIMP CVellumTag::put_Track(LONG newVal) {
-  if (newVal < 0) return E_INVALIDARG;
+  if (FAILED(hr) || !text) return hr;
   return GuardedMember(kTagReport, [&] {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(newVal));
-    return ReplaceFrame(ID3FID_TRACKNUM, NewLatin1TextFrame(ID3FID_TRACKNUM, digits));
+    std::optional<std::string> ansi = WideToAnsi(text->c_str());
+    *pVal = ansi ? LeadingNumber(*ansi) : 0;
+    return S_OK;
   });
 }
 
-// No TCON frame, or one without text, is 255 (ID3v1's "no genre"); text that names no
-// genre is -1.
+// The number as unsigned decimal UTF-16 text, without the U+FEFF of the text properties:
+// -1 is stored as 4294967295. The new frame is made before the old one is removed.
+STDMETHODIMP CVellumTag::put_Track(LONG newVal) {
+  return GuardedMember(kTagReport, [&] {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(newVal));
+    std::optional<std::u16string> text = AnsiToWide(digits);
+    if (!text) throw ConversionFailure(E_UNEXPECTED);
+    return ReplaceFrame(ID3FID_TRACKNUM, NewUnicodeTextFrame(ID3FID_TRACKNUM, *text));
+  });
+}
+
 STDMETHODIMP CVellumTag::get_Genre(LONG* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = kNoGenre;
@@ -86,24 +76,23 @@ STDMETHODIMP CVellumTag::get_Genre(LONG* pVal) {
   HRESULT hr = GetFrameText(ID3FID_CONTENTTYPE, text);
   if (FAILED(hr) || !text) return hr;
   return GuardedMember(kTagReport, [&] {
-    // The mark goes first: in 8 bits it would be a '?' or three UTF-8 bytes.
-    std::u16string_view wide(*text);
-    if (!wide.empty() && wide.front() == kByteOrderMark) wide.remove_prefix(1);
-    if (wide.empty()) return S_OK;
-    std::optional<std::string> ansi = WideToAnsi(std::u16string(wide).c_str());
-    *pVal = ansi ? GenreFromText(*ansi) : kUnknownGenre;
+    // The mark goes before the conversion: in 8 bits it would be a '?' or three UTF-8 bytes.
+    std::u16string wide = *text;
+    if (!wide.empty() && wide.front() == kByteOrderMark) wide.erase(wide.begin());
+    std::optional<std::string> ansi = WideToAnsi(wide.c_str());
+    if (ansi && !ansi->empty()) *pVal = GenreFromText(*ansi);
     return S_OK;
   });
 }
 
-// 0..255, the range of an ID3v1 genre byte (numbers past the table are kept as given);
-// other values are refused and change nothing.
+// Numbers outside the name table (negative ones too) change nothing.
 STDMETHODIMP CVellumTag::put_Genre(LONG newVal) {
-  if (newVal < 0 || newVal > 255) return E_INVALIDARG;
+  if (static_cast<uint32_t>(newVal) > kLastGenre) return S_OK;
   return GuardedMember(kTagReport, [&] {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "(%ld)", static_cast<long>(newVal));
-    std::u16string text(digits, digits + std::char_traits<char>::length(digits));
-    return SetFrameText(ID3FID_CONTENTTYPE, text.c_str());
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "(%lu)", static_cast<unsigned long>(newVal));
+    std::optional<std::u16string> text = AnsiToWide(digits);
+    if (!text) throw ConversionFailure(E_UNEXPECTED);
+    return SetFrameText(ID3FID_CONTENTTYPE, text->c_str());
   });
 }

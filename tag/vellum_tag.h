@@ -103,8 +103,8 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // nullopt when none is found or it has no text field, which is S_OK. A failure has
   // made its record.
   HRESULT GetFrameText(ID3_FrameID frameId, std::optional<std::u16string>& text);
-  // One GetFrameText per entry until a frame gives a non-empty text; else the first
-  // (empty) text found, else null. Fails only when a read failed and no text was found.
+  // One GetFrameText per entry until one gives a text (an empty text included), else null.
+  // Fails only when a read failed and no text was found.
   HRESULT FirstFrameText(std::span<const ID3_FrameID> searches, BSTR* pVal);
   // A new BSTR for the text (null for nullopt) in *pVal.
   static HRESULT TextResult(const std::optional<std::u16string>& text, BSTR* pVal);

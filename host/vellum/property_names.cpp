@@ -51,7 +51,7 @@ std::optional<LONG> ParseTrack(const std::string& text) {
 }
 
 std::optional<LONG> ParseGenre(const std::string& text) {
-  if (std::optional<unsigned long> number = Decimal(text, 255)) return static_cast<LONG>(*number);
+  if (std::optional<unsigned long> number = Decimal(text, kGenreNames.size() - 1)) return static_cast<LONG>(*number);
   std::string wanted = TrimmedRight(text);
   if (wanted.empty()) return std::nullopt;
   for (size_t i = 0; i < kGenreNames.size(); ++i)

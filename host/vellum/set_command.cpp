@@ -38,7 +38,7 @@ std::optional<Assignment> ParseAssignment(const std::string& argument, std::stri
   } else if (*property == HostProperty::Genre) {
     std::optional<LONG> genre = ParseGenre(assignment.text);
     if (!genre) {
-      error = "Genre '" + assignment.text + "' is neither a number from 0 to 255 nor a genre name";
+      error = "Genre '" + assignment.text + "' is neither a number from 0 to 147 nor a genre name";
       return std::nullopt;
     }
     assignment.number = *genre;

@@ -29,7 +29,7 @@ TEST(PropertiesText, ArtistIsTheFirstPerformerOrComposerFrameWithText) {
       {"TPE1 before TCOM", {{"TCOM", "Composer"}, {"TPE1", "Lead"}}, u"Lead"},
       {"only TCOM", {{"TCOM", "Composer"}}, u"Composer"},
       {"TPE3 before TCOM", {{"TCOM", "Composer"}, {"TPE3", "Conductor"}}, u"Conductor"},
-      {"empty TPE1 passed over", {{"TPE1", ""}, {"TPE2", "Band"}}, u"Band"},
+      {"an empty TPE1 is a text", {{"TPE1", ""}, {"TPE2", "Band"}}, u""},
       {"all empty", {{"TPE1", ""}, {"TCOM", ""}}, u""},
       {"TPE4 is no artist", {{"TPE4", "Remixer"}}, kNone},
       {"no frames", {}, kNone},
@@ -56,8 +56,13 @@ TEST(PropertiesText, CommentIsTheFirstCommentFrameWithTextAmongElevenSearches) {
   for (int i = 0; i < 11; ++i) frames.push_back(commentFrame(Encoding::Latin1, "eng", "", ""));
   frames.push_back(commentFrame(Encoding::Latin1, "eng", "", "late"));
   tag = LinkedTag(WriteTaggedFile(dir.File("d.mp3"), frames));
-  EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), u"");
+  EXPECT_FALSE(Get(tag, TextProperty::Comment).has_value());
   EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), u"late");
+
+  // An empty UTF-16 comment is a text: it ends the search.
+  tag = LinkedTag(WriteTaggedFile(dir.File("e.mp3"), {commentFrame(Encoding::Utf16, "eng", "", ""),
+                                                      commentFrame(Encoding::Latin1, "eng", "", "later")}));
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), u"");
 }
 
 TEST(PropertiesText, EightBitTextReadsThroughTheThreadCodePage) {
@@ -106,10 +111,23 @@ TEST(PropertiesText, APutReplacesOnlyTheFrameTheSearchFinds) {
   EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), u"One");
   EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kMark + u"New");
 
-  // The artist put replaces a lead performer frame only: the band frame stays.
+  // The artist put writes into the first performer frame present: here the band frame.
   ASSERT_EQ(Put(tag, TextProperty::Artist, u"Lead"), S_OK);
-  EXPECT_EQ(FrameCount(tag), 4);
+  EXPECT_EQ(FrameCount(tag), 3);
   EXPECT_EQ(Shown(Get(tag, TextProperty::Artist)), kMark + u"Lead");
+  // With none of the performer frames, the composer frame is replaced; with none at all a
+  // lead performer frame is added.
+  tag = LinkedTag(WriteTaggedFile(dir.File("r.mp3"), {textFrame("TCOM", "Composer")}));
+  ASSERT_EQ(Put(tag, TextProperty::Artist, u"X"), S_OK);
+  EXPECT_EQ(FrameCount(tag), 1);
+  CComPtr<IVellumFrame> composer;
+  EXPECT_EQ(tag->FindFrame(ID3_COMPOSER, VARIANT_FALSE, &composer), S_OK);
+  EXPECT_TRUE(composer);
+  tag = NewTag();
+  ASSERT_EQ(Put(tag, TextProperty::Artist, u"Y"), S_OK);
+  CComPtr<IVellumFrame> lead;
+  EXPECT_EQ(tag->FindFrame(ID3_LEADARTIST, VARIANT_FALSE, &lead), S_OK);
+  EXPECT_TRUE(lead);
 
   // A frame object over a replaced frame is stale.
   tag = LinkedTag(WriteTaggedFile(dir.File("q.mp3"), {textFrame("TIT2", "Only")}));

@@ -18,8 +18,9 @@ TEST(PropertiesTrackGenre, TrackIsTheLeadingNumberOfTheTrackText) {
     const char* text;
     LONG track;
   };
-  const Case cases[] = {{"7", 7},   {"7/12", 7}, {"", 0},           {"x", 0},
-                        {"12x", 12}, {"/3", 0},  {"99999999999", 0}, {"\xef\xbb\xbf" "9", 9}};
+  const Case cases[] = {{"7", 7},          {"7/12", 7},  {"", 0},     {"x", 0},
+                        {"12x", 12},        {"/3", 0},    {" 5", 5},   {"-3", -3},
+                        {"99999999999", 2147483647},     {"\xef\xbb\xbf" "9", 0}};
   TempDir dir;
   for (const Case& c : cases)
     for (Encoding encoding : {Encoding::Latin1, Encoding::Utf16}) {
@@ -27,7 +28,7 @@ TEST(PropertiesTrackGenre, TrackIsTheLeadingNumberOfTheTrackText) {
       CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(dir.File("t.mp3"), {textFrame("TRCK", c.text, encoding)}));
       EXPECT_EQ(Track(tag), c.track) << c.text << " encoding " << static_cast<int>(encoding);
     }
-  EXPECT_EQ(Track(NewTag()), 0);
+  EXPECT_EQ(Track(NewTag()), -1);
 }
 
 TEST(PropertiesTrackGenre, GenreFromTheContentTypeText) {
@@ -35,9 +36,10 @@ TEST(PropertiesTrackGenre, GenreFromTheContentTypeText) {
     const char* text;
     LONG genre;
   };
-  const Case cases[] = {{"(17)", 17},  {"(17)Rock", 17},       {"17", 17},       {"Rock", 17},
-                        {"", 255},     {"(abc)", -1},          {"rock", -1},     {"(17", -1},
-                        {"(300)", -1}, {"Christian Rock ", 141}, {"Synthpop", 147}, {"Blues", 0}};
+  const Case cases[] = {{"(17)", 17},   {"(13)Pop", 13},          {"17", 255},       {"Rock", 17},
+                        {"", 255},      {"(abc)", 255},           {"rock", 255},     {"(17", 17},
+                        {"(300)", 300}, {"(-1)", -1},             {"Synthpop", 147}, {"Blues", 0},
+                        {"(RX)", 255},  {"Christian Rock", 141}};
   TempDir dir;
   for (LCID locale : {kEnglishUs, static_cast<LCID>(LOCALE_PLATFORM_UTF8)}) {
     ThreadLocaleScope thread(locale);
@@ -55,18 +57,20 @@ TEST(PropertiesTrackGenre, GenreFromTheContentTypeText) {
   EXPECT_EQ(Genre(NewTag()), 255);
 }
 
-TEST(PropertiesTrackGenre, PutsWriteTheirFramesAndRefuseValuesOutsideTheirRange) {
+TEST(PropertiesTrackGenre, PutsWriteTheirFramesAndIgnoreGenresOutsideTheTable) {
   CComPtr<IVellumTag> tag = NewTag();
-  EXPECT_EQ(tag->put_Track(-1), E_INVALIDARG);
-  EXPECT_EQ(tag->put_Genre(-1), E_INVALIDARG);
-  EXPECT_EQ(tag->put_Genre(256), E_INVALIDARG);
+  EXPECT_EQ(tag->put_Genre(-1), S_OK);
+  EXPECT_EQ(tag->put_Genre(148), S_OK);
   EXPECT_EQ(FrameCount(tag), 0);
 
-  for (LONG track : {0L, 7L, 2147483647L}) {
-    ASSERT_EQ(tag->put_Track(track), S_OK);
-    EXPECT_EQ(Track(tag), track);
+  struct Case {
+    LONG put, get;
+  } tracks[] = {{0, 0}, {7, 7}, {2147483647, 2147483647}, {-1, 2147483647}};
+  for (const Case& c : tracks) {
+    ASSERT_EQ(tag->put_Track(c.put), S_OK);
+    EXPECT_EQ(Track(tag), c.get) << c.put;
   }
-  for (LONG genre : {0L, 17L, 147L, 200L, 255L}) {
+  for (LONG genre : {0L, 17L, 147L}) {
     ASSERT_EQ(tag->put_Genre(genre), S_OK);
     EXPECT_EQ(Genre(tag), genre);
   }
@@ -74,13 +78,13 @@ TEST(PropertiesTrackGenre, PutsWriteTheirFramesAndRefuseValuesOutsideTheirRange)
   EXPECT_EQ(FrameCount(tag), 2);
 }
 
-TEST(PropertiesTrackGenre, GenreNamesAreTheLibrarysTable) {
-  ASSERT_EQ(kGenreNames.size(), static_cast<size_t>(ID3_NR_OF_V1_GENRES));
-  for (size_t i = 0; i < kGenreNames.size(); ++i) {
-    EXPECT_EQ(kGenreNames[i], std::string_view(ID3_v1_genre_description[i])) << i;
-    EXPECT_EQ(GenreNumber(kGenreNames[i]), static_cast<int>(i));
-  }
+TEST(PropertiesTrackGenre, GenreNamesAreDistinctAndSpelledAsTheListHasThem) {
+  for (size_t i = 0; i < kGenreNames.size(); ++i) EXPECT_EQ(GenreNumber(kGenreNames[i]), static_cast<int>(i));
+  // The spellings where lists of ID3v1 genres differ.
+  EXPECT_EQ(GenreName(67), "Psychadelic");
+  EXPECT_EQ(GenreName(141), "Christian Rock");
+  EXPECT_EQ(GenreName(144), "Trash Metal");
   EXPECT_EQ(GenreName(148), "");
   EXPECT_EQ(GenreName(-1), "");
-  EXPECT_EQ(GenreNumber("Christian Rock"), -1);
+  EXPECT_EQ(GenreNumber("Christian Rock "), -1);
 }
