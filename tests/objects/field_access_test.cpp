@@ -121,7 +121,7 @@ TEST(FieldAccess, FieldsOfDeletedOrRebuiltFramesStayStale) {
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
     CComPtr<IVellumTag> tag = LinkedTag(path);
-    CComPtr<IVellumFrame> title = FrameAt(tag, 0);
+    CComPtr<IVellumFrame> title = ItemAt(tag, 0);
     CComPtr<IVellumField> text = FieldOf(title, ID3_FIELD_TEXT);
     ASSERT_TRUE(text);
     ASSERT_EQ(change.apply(tag, title), S_OK);

@@ -12,7 +12,7 @@ CComPtr<IVellumFrame> AddFrame(IVellumTag* tag, eID3FrameTypes id) {
   return frame;
 }
 
-CComPtr<IVellumFrame> FrameAt(IVellumTag* tag, LONG index) {
+CComPtr<IVellumFrame> ItemAt(IVellumTag* tag, LONG index) {
   CComPtr<IVellumFrame> frame;
   tag->get_Item(index, &frame);
   return frame;

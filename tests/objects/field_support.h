@@ -11,7 +11,7 @@
 // A new frame of the kind appended to the tag.
 CComPtr<IVellumFrame> AddFrame(IVellumTag* tag, eID3FrameTypes id);
 // Frame `index` (0-based) of the tag.
-CComPtr<IVellumFrame> FrameAt(IVellumTag* tag, LONG index);
+CComPtr<IVellumFrame> ItemAt(IVellumTag* tag, LONG index);
 // The field, or null when the frame has none of that ID.
 CComPtr<IVellumField> FieldOf(IVellumFrame* frame, LONG fieldId);
 
