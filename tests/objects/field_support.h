@@ -23,6 +23,9 @@ std::vector<uint8_t> BytesOf(IVellumField* field, HRESULT* status = nullptr);
 // A VARIANT holding a one-dimensional byte array with the given lower bound.
 VARIANT ByteArrayVariant(const std::vector<uint8_t>& bytes, LONG lowerBound = 0);
 
+// UTF-8 text (file names) as wide text.
+std::u16string Utf16OfUtf8(const std::string& utf8);
+
 // Every member of a field object without a live field answers the field's failure report.
 void ExpectStaleField(IVellumField* field);
 // The record the field's failure report leaves: "Unknown Error" on IVellumField.
