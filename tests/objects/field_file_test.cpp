@@ -12,6 +12,7 @@
 
 #include "objects/field_support.h"
 #include "objects/object_support.h"
+#include "support/small_mount.h"
 #include "support/temp_dir.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -133,17 +134,26 @@ TEST(FieldFiles, AFailedWriteLeavesTheTargetAsItWas) {
 }
 
 TEST(FieldFiles, AReadOnlyDirectoryIsNotWritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind a privileged user";
   TempDir dir;
   PictureFixture picture;
   picture.Put({1, 2, 3});
-  WriteBytes(dir.File("kept.bin"), {3, 3, 3});
-  chmod(dir.Path().c_str(), 0555);
-  EXPECT_EQ(picture.data->CopyDataToFile(WideName(dir.File("kept.bin"))), E_UNEXPECTED);
+  // Permissions do not bind a privileged user; a read-only file system does.
+  std::string folder = dir.File("folder");
+  std::optional<SmallMount> disk;
+  if (geteuid() == 0) {
+    disk.emplace(folder, "64k");
+    if (!disk->Mounted()) GTEST_SKIP() << "no read-only directory can be made";
+  } else {
+    fs::create_directory(folder);
+  }
+  std::string target = folder + "/kept.bin";
+  WriteBytes(target, {3, 3, 3});
+  if (disk ? !disk->RemountReadOnly() : chmod(folder.c_str(), 0555) != 0) GTEST_SKIP() << "cannot make it read-only";
+  EXPECT_EQ(picture.data->CopyDataToFile(WideName(target)), E_UNEXPECTED);
   ExpectFieldRecord();
-  chmod(dir.Path().c_str(), 0755);
-  EXPECT_EQ(FileBytes(dir.File("kept.bin")), (Bytes{3, 3, 3}));
-  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"kept.bin"});
+  EXPECT_EQ(FileBytes(target), (Bytes{3, 3, 3}));
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"kept.bin"});
+  if (!disk) chmod(folder.c_str(), 0755);
 }
 
 TEST(FieldFiles, FilesThatCannotBeReadChangeNothing) {

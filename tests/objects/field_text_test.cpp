@@ -5,6 +5,7 @@
 
 #include "objects/field_support.h"
 #include "objects/fixtures.h"
+#include "objects/mutagen_view.h"
 #include "objects/object_support.h"
 #include "support/temp_dir.h"
 
@@ -50,9 +51,6 @@ std::string RunPython(const std::string& script, const std::string& path, const 
 const char kMutagenWrite[] =
     "import sys\nfrom mutagen.id3 import ID3, TIT2\n"
     "t = ID3()\nt.add(TIT2(encoding=1, text=[sys.argv[2]]))\nt.save(sys.argv[1], v2_version=3)\n";
-const char kMutagenRead[] =
-    "import sys\nfrom mutagen.id3 import ID3\n"
-    "f = ID3(sys.argv[1]).getall(\"TIT2\")[0]\nsys.stdout.write(\"%d:%s\" % (f.encoding, \"/\".join(f.text)))\n";
 }  // namespace
 
 TEST(FieldText, EachKindOfFieldAnswersThroughItsOwnRoute) {
@@ -164,8 +162,8 @@ TEST(FieldText, NumTextItemsIsTheLibrarysCount) {
 TEST(FieldText, Utf16TextOfOtherSoftwareReadsAsWritten) {
   TempDir dir;
   std::string path = WriteTaggedFile(dir.File("m.mp3"), {});
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
   std::string written = RunPython(kMutagenWrite, path, "Björk – Ночь ✓");
-  if (written.find("ModuleNotFoundError") != std::string::npos) GTEST_SKIP() << "mutagen is not installed";
   ASSERT_EQ(written, "");
   CComPtr<IVellumTag> tag = LinkedTag(path);
   CComPtr<IVellumField> title = FieldOf(ItemAt(tag, 0), ID3_FIELD_TEXT);
@@ -182,7 +180,6 @@ TEST(FieldText, Utf16TextPutReadsRightInOtherSoftwareAfterASave) {
   HRESULT saved = tag->SaveV2Tag();
   if (saved == E_NOTIMPL) GTEST_SKIP() << "the tag cannot save yet";
   ASSERT_EQ(saved, S_OK);
-  std::string read = RunPython(kMutagenRead, path);
-  if (read.find("ModuleNotFoundError") != std::string::npos) GTEST_SKIP() << "mutagen is not installed";
-  EXPECT_EQ(read, "1:Ночь é ✓");
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  EXPECT_EQ(MutagenText(path, "TIT2"), "Ночь é ✓");
 }
