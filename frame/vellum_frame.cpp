@@ -5,6 +5,7 @@
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
 #include "frame/frame_definitions.h"
+#include "frame/vellum_field.h"
 
 IVellumFrame* CreateFrameObject(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life) {
   CComObject<CVellumFrame>* object = nullptr;
@@ -28,9 +29,19 @@ STDMETHODIMP CVellumFrame::InterfaceSupportsErrorInfo(REFIID riid) {
   return IsEqualIID(riid, IID_IVellumFrame) ? S_OK : S_FALSE;
 }
 
-STDMETHODIMP CVellumFrame::get_Field(eID3FieldTypes, IVellumField** pVal) {
-  if (pVal != nullptr) *pVal = nullptr;
-  return E_NOTIMPL;
+// The field ID goes to the library unchanged: values it has no slot for raise its range
+// error, which becomes the frame's failure report.
+STDMETHODIMP CVellumFrame::get_Field(eID3FieldTypes FieldType, IVellumField** pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = nullptr;
+  return GuardedMember(kFrameReport, [&] {
+    ID3_Field* field = LiveFrame().GetField(static_cast<ID3_FieldID>(FieldType));
+    if (field == nullptr) return S_OK;
+    IVellumField* object = CreateFieldObject(this, field, m_life, m_life->fieldGeneration);
+    object->AddRef();
+    *pVal = object;
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CVellumFrame::Clear() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/vellum/data_commands.h"
 #include "host/vellum/save_commands.h"
 #include "host/vellum/set_command.h"
 #include "host/vellum/show_command.h"
@@ -12,11 +13,18 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: vellum show FILE                 its properties, which tags it has, its frames in order\n"
+               "                                        and their fields\n"
                "       vellum set FILE KEY=VALUE...     sets properties in the order given; keys: Title, Artist,\n"
                "                                        Album, Year, Comment, Track (a number), Genre (0..255 or a name),\n"
                "                                        then saves the ID3v2 tag\n"
                "       vellum save-v1 FILE              writes the ID3v1 record built from the properties\n"
-               "       vellum strip FILE --v1|--v2|--all  takes tags out of the file\n");
+               "       vellum strip FILE --v1|--v2|--all  takes tags out of the file\n"
+               "       vellum export-data FILE POSITION FIELD OUT\n"
+               "                                        writes binary field FIELD of the frame at POSITION to OUT\n"
+               "       vellum import-data FILE POSITION FIELD IN\n"
+               "                                        puts the file IN into that field and saves the ID3v2 tag\n"
+               "                                        POSITION counts frames from 0 as show lists them; FIELD is\n"
+               "                                        a field ID number (4: the data of a picture), not a name\n");
   return 2;
 }
 }  // namespace
@@ -28,5 +36,7 @@ int main(int argc, char** argv) {
   if (command == "save-v1" && argc == 3) return SaveV1Command(argv[2]);
   if (command == "strip" && argc >= 4) return StripCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   if (command == "set" && argc >= 4) return SetCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+  if (command == "export-data" && argc == 6) return ExportDataCommand(argv[2], argv[3], argv[4], argv[5]);
+  if (command == "import-data" && argc == 6) return ImportDataCommand(argv[2], argv[3], argv[4], argv[5]);
   return Usage();
 }

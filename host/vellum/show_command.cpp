@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/vellum/field_listing.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/property_names.h"
 #include "host/vellum/tag_session.h"
@@ -84,6 +85,7 @@ int ShowCommand(const std::string& path) {
     frame->get_ID(&id);
     frame->get_FrameName(&name);
     std::printf("  %3ld  %3d  %s\n", static_cast<long>(i), static_cast<int>(id), Utf8(name).c_str());
+    PrintFields(frame);
   }
   return propertiesRead ? 0 : 1;
 }

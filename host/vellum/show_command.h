@@ -2,5 +2,5 @@
 #include <string>
 
 // `vellum show FILE`: the text properties, track and genre, the kinds of tag in the file
-// and its frames in order.
+// and its frames in order with their fields.
 int ShowCommand(const std::string& path);

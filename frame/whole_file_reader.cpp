@@ -1,0 +1,57 @@
+#include "frame/whole_file_reader.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+constexpr size_t kChunk = 64 * 1024;
+}  // namespace
+
+FileReadOutcome ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.Get() < 0) return FileReadOutcome::Unreadable;
+  struct stat info;
+  if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return FileReadOutcome::Unreadable;
+  if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > limit) return FileReadOutcome::TooLarge;
+  bytes.reserve(static_cast<size_t>(info.st_size));
+  // The file may change while it is read: read to its end, never past the limit.
+  for (;;) {
+    size_t used = bytes.size();
+    size_t want = kChunk;
+    if (used + want > limit + 1) want = limit + 1 - used;
+    bytes.resize(used + want);
+    ssize_t got = read(file.Get(), bytes.data() + used, want);
+    if (got < 0 && errno == EINTR) {
+      bytes.resize(used);
+      continue;
+    }
+    if (got < 0) {
+      bytes.clear();
+      return FileReadOutcome::Unreadable;
+    }
+    bytes.resize(used + static_cast<size_t>(got));
+    if (bytes.size() > limit) {
+      bytes.clear();
+      return FileReadOutcome::TooLarge;
+    }
+    if (got == 0) return FileReadOutcome::Read;
+  }
+}

@@ -1,0 +1,124 @@
+#include "host/vellum/data_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "host/vellum/host_text.h"
+#include "host/vellum/tag_session.h"
+
+namespace {
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vellum: %s\n", message.c_str());
+  return 1;
+}
+
+std::optional<LONG> ParseNumber(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<LONG>(value);
+}
+
+// The binary field FIELD of the frame at POSITION, or a message saying why there is none.
+struct BinaryField {
+  CComPtr<IVellumField> field;
+  std::string error;
+  size_t size = 0;
+};
+BinaryField FindBinaryField(IVellumTag* tag, const std::string& positionText, const std::string& fieldText) {
+  BinaryField result;
+  std::optional<LONG> position = ParseNumber(positionText);
+  std::optional<LONG> fieldId = ParseNumber(fieldText);
+  LONG count = 0;
+  tag->get_Count(&count);
+  if (!position || *position < 0 || *position >= count) {
+    result.error = "no frame at position " + positionText + " (the tag has " + std::to_string(count) +
+                   " frame" + (count == 1 ? "" : "s") + ", counted from 0)";
+    return result;
+  }
+  if (!fieldId) {
+    result.error = "field must be a field ID number, not \"" + fieldText + "\"";
+    return result;
+  }
+  CComPtr<IVellumFrame> frame;
+  HRESULT hr = tag->get_Item(*position, &frame);
+  if (FAILED(hr) || !frame) {
+    result.error = "frame " + positionText + ": " + FailureText(hr);
+    return result;
+  }
+  hr = frame->get_Field(static_cast<eID3FieldTypes>(*fieldId), &result.field);
+  if (FAILED(hr)) {
+    result.error = "field ID " + fieldText + " is out of range: " + FailureText(hr);
+    return result;
+  }
+  if (!result.field) {
+    result.error = "frame " + positionText + " has no field " + fieldText;
+    return result;
+  }
+  VARIANT data;
+  VariantInit(&data);
+  if (result.field->get_Binary(&data) != S_OK) {
+    result.field.Release();
+    result.error = "field " + fieldText + " of frame " + positionText + " is not binary data";
+    return result;
+  }
+  if (data.vt == (VT_ARRAY | VT_UI1) && data.parray) result.size = data.parray->rgsabound[0].cElements;
+  VariantClear(&data);
+  return result;
+}
+
+// The server leaves the field unchanged for a file it cannot read; the host says why.
+std::string CheckReadable(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return path + ": not a regular file";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  close(fd);
+  if (info.st_size == 0) return path + ": the file is empty";
+  return {};
+}
+}  // namespace
+
+int ExportDataCommand(const std::string& path, const std::string& position, const std::string& field,
+                      const std::string& out) {
+  TagSession session(path);
+  if (!session.Ok()) return Fail(session.Error());
+  BinaryField binary = FindBinaryField(session.Tag(), position, field);
+  if (!binary.field) return Fail(binary.error);
+  if (binary.size == 0) return Fail("field " + field + " of frame " + position + " holds no data; nothing written");
+  CComBSTR name(Utf16(out).c_str());
+  HRESULT hr = binary.field->CopyDataToFile(name);
+  if (FAILED(hr)) return Fail("cannot write " + out + ": " + FailureText(hr));
+  std::printf("wrote %zu bytes to %s\n", binary.size, out.c_str());
+  return 0;
+}
+
+int ImportDataCommand(const std::string& path, const std::string& position, const std::string& field,
+                      const std::string& in) {
+  std::string unreadable = CheckReadable(in);
+  if (!unreadable.empty()) return Fail(unreadable);
+  TagSession session(path);
+  if (!session.Ok()) return Fail(session.Error());
+  BinaryField binary = FindBinaryField(session.Tag(), position, field);
+  if (!binary.field) return Fail(binary.error);
+  CComBSTR name(Utf16(in).c_str());
+  HRESULT hr = binary.field->CopyDataFromFile(name);
+  if (FAILED(hr)) return Fail("cannot read " + in + ": " + FailureText(hr));
+  hr = session.Tag()->SaveV2Tag();
+  if (hr == E_NOTIMPL) return Fail("cannot save the ID3v2 tag: saving is not available in this build yet; " + path + " is unchanged");
+  if (FAILED(hr)) return Fail("cannot save the ID3v2 tag of " + path + ": " + FailureText(hr));
+  std::printf("put %s into field %s of frame %s and saved %s\n", in.c_str(), field.c_str(), position.c_str(),
+              path.c_str());
+  return 0;
+}

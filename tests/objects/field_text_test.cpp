@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "objects/field_support.h"
+#include "objects/fixtures.h"
+#include "objects/mutagen_view.h"
+#include "objects/object_support.h"
+#include "support/temp_dir.h"
+
+using mp3gen::Bytes;
+using mp3gen::Encoding;
+using mp3gen::textFrame;
+
+namespace {
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+// UTF-16LE units of ASCII text, without a byte-order mark.
+Bytes Utf16LeAscii(const std::string& text) {
+  Bytes out;
+  for (char c : text) out.insert(out.end(), {static_cast<uint8_t>(c), 0});
+  return out;
+}
+
+// Frames: 0 TIT2 Latin-1 "one\0two\0three", 1 TPE1 UTF-16 "uno\0dos", 2 TALB Latin-1 with é,
+// 3 TCOM UTF-16 non-Latin, 4 PCNT 42, 5 APIC with three bytes.
+std::string WriteKindsFile(const TempDir& dir) {
+  Bytes latinItems = Concat({{0}, mp3gen::encodeText("one", Encoding::Latin1, mp3gen::Bom::LittleEndian, true),
+                             mp3gen::encodeText("two", Encoding::Latin1, mp3gen::Bom::LittleEndian, true),
+                             mp3gen::encodeText("three", Encoding::Latin1)});
+  Bytes wideItems = Concat({{1}, mp3gen::encodeText("uno", Encoding::Utf16, mp3gen::Bom::LittleEndian, true),
+                            Utf16LeAscii("dos")});
+  return WriteTaggedFile(dir.File("kinds.mp3"),
+                         {mp3gen::Frame("TIT2", latinItems), mp3gen::Frame("TPE1", wideItems),
+                          textFrame("TALB", "Café"), textFrame("TCOM", "Björk Ночь", Encoding::Utf16),
+                          mp3gen::playCounterFrame(42), mp3gen::pictureFrame("image/png", 3, "cover", {7, 8, 9})});
+}
+
+std::string RunPython(const std::string& script, const std::string& path, const std::string& argument = "") {
+  std::string command = "/usr/bin/python3 -c '" + script + "' '" + path + "' '" + argument + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  std::string output;
+  char buffer[256];
+  while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr) output += buffer;
+  return output;
+}
+const char kMutagenWrite[] =
+    "import sys\nfrom mutagen.id3 import ID3, TIT2\n"
+    "t = ID3()\nt.add(TIT2(encoding=1, text=[sys.argv[2]]))\nt.save(sys.argv[1], v2_version=3)\n";
+}  // namespace
+
+TEST(FieldText, EachKindOfFieldAnswersThroughItsOwnRoute) {
+  TempDir dir;
+  CComPtr<IVellumTag> tag = LinkedTag(WriteKindsFile(dir));
+  ASSERT_EQ(FrameCount(tag), 6);
+  struct Case {
+    LONG frame;
+    LONG fieldId;
+    std::u16string text;
+    LONG number;
+    HRESULT binary;
+    size_t bytes;
+  } cases[] = {
+      {2, ID3_FIELD_TEXT, u"Café", 0, E_FAIL, 0},          // 8-bit route
+      {3, ID3_FIELD_TEXT, u"Björk Ночь", 0, E_FAIL, 0},    // wide route
+      {3, ID3_FIELD_TEXTENC, u"", 1, E_FAIL, 0},           // integer
+      {4, ID3_FIELD_COUNTER, u"", 42, E_FAIL, 0},          // integer
+      {5, ID3_FIELD_DATA, u"", 0, S_OK, 3},                // binary
+      {5, ID3_FIELD_DESCRIPTION, u"cover", 0, E_FAIL, 0},  // 8-bit route
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frame << "/" << c.fieldId);
+    CComPtr<IVellumField> field = FieldOf(ItemAt(tag, c.frame), c.fieldId);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(TextOf(field), c.text);
+    EXPECT_EQ(LongOf(field), c.number);
+    HRESULT status = S_OK;
+    EXPECT_EQ(BytesOf(field, &status).size(), c.bytes);
+    EXPECT_EQ(status, c.binary);
+  }
+}
+
+TEST(FieldText, ItemsCountFromOne) {
+  TempDir dir;
+  CComPtr<IVellumTag> tag = LinkedTag(WriteKindsFile(dir));
+  CComPtr<IVellumField> latin = FieldOf(ItemAt(tag, 0), ID3_FIELD_TEXT);
+  CComPtr<IVellumField> wide = FieldOf(ItemAt(tag, 1), ID3_FIELD_TEXT);
+  struct Case {
+    LONG item;
+    std::u16string latin, wide;
+  } cases[] = {
+      {1, u"one", u"uno"}, {2, u"two", u"dos"}, {3, u"three", u""}, {4, u"", u""}, {0, u"", u""}, {-1, u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    EXPECT_EQ(TextOf(latin, c.item), c.latin);
+    EXPECT_EQ(TextOf(wide, c.item), c.wide);
+  }
+}
+
+TEST(FieldText, PutReplacesEveryItemWhateverTheItemNumber) {
+  TempDir dir;
+  CComPtr<IVellumTag> tag = LinkedTag(WriteKindsFile(dir));
+  struct Case {
+    LONG frame;
+    LONG item;
+    std::u16string text;
+    LONG encoding;
+  } cases[] = {
+      {0, 3, u"solo", 0},
+      {1, 0, u"Ночь", 1},
+      {3, -7, u"", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    CComPtr<IVellumFrame> frame = ItemAt(tag, c.frame);
+    CComPtr<IVellumField> field = FieldOf(frame, ID3_FIELD_TEXT);
+    EXPECT_EQ(field->put_Text(c.item, CComBSTR(c.text.c_str())), S_OK);
+    EXPECT_EQ(TextOf(field, 1), c.text);
+    EXPECT_EQ(TextOf(field, 2), u"");
+    EXPECT_EQ(LongOf(FieldOf(frame, ID3_FIELD_TEXTENC)), c.encoding);
+  }
+}
+
+TEST(FieldText, NullTextAndPutsOfTheWrongKindChangeNothing) {
+  TempDir dir;
+  CComPtr<IVellumTag> tag = LinkedTag(WriteKindsFile(dir));
+  CComPtr<IVellumField> title = FieldOf(ItemAt(tag, 0), ID3_FIELD_TEXT);
+  CComPtr<IVellumField> counter = FieldOf(ItemAt(tag, 4), ID3_FIELD_COUNTER);
+  CComPtr<IVellumField> data = FieldOf(ItemAt(tag, 5), ID3_FIELD_DATA);
+  EXPECT_EQ(title->put_Text(1, nullptr), S_OK);
+  EXPECT_EQ(title->put_Long(5), S_OK);
+  VARIANT bytes = ByteArrayVariant({1, 2, 3, 4});
+  EXPECT_EQ(title->put_Binary(bytes), S_OK);
+  EXPECT_EQ(counter->put_Binary(bytes), S_OK);
+  VariantClear(&bytes);
+  EXPECT_EQ(counter->put_Text(1, CComBSTR(OLESTR("9"))), S_OK);
+  EXPECT_EQ(data->put_Text(1, CComBSTR(OLESTR("text"))), S_OK);
+  EXPECT_EQ(data->put_Long(9), S_OK);
+  EXPECT_EQ(TextOf(title, 2), u"two");
+  EXPECT_EQ(LongOf(counter), 42);
+  EXPECT_EQ(BytesOf(data), (std::vector<uint8_t>{7, 8, 9}));
+}
+
+TEST(FieldText, NumTextItemsIsTheLibrarysCount) {
+  CComPtr<IVellumTag> tag = NewTag();
+  CComPtr<IVellumFrame> frame = AddFrame(tag, ID3_TITLE);
+  CComPtr<IVellumField> text = FieldOf(frame, ID3_FIELD_TEXT);
+  EXPECT_EQ(ItemsOf(text), 0);
+  text->put_Text(1, CComBSTR(OLESTR("a")));
+  EXPECT_EQ(ItemsOf(text), 1);
+  EXPECT_EQ(text->Clear(), S_OK);
+  EXPECT_EQ(TextOf(text), u"");
+  EXPECT_EQ(ItemsOf(text), 1);  // the library keeps its count through Clear
+  EXPECT_EQ(ItemsOf(FieldOf(frame, ID3_FIELD_TEXTENC)), 0);
+}
+
+TEST(FieldText, Utf16TextOfOtherSoftwareReadsAsWritten) {
+  TempDir dir;
+  std::string path = WriteTaggedFile(dir.File("m.mp3"), {});
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  std::string written = RunPython(kMutagenWrite, path, "Björk – Ночь ✓");
+  ASSERT_EQ(written, "");
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  CComPtr<IVellumField> title = FieldOf(ItemAt(tag, 0), ID3_FIELD_TEXT);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(TextOf(title), u"Björk – Ночь ✓");
+}
+
+TEST(FieldText, Utf16TextPutReadsRightInOtherSoftwareAfterASave) {
+  TempDir dir;
+  std::string path = WriteTaggedFile(dir.File("p.mp3"), {textFrame("TIT2", "old", Encoding::Utf16)});
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  CComPtr<IVellumField> title = FieldOf(ItemAt(tag, 0), ID3_FIELD_TEXT);
+  ASSERT_EQ(title->put_Text(1, CComBSTR(u"Ночь é ✓")), S_OK);
+  HRESULT saved = tag->SaveV2Tag();
+  if (saved == E_NOTIMPL) GTEST_SKIP() << "the tag cannot save yet";
+  ASSERT_EQ(saved, S_OK);
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  EXPECT_EQ(MutagenText(path, "TIT2"), "Ночь é ✓");
+}
