@@ -8,9 +8,9 @@
 
 // The field's whole text (all items, NUL-separated, without trailing NULs) as UTF-16:
 // ISO-8859-1 bytes as the Latin-1 characters they stand for, UTF-16 in either byte order
-// through ReadUnicodeField, UTF-8 decoded. nullopt when the text cannot be read exactly:
-// the library hands out UTF-8 text only through the field's render, which drops the last
-// byte of an odd-length text.
+// through ReadUnicodeField, UTF-8 decoded. Linking hands file text over as UTF-16, so
+// UTF-8 only meets fields switched to it in memory; the library gives such text out only
+// through the field's render, which drops the last byte of an odd-length text: nullopt.
 std::optional<std::u16string> FieldCharacters(const ID3_Field& field);
 
 // The ISO-8859-1 bytes of `text`, or nullopt when it holds a character above U+00FF or a

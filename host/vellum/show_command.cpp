@@ -4,6 +4,7 @@
 
 #include "host/vellum/host_text.h"
 #include "host/vellum/property_names.h"
+#include "host/vellum/show_counters.h"
 #include "host/vellum/tag_session.h"
 
 namespace {
@@ -85,5 +86,6 @@ int ShowCommand(const std::string& path) {
     frame->get_FrameName(&name);
     std::printf("  %3ld  %3d  %s\n", static_cast<long>(i), static_cast<int>(id), Utf8(name).c_str());
   }
+  ShowCounters(tag);
   return propertiesRead ? 0 : 1;
 }
