@@ -3,6 +3,7 @@
 #include <atlcom.h>
 #include <id3/tag.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -115,6 +116,24 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // Removes the frame the search finds with `frameId`, attaches `replacement` and
   // writes the linked file.
   HRESULT ReplaceFrame(ID3_FrameID frameId, std::unique_ptr<ID3_Frame> replacement);
+
+  // ---- Searches by field value, play counts and ratings, dated values --------------------
+  // (tag/find_by_value.cpp, tag/counters.cpp, tag/dated_values.cpp)
+  // Sets a new frame's field to the value searched for: S_OK, E_INVALIDARG when the value
+  // cannot be stored there, any other failure for the failure report.
+  using FieldStore = std::function<HRESULT(ID3_Frame&)>;
+  // The next frame of `frameId` that `matches`, else (create exactly VARIANT_TRUE) a new one
+  // filled by `store` and attached; hands out a frame object or none.
+  HRESULT FindByValue(eID3FrameTypes frameId, const FrameSearch::Match& matches, const FieldStore& store,
+                      VARIANT_BOOL create, IVellumFrame** pVal);
+  // The POPM whose e-mail field holds `address` (ISO-8859-1 bytes), or null.
+  ID3_Frame* FindPopularimeter(const std::string& address);
+  // That POPM, attached first (rating and counter 0) when there is none.
+  ID3_Frame& PopularimeterFor(const std::string& address);
+  // The number a TXXX with the 8-bit description `description` holds; 0 when none.
+  HRESULT GetStoredNumber(const char* description, double* pVal);
+  HRESULT PutStoredNumber(const char* description, double value);
+  // ---- end of searches by field value -------------------------------------------------
 
   // The 8-bit form of the last linked file name, in the ANSI code page of the caller, and
   // whether it converts back to the name given (no character became a default character).

@@ -16,6 +16,8 @@ int Usage() {
                "                                        and their fields\n"
                "       vellum set FILE KEY=VALUE...     sets properties in the order given; keys: Title, Artist,\n"
                "                                        Album, Year, Comment, Track (a number), Genre (0..255 or a name),\n"
+               "                                        PlayCount:ADDRESS, Popularity:ADDRESS (0..255), LastPlayed,\n"
+               "                                        TagCreated (ISO 8601 date-time or day count), PercentVolumeAdjust;\n"
                "                                        then saves the ID3v2 tag\n"
                "       vellum save-v1 FILE              writes the ID3v1 record built from the properties\n"
                "       vellum strip FILE --v1|--v2|--all  takes tags out of the file\n"

@@ -5,13 +5,17 @@
 
 #include "host/vellum/host_text.h"
 #include "host/vellum/property_names.h"
+#include "host/vellum/set_counters.h"
 #include "host/vellum/tag_session.h"
 
 namespace {
 struct Assignment {
   HostProperty property;
-  std::string text;  // as given, for the text properties
+  std::string text{};  // as given, for the text properties
   LONG number = 0;   // Track and Genre
+  // Play counts, ratings and dated values (host/vellum/set_counters.h), with their key.
+  std::optional<CounterAssignment> counter{};
+  std::string counterKey{};
 };
 
 // The assignment `argument` stands for, or a message saying what is wrong with it.
@@ -22,9 +26,18 @@ std::optional<Assignment> ParseAssignment(const std::string& argument, std::stri
     return std::nullopt;
   }
   std::string key = argument.substr(0, equals);
+  if (IsCounterKey(argument)) {
+    std::optional<CounterAssignment> counter = ParseCounterAssignment(argument, error);
+    if (!counter) return std::nullopt;
+    Assignment assignment{HostProperty::Title};
+    assignment.counter = counter;
+    assignment.counterKey = key;
+    return assignment;
+  }
   std::optional<HostProperty> property = PropertyNamed(key);
   if (!property) {
-    error = "unknown key '" + key + "' (Title, Artist, Album, Year, Comment, Track, Genre)";
+    error = "unknown key '" + key + "' (Title, Artist, Album, Year, Comment, Track, Genre, "
+            "PlayCount:ADDRESS, Popularity:ADDRESS, LastPlayed, TagCreated, PercentVolumeAdjust)";
     return std::nullopt;
   }
   Assignment assignment{*property, argument.substr(equals + 1)};
@@ -47,6 +60,7 @@ std::optional<Assignment> ParseAssignment(const std::string& argument, std::stri
 }
 
 HRESULT Apply(IVellumTag* tag, const Assignment& assignment) {
+  if (assignment.counter) return ApplyCounterAssignment(tag, *assignment.counter);
   if (assignment.property == HostProperty::Track) return tag->put_Track(assignment.number);
   if (assignment.property == HostProperty::Genre) return tag->put_Genre(assignment.number);
   std::u16string wide = Utf16(assignment.text);
@@ -81,8 +95,8 @@ int SetCommand(const std::string& path, const std::vector<std::string>& argument
   for (const Assignment& assignment : assignments) {
     HRESULT hr = Apply(session.Tag(), assignment);
     if (FAILED(hr)) {
-      std::fprintf(stderr, "vellum: %s: setting %s failed: %s\n", path.c_str(), PropertyName(assignment.property),
-                   FailureText(hr).c_str());
+      const char* name = assignment.counter ? assignment.counterKey.c_str() : PropertyName(assignment.property);
+      std::fprintf(stderr, "vellum: %s: setting %s failed: %s\n", path.c_str(), name, FailureText(hr).c_str());
       return 1;
     }
   }

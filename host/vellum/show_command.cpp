@@ -5,6 +5,7 @@
 #include "host/vellum/field_listing.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/property_names.h"
+#include "host/vellum/show_counters.h"
 #include "host/vellum/tag_session.h"
 
 namespace {
@@ -87,5 +88,6 @@ int ShowCommand(const std::string& path) {
     std::printf("  %3ld  %3d  %s\n", static_cast<long>(i), static_cast<int>(id), Utf8(name).c_str());
     PrintFields(frame);
   }
+  ShowCounters(tag);
   return propertiesRead ? 0 : 1;
 }
