@@ -1,7 +1,7 @@
 #include "tag/vellum_tag.h"
 
-// Members whose behaviour lands with the searches and enumeration work; until then they
-// answer E_NOTIMPL and set their results to the empty value.
+// Members whose behaviour lands with the searches work; until then they answer E_NOTIMPL
+// and set their results to the empty value.
 
 STDMETHODIMP CVellumTag::get_LastPlayed(DATE* pVal) {
   if (pVal != nullptr) *pVal = 0;
@@ -50,11 +50,6 @@ STDMETHODIMP CVellumTag::get_PercentVolumeAdjust(DOUBLE* pVal) {
 }
 
 STDMETHODIMP CVellumTag::put_PercentVolumeAdjust(DOUBLE newVal) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CVellumTag::get__NewEnum(IUnknown** pRetVal) {
-  if (pRetVal != nullptr) *pRetVal = nullptr;
   return E_NOTIMPL;
 }
 

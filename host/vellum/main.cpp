@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "host/vellum/host_text.h"
 #include "host/vellum/save_commands.h"
 #include "host/vellum/set_command.h"
 #include "host/vellum/show_command.h"
+#include "host/vellum/tag_factory.h"
 
 namespace {
 int Usage() {
@@ -19,14 +21,25 @@ int Usage() {
                "       vellum strip FILE --v1|--v2|--all  takes tags out of the file\n");
   return 2;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  std::string command = argv[1];
+int Dispatch(const std::string& command, int argc, char** argv) {
   if (command == "show" && argc == 3) return ShowCommand(argv[2]);
   if (command == "save-v1" && argc == 3) return SaveV1Command(argv[2]);
   if (command == "strip" && argc >= 4) return StripCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   if (command == "set" && argc >= 4) return SetCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   return Usage();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string command = argv[1];
+  HRESULT hr = StartServer();
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "vellum: cannot start the server: %s\n", StatusText(hr).c_str());
+    return 1;
+  }
+  int status = Dispatch(command, argc, argv);
+  StopServer();
+  return status;
 }
