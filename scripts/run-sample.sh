@@ -9,4 +9,4 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENBROOK_BU
 cmake --build "$build" --parallel
 sample="$build/sample.mp3"
 "$build/tools/mp3gen/make-sample" "$sample"
-"$build/host/vellum/vellum" show "$sample"
+"$build/bin/vellum" show "$sample"

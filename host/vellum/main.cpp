@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "host/vellum/data_commands.h"
+#include "host/vellum/host_text.h"
 #include "host/vellum/save_commands.h"
 #include "host/vellum/set_command.h"
 #include "host/vellum/show_command.h"
+#include "host/vellum/tag_factory.h"
 
 namespace {
 int Usage() {
@@ -15,7 +17,7 @@ int Usage() {
                "usage: vellum show FILE                 its properties, which tags it has, its frames in order\n"
                "                                        and their fields\n"
                "       vellum set FILE KEY=VALUE...     sets properties in the order given; keys: Title, Artist,\n"
-               "                                        Album, Year, Comment, Track (a number), Genre (0..255 or a name),\n"
+               "                                        Album, Year, Comment, Track (a number), Genre (0..147 or a name),\n"
                "                                        PlayCount:ADDRESS, Popularity:ADDRESS (0..255), LastPlayed,\n"
                "                                        TagCreated (ISO 8601 date-time or day count), PercentVolumeAdjust;\n"
                "                                        then saves the ID3v2 tag\n"
@@ -29,11 +31,8 @@ int Usage() {
                "                                        a field ID number (4: the data of a picture), not a name\n");
   return 2;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  std::string command = argv[1];
+int Dispatch(const std::string& command, int argc, char** argv) {
   if (command == "show" && argc == 3) return ShowCommand(argv[2]);
   if (command == "save-v1" && argc == 3) return SaveV1Command(argv[2]);
   if (command == "strip" && argc >= 4) return StripCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
@@ -41,4 +40,18 @@ int main(int argc, char** argv) {
   if (command == "export-data" && argc == 6) return ExportDataCommand(argv[2], argv[3], argv[4], argv[5]);
   if (command == "import-data" && argc == 6) return ImportDataCommand(argv[2], argv[3], argv[4], argv[5]);
   return Usage();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string command = argv[1];
+  HRESULT hr = StartServer();
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "vellum: cannot start the server: %s\n", StatusText(hr).c_str());
+    return 1;
+  }
+  int status = Dispatch(command, argc, argv);
+  StopServer();
+  return status;
 }

@@ -74,11 +74,30 @@ int ShowCommand(const std::string& path) {
     return 1;
   }
   std::printf("  %ld frame%s\n", static_cast<long>(count), count == 1 ? "" : "s");
-  for (LONG i = 0; i < count; ++i) {
-    CComPtr<IVellumFrame> frame;
-    hr = tag->get_Item(i, &frame);
-    if (FAILED(hr) || !frame) {
+  // The frames in order, through the tag's enumerator.
+  CComPtr<IUnknown> unknown;
+  CComPtr<IEnumVARIANT> frames;
+  hr = tag->get__NewEnum(&unknown);
+  if (SUCCEEDED(hr)) hr = unknown.QueryInterface(IID_IEnumVARIANT, &frames);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "vellum: %s: %s\n", path.c_str(), FailureText(hr).c_str());
+    return 1;
+  }
+  for (LONG i = 0;; ++i) {
+    VARIANT item;
+    ULONG fetched = 0;
+    hr = frames->Next(1, &item, &fetched);
+    if (FAILED(hr)) {
       std::fprintf(stderr, "vellum: frame %ld: %s\n", static_cast<long>(i), FailureText(hr).c_str());
+      return 1;
+    }
+    if (fetched == 0) break;
+    CComPtr<IVellumFrame> frame;
+    if (item.vt == VT_DISPATCH && item.pdispVal != nullptr)
+      item.pdispVal->QueryInterface(IID_IVellumFrame, reinterpret_cast<void**>(&frame));
+    if (item.vt == VT_DISPATCH && item.pdispVal != nullptr) item.pdispVal->Release();
+    if (!frame) {
+      std::fprintf(stderr, "vellum: frame %ld: not a frame object\n", static_cast<long>(i));
       return 1;
     }
     eID3FrameTypes id = ID3_NOFRAME;

@@ -176,3 +176,107 @@ class CComBSTR {
 
   BSTR m_str = nullptr;
 };
+
+// ---- The class-object registry and the DLL module ----
+// One object-map entry per creatable class: its class ID, the creator of its class object
+// (called with the instance creator as its first argument), the creator of its instances
+// (the class's _CreatorClass) and the class object, made on first request and cached.
+typedef HRESULT(WINAPI _ATL_CREATORFUNC)(void* pv, REFIID riid, LPVOID* ppv);
+
+struct _ATL_OBJMAP_ENTRY {
+  const CLSID* pclsid;
+  _ATL_CREATORFUNC* pfnGetClassObject;
+  _ATL_CREATORFUNC* pfnCreateInstance;
+  IUnknown* pCF;
+};
+
+// The class-object registry: the object map with the critical section that guards making
+// its class objects. Term releases the cached class objects.
+class CAtlComModule {
+ public:
+  explicit CAtlComModule(_ATL_OBJMAP_ENTRY* objectMap) noexcept : m_pObjMap(objectMap) {
+    m_initialized = SUCCEEDED(m_csObjMap.Init());
+  }
+  ~CAtlComModule() { Term(); }
+  CAtlComModule(const CAtlComModule&) = delete;
+  CAtlComModule& operator=(const CAtlComModule&) = delete;
+
+  void Term() noexcept {
+    if (!m_initialized) return;
+    for (_ATL_OBJMAP_ENTRY* e = m_pObjMap; e != nullptr && e->pclsid != nullptr; ++e) {
+      IUnknown* cf = __atomic_exchange_n(&e->pCF, nullptr, __ATOMIC_ACQ_REL);
+      if (cf != nullptr) cf->Release();
+    }
+    m_csObjMap.Term();
+    m_initialized = false;
+  }
+
+  // The class object of `rclsid`, made at most once even under concurrent first requests:
+  // looked at, then looked at again inside the critical section before it is made. The
+  // interface is asked for outside the critical section.
+  HRESULT GetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) noexcept {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (!m_initialized) return E_UNEXPECTED;
+    for (_ATL_OBJMAP_ENTRY* e = m_pObjMap; e != nullptr && e->pclsid != nullptr; ++e) {
+      if (!IsEqualCLSID(rclsid, *e->pclsid)) continue;
+      IUnknown* cf = __atomic_load_n(&e->pCF, __ATOMIC_ACQUIRE);
+      if (cf == nullptr) {
+        HRESULT hr = S_OK;
+        m_csObjMap.Lock();
+        cf = __atomic_load_n(&e->pCF, __ATOMIC_ACQUIRE);
+        if (cf == nullptr) {
+          hr = e->pfnGetClassObject(reinterpret_cast<void*>(e->pfnCreateInstance), IID_IUnknown,
+                                    reinterpret_cast<void**>(&cf));
+          if (SUCCEEDED(hr)) __atomic_store_n(&e->pCF, cf, __ATOMIC_RELEASE);
+        }
+        m_csObjMap.Unlock();
+        if (FAILED(hr)) return hr;
+      }
+      return cf->QueryInterface(riid, ppv);
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+  }
+
+  bool IsInitialized() const noexcept { return m_initialized; }
+
+  CComCriticalSection m_csObjMap;
+  _ATL_OBJMAP_ENTRY* m_pObjMap;
+
+ private:
+  bool m_initialized = false;
+};
+
+// Each server module defines its registry, next to its module object.
+extern CAtlComModule _AtlComModule;
+
+// The module of a server, parameterised by its own class.
+template <class T>
+class CAtlModuleT : public CAtlModule {};
+
+// The module of an in-process server: what its exported entry points do.
+template <class T>
+class CAtlDllModuleT : public CAtlModuleT<T> {
+ public:
+  // Teardown callbacks newest first, then the cached class objects.
+  ~CAtlDllModuleT() {
+    this->Term();
+    _AtlComModule.Term();
+  }
+
+  // Refuses the load when a critical section could not be initialised.
+  BOOL DllMain(DWORD dwReason, LPVOID) noexcept {
+    if (dwReason == DLL_PROCESS_ATTACH) {
+      if (this->InitializationFailed() || !_AtlComModule.IsInitialized()) return FALSE;
+    }
+    return TRUE;
+  }
+  HRESULT DllCanUnloadNow() noexcept { return this->GetLockCount() == 0 ? S_OK : S_FALSE; }
+  HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) noexcept {
+    return _AtlComModule.GetClassObject(rclsid, riid, ppv);
+  }
+
+  // The module's handle, as the loader passed it to the entry point; null when the server's
+  // objects are linked into a program directly.
+  HINSTANCE m_hInstance = nullptr;
+};

@@ -224,3 +224,68 @@ class IDispatchImpl : public T {
     return E_NOTIMPL;
   }
 };
+
+// ---- Class objects ----
+// A class object kept in the object map: the map's own reference does not lock the module,
+// every further one does (locked when the count goes from 1 to 2, unlocked from 2 to 1).
+// Counts atomically whatever the base's threading model, as hosts share class objects
+// between threads.
+template <class Base>
+class CComObjectCached : public Base {
+ public:
+  typedef Base _BaseClass;
+  explicit CComObjectCached(void* pv = nullptr) {
+    if constexpr (requires(Base& b, void* v) { b.SetVoid(v); }) this->SetVoid(pv);
+  }
+  virtual ~CComObjectCached() {
+    this->m_dwRef = -(INT32_MAX / 2);
+    this->FinalRelease();
+  }
+  STDMETHOD_(ULONG, AddRef)() override {
+    LONG count = InterlockedIncrement(&this->m_dwRef);
+    if (count == 2) _pAtlModule->Lock();
+    return static_cast<ULONG>(count);
+  }
+  STDMETHOD_(ULONG, Release)() override {
+    LONG count = InterlockedDecrement(&this->m_dwRef);
+    if (count == 0)
+      delete this;
+    else if (count == 1)
+      _pAtlModule->Unlock();
+    return static_cast<ULONG>(count);
+  }
+  STDMETHOD(QueryInterface)(REFIID iid, void** ppv) override { return this->_InternalQueryInterface(iid, ppv); }
+};
+
+// The class factory: makes instances through the creator it was given, plain or as the
+// inner object of an aggregate (which must be asked for its IUnknown).
+class CComClassFactory : public CComObjectRootEx<CComMultiThreadModel>, public IClassFactory {
+ public:
+  BEGIN_COM_MAP(CComClassFactory)
+  COM_INTERFACE_ENTRY_IID(IID_IClassFactory, IClassFactory)
+  END_COM_MAP()
+
+  STDMETHOD(CreateInstance)(IUnknown* pUnkOuter, REFIID riid, void** ppvObj) override {
+    if (ppvObj == nullptr) return E_POINTER;
+    *ppvObj = nullptr;
+    if (pUnkOuter != nullptr && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+    if (m_pfnCreateInstance == nullptr) return E_UNEXPECTED;
+    return m_pfnCreateInstance(pUnkOuter, riid, ppvObj);
+  }
+  STDMETHOD(LockServer)(BOOL fLock) override {
+    if (fLock)
+      _pAtlModule->Lock();
+    else
+      _pAtlModule->Unlock();
+    return S_OK;
+  }
+  void SetVoid(void* pv) noexcept { m_pfnCreateInstance = reinterpret_cast<_ATL_CREATORFUNC*>(pv); }
+
+  _ATL_CREATORFUNC* m_pfnCreateInstance = nullptr;
+};
+
+// Object-map entries: OBJECT_ENTRY(CLSID_X, CX) for a creatable class, OBJECT_MAP_END() last.
+#define OBJECT_ENTRY(clsid, class)                                                               \
+  {&clsid, &CComCreator<CComObjectCached<CComClassFactory>>::CreateInstance,                     \
+   &class ::_CreatorClass::CreateInstance, nullptr}
+#define OBJECT_MAP_END() {nullptr, nullptr, nullptr, nullptr}

@@ -38,3 +38,20 @@ WINBASEAPI void WINAPI PlatformRegistryFailNthWrite(DWORD nth);
 // How long a registry call waits for the store's write lock, in milliseconds, before it
 // answers ERROR_BUSY. 0 restores the default.
 WINBASEAPI void WINAPI PlatformRegistrySetBusyTimeout(DWORD milliseconds);
+
+// ---- Module entry points ----
+// A shared object has no entry point the dynamic loader calls with a reason and a handle,
+// so a module that wants one registers it from a constructor function, which runs while
+// LoadLibrary opens it. The platform finds the module from the function's address. LoadLibrary
+// then calls it with DLL_PROCESS_ATTACH; when it answers FALSE the platform calls it with
+// DLL_PROCESS_DETACH, unloads the module and LoadLibrary fails with ERROR_DLL_INIT_FAILED.
+// FreeLibrary calls it with DLL_PROCESS_DETACH before the module is unloaded.
+typedef BOOL(WINAPI* PLATFORM_DLL_ENTRY)(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
+WINBASEAPI void WINAPI PlatformRegisterModuleEntry(PLATFORM_DLL_ENTRY entry);
+
+// ---- In-process servers ----
+// Until class registration is read from the registry, a host names the module file of a
+// class directly: CoGetClassObject and CoCreateInstance with CLSCTX_INPROC_SERVER load that
+// module (once per process) and ask its DllGetClassObject. The table is process-wide; a null
+// path removes the class. Answers S_OK, E_INVALIDARG or E_OUTOFMEMORY.
+WINOLEAPI PlatformRegisterInprocServer(REFCLSID rclsid, LPCWSTR lpModulePath);

@@ -1,0 +1,5 @@
+// The calling thread's apartment, as CoInitializeEx set it up.
+#pragma once
+
+// Whether the calling thread has initialised the component runtime.
+bool ApartmentInitialised();
