@@ -1,0 +1,80 @@
+#include "descriptions.h"
+
+#include <cstring>
+
+namespace quenbrook::typelib {
+namespace {
+
+void SetValue(const ValueData& value, VARIANT& out) {
+  std::memset(&out, 0, sizeof out);
+  out.vt = value.vt;
+  switch (value.vt) {
+    case VT_I1: out.cVal = CHAR(value.integer); break;
+    case VT_UI1: out.bVal = BYTE(value.integer); break;
+    case VT_I2: out.iVal = SHORT(value.integer); break;
+    case VT_BOOL: out.boolVal = VARIANT_BOOL(value.integer); break;
+    case VT_UI2: out.uiVal = USHORT(value.integer); break;
+    case VT_I4:
+    case VT_INT:
+    case VT_ERROR: out.lVal = LONG(value.integer); break;
+    case VT_UI4:
+    case VT_UINT: out.ulVal = ULONG(value.integer); break;
+    case VT_I8:
+    case VT_UI8:
+    case VT_CY: out.llVal = value.integer; break;
+    case VT_R4: out.fltVal = FLOAT(value.real); break;
+    case VT_R8:
+    case VT_DATE: out.dblVal = value.real; break;
+    case VT_BSTR:
+      out.bstrVal = SysAllocStringLen(value.text.data(), UINT(value.text.size()));
+      if (!out.bstrVal) out.vt = VT_EMPTY;
+      break;
+    default: break;
+  }
+}
+
+void ClearValue(VARIANT& value) {
+  if (value.vt == VT_BSTR) SysFreeString(value.bstrVal);
+  value.vt = VT_EMPTY;
+}
+
+}  // namespace
+
+DescriptionStorage::~DescriptionStorage() {
+  for (VARIANT& v : values_) ClearValue(v);
+  for (PARAMDESCEX& d : defaults_) ClearValue(d.varDefaultValue);
+}
+
+void DescriptionStorage::Fill(const TypeDescData& type, TYPEDESC& out) {
+  std::memset(&out, 0, sizeof out);
+  out.vt = type.vt;
+  if (type.vt == VT_USERDEFINED) {
+    out.hreftype = type.href;
+  } else if (!type.inner.empty()) {
+    TYPEDESC& inner = types_.emplace_back();
+    Fill(type.inner.front(), inner);
+    out.lptdesc = &inner;
+  }
+}
+
+VARIANT* DescriptionStorage::Value(const ValueData& value) {
+  VARIANT& v = values_.emplace_back();
+  SetValue(value, v);
+  return &v;
+}
+
+PARAMDESCEX* DescriptionStorage::Default(const ValueData& value) {
+  PARAMDESCEX& d = defaults_.emplace_back();
+  d.cBytes = sizeof(PARAMDESCEX);
+  SetValue(value, d.varDefaultValue);
+  return &d;
+}
+
+ELEMDESC* DescriptionStorage::Params(size_t count) {
+  if (count == 0) return nullptr;
+  params_.push_back(std::make_unique<ELEMDESC[]>(count));
+  std::memset(params_.back().get(), 0, sizeof(ELEMDESC) * count);
+  return params_.back().get();
+}
+
+}  // namespace quenbrook::typelib
