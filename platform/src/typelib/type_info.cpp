@@ -58,6 +58,8 @@ FuncShape Shape(const FuncData& f, bool dispatchForm) {
 TypeInfo::TypeInfo(TypeLib* lib, UINT index, bool interfaceView)
     : lib_(lib), index_(index), interfaceView_(interfaceView) {}
 
+TypeInfo::~TypeInfo() = default;
+
 const TypeInfoData& TypeInfo::Data() const { return lib_->Data().types[index_]; }
 
 TYPEKIND TypeInfo::Kind() const { return interfaceView_ ? TKIND_INTERFACE : Data().kind; }

@@ -19,6 +19,7 @@ class TypeLib;
 class TypeInfo final : public ITypeInfo {
  public:
   TypeInfo(TypeLib* lib, UINT index, bool interfaceView);
+  ~TypeInfo();
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
   STDMETHODIMP_(ULONG) AddRef() override;
