@@ -94,8 +94,9 @@ class Reader {
     libidOffset_ = image_.I32(header::libidOffset);
     lib.lcid = image_.U32(header::lcid);
     uint32_t varflags = image_.U32(header::varflags);
-    lib.syskind = SYSKIND(varflags & kSysKindMask);
-    if (lib.syskind > SYS_WIN64) Unsupported();
+    uint32_t syskind = varflags & kSysKindMask;
+    if (syskind > SYS_WIN64) Unsupported();
+    lib.syskind = SYSKIND(syskind);
     uint32_t version = image_.U32(header::libVersion);
     lib.majorVersion = WORD(version & 0xFFFF);
     lib.minorVersion = WORD(version >> 16);
@@ -445,8 +446,9 @@ class Reader {
       v.name = Name(image_.I32(names + uint64_t(funcCount + i) * 4));
       v.type = Type(image_.I32(at + var::datatype));
       v.flags = WORD(image_.U32(at + var::flags));
-      v.varkind = VARKIND(image_.U32(at + var::varkind) & 0xFFFF);
-      if (v.varkind > VAR_DISPATCH) Damaged();
+      uint32_t varkind = image_.U32(at + var::varkind) & 0xFFFF;
+      if (varkind > VAR_DISPATCH) Damaged();
+      v.varkind = VARKIND(varkind);
       int32_t value = image_.I32(at + var::value);
       if (v.varkind == VAR_CONST)
         v.value = Value(value);
