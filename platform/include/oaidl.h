@@ -202,7 +202,6 @@ IEnumVARIANT : public IUnknown {
   STDMETHOD(Clone)(IEnumVARIANT * *ppEnum) PURE;
 };
 
-// ITypeInfo and ITypeLib with their structures join this header with type-library support.
 
 // ---------------------------------------------------------------------------------------
 // Type information: the descriptions of type libraries and their types, with the

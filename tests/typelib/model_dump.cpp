@@ -9,7 +9,6 @@
 
 namespace {
 
-const std::string kLib = "\"QuenbrookLib\"";
 
 std::string Hex(uint32_t v) {
   char buffer[16];
@@ -50,7 +49,8 @@ struct Func {
 
 class ModelDumper {
  public:
-  explicit ModelDumper(const idl::Module& m) : m_(m), order_(idl::TypeLibraryOrder(m)) {
+  ModelDumper(const idl::Module& m, const idl::Module& stdole2)
+      : m_(m), stdole2_(stdole2), order_(idl::TypeLibraryOrder(m)), kLib("\"" + m.library->name + "\"") {
     size_t unnamed = 0;
     for (const idl::TypeLibraryEntry& e : order_) {
       if (e.kind == idl::EntryKind::Enum && m_.enums[e.index].tag.empty())
@@ -63,7 +63,7 @@ class ModelDumper {
     std::string out;
     Line(out, 0, "library guid " + GuidText(l.uuid) + " version " + std::to_string(l.version_major) + "." +
                      std::to_string(l.version_minor) + " lcid " + std::to_string(l.lcid.value_or(0)) +
-                     " syskind 1 flags 0x0");
+                     " syskind 1 flags 0x8");  // loaded from a file: LIBFLAG_FHASDISKIMAGE
     Line(out, 0, "name \"" + l.name + "\" help " + Quoted(l.helpstring) + " helpcontext 0 helpfile (null)");
     Line(out, 0, "types " + std::to_string(order_.size()));
     for (size_t i = 0; i < order_.size(); ++i) Entry(out, i);
@@ -129,7 +129,8 @@ class ModelDumper {
     return known != enumNames_.end() ? known->second : m_.enums[index].tag;
   }
 
-  std::string BaseType(const idl::TypeRef& t) const {
+  std::string BaseType(const idl::Module& m, const idl::TypeRef& t) const {
+    std::string lib = "\"" + m.library->name + "\"";
     switch (t.base) {
       case idl::BaseType::Void: return "VOID";
       case idl::BaseType::Long: return t.is_unsigned ? "UI4" : "I4";
@@ -147,48 +148,51 @@ class ModelDumper {
       case idl::BaseType::Unknown: return "UNKNOWN";
       case idl::BaseType::Dispatch: return "DISPATCH";
       case idl::BaseType::Named:
-        if (t.named_kind == idl::NamedKind::Enum) return "USERDEFINED(" + kLib + ".\"" + t.name + "\" ALIAS)";
-        return "USERDEFINED(" + kLib + ".\"" + t.name + "\" " +
-               (m_.interfaces[t.named_index].dual ? "DISPATCH" : "INTERFACE") + ")";
+        if (t.named_kind == idl::NamedKind::Enum) return "USERDEFINED(" + lib + ".\"" + t.name + "\" ALIAS)";
+        return "USERDEFINED(" + lib + ".\"" + t.name + "\" " +
+               (m.interfaces[t.named_index].dual ? "DISPATCH" : "INTERFACE") + ")";
     }
     return "?";
   }
 
   // With its pointers; IUnknown* and IDispatch* are the automation types themselves.
-  std::string TypeText(const idl::TypeRef& t, int dropPointers = 0) const {
+  std::string TypeText(const idl::Module& m, const idl::TypeRef& t, int dropPointers = 0) const {
     int levels = t.pointer_level - dropPointers;
     if ((t.base == idl::BaseType::Unknown || t.base == idl::BaseType::Dispatch) && levels > 0) --levels;
-    std::string text = BaseType(t);
+    std::string text = BaseType(m, t);
     for (int i = 0; i < levels; ++i) text = "PTR(" + text + ")";
     return text;
   }
 
-  std::vector<Func> Funcs(const idl::Interface& itf, bool dispatchForm) const {
+  // The members of `itf` of module `mod`, whose v-table starts at `firstSlot`, `level`
+  // interfaces below IUnknown.
+  std::vector<Func> Funcs(const idl::Module& mod, const idl::Interface& itf, bool dispatchForm, int firstSlot,
+                          int level) const {
     std::vector<Func> funcs;
     for (size_t i = 0; i < itf.methods.size(); ++i) {
       const idl::Method& m = itf.methods[i];
       Func f;
-      f.memid = *m.id;
+      f.memid = m.id ? *m.id : 0x60000000 + (level << 16) + int32_t(i);
       f.invkind = m.kind == idl::InvokeKind::Method        ? "FUNC"
                   : m.kind == idl::InvokeKind::PropertyGet ? "PROPERTYGET"
                   : m.kind == idl::InvokeKind::PropertyPut ? "PROPERTYPUT"
                                                            : "PROPERTYPUTREF";
       f.flags = (m.restricted ? 0x1 : 0) | (m.hidden ? 0x40 : 0);
-      f.slot = 7 + int(i);
+      f.slot = firstSlot + int(i);
       f.name = m.name;
       f.help = m.helpstring;
-      f.result = TypeText(m.return_type);
+      f.result = TypeText(mod, m.return_type);
       f.optional = 0;
       bool put = m.kind == idl::InvokeKind::PropertyPut || m.kind == idl::InvokeKind::PropertyPutRef;
       for (size_t p = 0; p < m.parameters.size(); ++p) {
         const idl::Parameter& param = m.parameters[p];
         if (dispatchForm && param.retval && p + 1 == m.parameters.size()) {
-          f.result = TypeText(param.type, 1);
+          f.result = TypeText(mod, param.type, 1);
           continue;
         }
         Param out;
         if (!(put && p + 1 == m.parameters.size())) out.name = param.name;
-        out.type = TypeText(param.type);
+        out.type = TypeText(mod, param.type);
         out.flags = (param.in ? 0x1 : 0) | (param.out ? 0x2 : 0) | (param.retval ? 0x8 : 0) |
                     (param.optional ? 0x10 : 0) | (param.default_value ? 0x20 : 0);
         if (param.optional) ++f.optional;
@@ -208,27 +212,43 @@ class ModelDumper {
   }
 
   void Interface(std::string& out, const idl::Interface& itf, bool dispatchForm, int depth) const {
+    // The dispatch view is no v-table interface, and lists IUnknown's and IDispatch's members first.
     unsigned flags = (itf.dual ? 0x40 : 0) | (itf.nonextensible ? 0x80 : 0) |
-                     ((itf.oleautomation || itf.dual) ? 0x100 : 0) | 0x1000;
+                     ((itf.oleautomation || itf.dual) && !dispatchForm ? 0x100 : 0) | 0x1000;
+    std::vector<Func> funcs;
+    if (dispatchForm) {
+      const idl::Interface* unknown = stdole2_.find_interface("IUnknown");
+      const idl::Interface* dispatch = stdole2_.find_interface("IDispatch");
+      funcs = Funcs(stdole2_, *unknown, true, 0, 0);
+      for (const Func& f : Funcs(stdole2_, *dispatch, true, 3, 1)) funcs.push_back(f);
+    }
+    size_t inherited = funcs.size();
+    for (const Func& f : Funcs(m_, itf, dispatchForm, 7, 2)) funcs.push_back(f);
     size_t slots = dispatchForm ? 7 : 7 + itf.methods.size();
-    Line(out, 1, Attributes(dispatchForm ? "DISPATCH" : "INTERFACE", itf.uuid, flags, itf.methods.size(), 0, 1,
+    Line(out, 1, Attributes(dispatchForm ? "DISPATCH" : "INTERFACE", itf.uuid, flags, funcs.size(), 0, 1,
                             slots * sizeof(void*)));
     Line(out, 1, "name \"" + itf.name + "\" help " + Quoted(itf.helpstring) + " helpcontext 0");
     Line(out, 1, "impl 0 \"stdole\".\"IDispatch\" INTERFACE flags 0x0");
-    std::vector<Func> funcs = Funcs(itf, dispatchForm);
     for (size_t i = 0; i < funcs.size(); ++i) {
       const Func& f = funcs[i];
       Line(out, 2, "func " + std::to_string(i) + " memid " + Hex(uint32_t(f.memid)) + " " + f.invkind + " " +
                        (dispatchForm ? "DISPATCH" : "PUREVIRTUAL") + " callconv 4 flags " + Hex(f.flags) + " oVft " +
                        std::to_string(f.slot * int(sizeof(void*))) + " params " + std::to_string(f.params.size()) +
                        " optional " + std::to_string(f.optional) + " result " + f.result);
-      // Documentation and names answer for the first member with the id.
+      // Documentation and names answer for the first member with the id; inherited members
+      // answer from the interface that declares them, in its v-table form.
       const Func* first = &f;
       for (const Func& g : funcs)
         if (g.memid == f.memid) {
           first = &g;
           break;
         }
+      std::vector<Func> declared;
+      if (i < inherited) {
+        declared = i < 3 ? Funcs(stdole2_, *stdole2_.find_interface("IUnknown"), false, 0, 0)
+                         : Funcs(stdole2_, *stdole2_.find_interface("IDispatch"), false, 3, 1);
+        first = &declared[i < 3 ? i : i - 3];
+      }
       Line(out, 3, "name \"" + first->name + "\" help " + Quoted(first->help) + " helpcontext 0");
       std::string names = "names \"" + first->name + "\"";
       for (const Param& p : first->params) {
@@ -252,10 +272,12 @@ class ModelDumper {
   }
 
   const idl::Module& m_;
+  const idl::Module& stdole2_;
   std::vector<idl::TypeLibraryEntry> order_;
+  const std::string kLib;
   std::map<size_t, std::string> enumNames_;
 };
 
 }  // namespace
 
-std::string DumpModel(const idl::Module& module) { return ModelDumper(module).Run(); }
+std::string DumpModel(const idl::Module& module, const idl::Module& stdole2) { return ModelDumper(module, stdole2).Run(); }

@@ -10,5 +10,5 @@ TEST(TypeLibraryRoundTrip, GeneratedLibraryAnswersWhatTheModelSays) {
   ASSERT_EQ(LoadTypeLib(Wide(GeneratedTypeLibPath()).c_str(), &lib), S_OK);
   std::string dump = DumpTypeLib(lib);
   lib->Release();
-  EXPECT_EQ(dump, DumpModel(module));
+  EXPECT_EQ(dump, DumpModel(module, idl::ParseIdlFile(StdOle2DescriptionPath())));
 }

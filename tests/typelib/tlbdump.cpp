@@ -121,21 +121,23 @@ std::string TypeText(ITypeInfo* from, const TYPEDESC& t, int depth = 0) {
   return VtName(t.vt);
 }
 
+// Through the documented accessor macros only: runtimes differ in how they name the unions.
 std::string ValueText(const VARIANT& v) {
-  std::string out = VtName(v.vt) + " ";
-  switch (v.vt) {
-    case VT_I1: return out + std::to_string(int(v.cVal));
-    case VT_UI1: return out + std::to_string(v.bVal);
-    case VT_I2: return out + std::to_string(v.iVal);
-    case VT_BOOL: return out + std::to_string(v.boolVal);
-    case VT_UI2: return out + std::to_string(v.uiVal);
+  VARIANT* p = const_cast<VARIANT*>(&v);
+  std::string out = VtName(V_VT(p)) + " ";
+  switch (V_VT(p)) {
+    case VT_I1: return out + std::to_string(int(int8_t(V_UI1(p))));
+    case VT_UI1: return out + std::to_string(V_UI1(p));
+    case VT_I2: return out + std::to_string(V_I2(p));
+    case VT_BOOL: return out + std::to_string(V_BOOL(p));
+    case VT_UI2: return out + std::to_string(uint16_t(V_I2(p)));
     case VT_I4:
     case VT_INT:
-    case VT_ERROR: return out + std::to_string(long(v.lVal));
+    case VT_ERROR: return out + std::to_string(long(V_I4(p)));
     case VT_UI4:
-    case VT_UINT: return out + std::to_string(unsigned(v.ulVal));
-    case VT_BSTR: return out + Utf8(v.bstrVal);
-    case VT_R8: return out + std::to_string(v.dblVal);
+    case VT_UINT: return out + std::to_string(unsigned(V_I4(p)));
+    case VT_BSTR: return out + Utf8(V_BSTR(p));
+    case VT_R8: return out + std::to_string(V_R8(p));
     default: return out + "?";
   }
 }

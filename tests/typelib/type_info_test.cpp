@@ -36,6 +36,13 @@ TEST_F(QuenbrookTypeLibTest, GetIDsOfNamesIgnoresCaseAndNamesParameterPositions)
 TEST_F(QuenbrookTypeLibTest, DualInterfaceHasADispatchViewAndAnInterfaceView) {
   ITypeInfo* dispatch = nullptr;
   ASSERT_EQ(lib_->GetTypeInfoOfGuid(kIID_IVellumTag, &dispatch), S_OK);
+  // The dispatch view lists the members it inherits through stdole2 first.
+  FUNCDESC* inherited = nullptr;
+  ASSERT_EQ(dispatch->GetFuncDesc(0, &inherited), S_OK);
+  EXPECT_EQ(inherited->memid, 0x60000000);
+  EXPECT_EQ(inherited->funckind, FUNC_DISPATCH);
+  EXPECT_EQ(inherited->wFuncFlags, FUNCFLAG_FRESTRICTED);
+  dispatch->ReleaseFuncDesc(inherited);
   TYPEKIND kind;
   ASSERT_EQ(lib_->GetTypeInfoType(9, &kind), S_OK);
   EXPECT_EQ(kind, TKIND_DISPATCH);
@@ -132,15 +139,15 @@ TEST_F(QuenbrookTypeLibTest, DescriptionsAndDocumentationOfTheLibrary) {
   ITypeInfo* field = TypeInfoNamed(u"IVellumField");
   ASSERT_NE(field, nullptr);
   FUNCDESC* f = nullptr;
-  EXPECT_EQ(field->GetFuncDesc(10, &f), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(field->GetFuncDesc(17, &f), TYPE_E_ELEMENTNOTFOUND);  // 7 inherited + 10
   VARDESC* v = nullptr;
   EXPECT_EQ(field->GetVarDesc(0, &v), TYPE_E_ELEMENTNOTFOUND);
   EXPECT_EQ(field->GetDocumentation(12345, &name, nullptr, nullptr, nullptr), TYPE_E_ELEMENTNOTFOUND);
   // Several descriptions at once, each alive until its own release.
   FUNCDESC* first = nullptr;
   FUNCDESC* second = nullptr;
-  ASSERT_EQ(field->GetFuncDesc(0, &first), S_OK);
-  ASSERT_EQ(field->GetFuncDesc(0, &second), S_OK);
+  ASSERT_EQ(field->GetFuncDesc(7, &first), S_OK);
+  ASSERT_EQ(field->GetFuncDesc(7, &second), S_OK);
   EXPECT_NE(first, second);
   field->ReleaseFuncDesc(first);
   EXPECT_EQ(second->memid, 0);

@@ -9,6 +9,7 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 
 std::string GeneratedTypeLibPath() { return QUENBROOK_TLB_PATH; }
 std::string InterfaceDescriptionPath() { return QUENBROOK_IDL_PATH; }
+std::string StdOle2DescriptionPath() { return QUENBROOK_STDOLE2_IDL_PATH; }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

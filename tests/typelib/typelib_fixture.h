@@ -12,6 +12,7 @@
 std::u16string Wide(const std::string& text);
 std::string GeneratedTypeLibPath();
 std::string InterfaceDescriptionPath();
+std::string StdOle2DescriptionPath();
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -70,6 +70,49 @@ PARAMDESCEX* DescriptionStorage::Default(const ValueData& value) {
   return &d;
 }
 
+void DescriptionStorage::Copy(const TYPEDESC& from, TYPEDESC& out, const std::function<HREFTYPE(HREFTYPE)>& href,
+                              int depth) {
+  std::memset(&out, 0, sizeof out);
+  out.vt = from.vt;
+  if (from.vt == VT_USERDEFINED) {
+    out.hreftype = href(from.hreftype);
+  } else if ((from.vt == VT_PTR || from.vt == VT_SAFEARRAY) && from.lptdesc && depth < 16) {
+    TYPEDESC& inner = types_.emplace_back();
+    Copy(*from.lptdesc, inner, href, depth + 1);
+    out.lptdesc = &inner;
+  } else if (from.vt == VT_PTR || from.vt == VT_SAFEARRAY) {
+    out.vt = VT_VOID;
+  }
+}
+
+PARAMDESCEX* DescriptionStorage::CopyDefault(const VARIANT& value) {
+  ValueData data;
+  data.vt = value.vt;
+  switch (value.vt) {
+    case VT_I1: data.integer = value.cVal; break;
+    case VT_UI1: data.integer = value.bVal; break;
+    case VT_I2: data.integer = value.iVal; break;
+    case VT_BOOL: data.integer = value.boolVal; break;
+    case VT_UI2: data.integer = value.uiVal; break;
+    case VT_I4:
+    case VT_INT:
+    case VT_ERROR: data.integer = value.lVal; break;
+    case VT_UI4:
+    case VT_UINT: data.integer = value.ulVal; break;
+    case VT_I8:
+    case VT_UI8:
+    case VT_CY: data.integer = value.llVal; break;
+    case VT_R4: data.real = value.fltVal; break;
+    case VT_R8:
+    case VT_DATE: data.real = value.dblVal; break;
+    case VT_BSTR:
+      if (value.bstrVal) data.text.assign(value.bstrVal, SysStringLen(value.bstrVal));
+      break;
+    default: data.vt = VT_EMPTY; break;
+  }
+  return Default(data);
+}
+
 ELEMDESC* DescriptionStorage::Params(size_t count) {
   if (count == 0) return nullptr;
   params_.push_back(std::make_unique<ELEMDESC[]>(count));

@@ -4,6 +4,7 @@
 #include "type_lib_data.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,9 @@ class DescriptionStorage {
   VARIANT* Value(const ValueData& value);
   PARAMDESCEX* Default(const ValueData& value);
   ELEMDESC* Params(size_t count);
+  // Copies of what another type info described: its reference handles go through `href`.
+  void Copy(const TYPEDESC& from, TYPEDESC& out, const std::function<HREFTYPE(HREFTYPE)>& href, int depth = 0);
+  PARAMDESCEX* CopyDefault(const VARIANT& value);
 
  private:
   std::deque<TYPEDESC> types_;

@@ -24,6 +24,10 @@ BSTR ToBstr(const std::optional<std::u16string>& text) { return text ? ToBstr(*t
 constexpr int kIDispatchSlots = 7;
 constexpr int kMaxBaseDepth = 32;
 
+// Lookups that continue in the base interface stop at kMaxBaseDepth: a damaged file may
+// make an interface derive from itself.
+thread_local int t_baseDepth = 0;
+
 struct BaseDepthGuard {
   explicit BaseDepthGuard(int& depth) : depth_(depth) { ++depth_; }
   ~BaseDepthGuard() { --depth_; }
@@ -66,6 +70,16 @@ TYPEKIND TypeInfo::Kind() const { return interfaceView_ ? TKIND_INTERFACE : Data
 
 bool TypeInfo::DispatchForm() const { return Kind() == TKIND_DISPATCH; }
 
+bool TypeInfo::DualDispatchView() const {
+  return !interfaceView_ && Data().kind == TKIND_DISPATCH && (Data().flags & TYPEFLAG_FDUAL);
+}
+
+UINT TypeInfo::InheritedCount() const {
+  if (!DualDispatchView()) return 0;
+  int inherited = Data().vtableSlots - int(Data().funcs.size());
+  return inherited > 0 ? UINT(inherited) : 0;
+}
+
 STDMETHODIMP TypeInfo::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
@@ -103,12 +117,13 @@ STDMETHODIMP TypeInfo::GetTypeAttr(TYPEATTR** ppTypeAttr) {
     bool pointerSized = a.typekind == TKIND_INTERFACE || a.typekind == TKIND_DISPATCH;
     a.cbSizeInstance = pointerSized ? ULONG(sizeof(void*)) : type.sizeInstance;
     a.cbAlignment = pointerSized ? WORD(alignof(void*)) : type.alignment;
-    a.cFuncs = WORD(type.funcs.size());
+    a.cFuncs = WORD(type.funcs.size() + InheritedCount());
     a.cVars = WORD(type.vars.size());
     a.cImplTypes = WORD(type.impls.size());
     bool dualDispatch = a.typekind == TKIND_DISPATCH && (type.flags & TYPEFLAG_FDUAL);
     a.cbSizeVft = WORD((dualDispatch ? kIDispatchSlots : type.vtableSlots) * sizeof(void*));
-    a.wTypeFlags = type.flags;
+    // The dispatch view of a dual interface is not itself a v-table interface.
+    a.wTypeFlags = DualDispatchView() ? WORD(type.flags & ~TYPEFLAG_FOLEAUTOMATION) : type.flags;
     a.wMajorVerNum = type.majorVersion;
     a.wMinorVerNum = type.minorVersion;
     if (type.kind == TKIND_ALIAS) issued->storage.Fill(type.alias, a.tdescAlias);
@@ -130,6 +145,9 @@ STDMETHODIMP TypeInfo::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
   if (!ppFuncDesc) return E_INVALIDARG;
   *ppFuncDesc = nullptr;
   const TypeInfoData& type = Data();
+  UINT inherited = InheritedCount();
+  if (index < inherited) return InheritedFuncDesc(index, ppFuncDesc);
+  index -= inherited;
   if (index >= type.funcs.size()) return TYPE_E_ELEMENTNOTFOUND;
   try {
     const FuncData& f = type.funcs[index];
@@ -158,6 +176,111 @@ STDMETHODIMP TypeInfo::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
     issued_.emplace(&d, std::move(issued));
     return S_OK;
   } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+namespace {
+
+// The type info and index of the function in v-table slot `slot` of `itf` (AddRef'd).
+HRESULT SlotOwner(ITypeInfo* itf, UINT slot, ITypeInfo** owner, UINT* index, int depth = 0) {
+  if (depth > kMaxBaseDepth) return TYPE_E_ELEMENTNOTFOUND;
+  TYPEATTR* attr = nullptr;
+  HRESULT hr = itf->GetTypeAttr(&attr);
+  if (FAILED(hr)) return hr;
+  TYPEKIND kind = attr->typekind;
+  UINT funcs = attr->cFuncs;
+  UINT slots = attr->cbSizeVft / sizeof(void*);
+  UINT impls = attr->cImplTypes;
+  itf->ReleaseTypeAttr(attr);
+  if (kind == TKIND_DISPATCH) {
+    // A dispatch view of a dual interface already lists what it inherits.
+    if (slot >= funcs) return TYPE_E_ELEMENTNOTFOUND;
+    itf->AddRef();
+    *owner = itf;
+    *index = slot;
+    return S_OK;
+  }
+  if (kind != TKIND_INTERFACE || slots < funcs) return TYPE_E_ELEMENTNOTFOUND;
+  UINT inherited = slots - funcs;
+  if (slot >= inherited) {
+    if (slot - inherited >= funcs) return TYPE_E_ELEMENTNOTFOUND;
+    itf->AddRef();
+    *owner = itf;
+    *index = slot - inherited;
+    return S_OK;
+  }
+  HREFTYPE href;
+  ITypeInfo* base = nullptr;
+  if (impls == 0 || FAILED(itf->GetRefTypeOfImplType(0, &href)) || FAILED(itf->GetRefTypeInfo(href, &base)))
+    return TYPE_E_ELEMENTNOTFOUND;
+  hr = SlotOwner(base, slot, owner, index, depth + 1);
+  base->Release();
+  return hr;
+}
+
+}  // namespace
+
+HRESULT TypeInfo::InheritedFuncDesc(UINT slot, FUNCDESC** ppFuncDesc) {
+  BaseDepthGuard guard(t_baseDepth);
+  ITypeInfo* base = Base();
+  if (!base) return TYPE_E_ELEMENTNOTFOUND;
+  ITypeInfo* owner = nullptr;
+  UINT index = 0;
+  HRESULT hr = SlotOwner(base, slot, &owner, &index);
+  base->Release();
+  if (FAILED(hr)) return hr;
+  FUNCDESC* from = nullptr;
+  hr = owner->GetFuncDesc(index, &from);
+  if (FAILED(hr)) {
+    owner->Release();
+    return hr;
+  }
+  // References of a type info of this library keep their handles; others get handles here.
+  ITypeLib* ownerLib = nullptr;
+  bool sameLibrary = SUCCEEDED(owner->GetContainingTypeLib(&ownerLib, nullptr)) && ownerLib == lib_;
+  if (ownerLib) ownerLib->Release();
+  auto href = [&](HREFTYPE h) { return sameLibrary ? h : lib_->ForeignHref(owner, h); };
+  try {
+    auto issued = std::make_unique<Issued>();
+    FUNCDESC& d = issued->func;
+    d.memid = from->memid;
+    d.funckind = FUNC_DISPATCH;
+    d.invkind = from->invkind;
+    d.callconv = from->callconv;
+    d.cParamsOpt = from->cParamsOpt;
+    d.oVft = from->oVft;
+    d.wFuncFlags = from->wFuncFlags;
+    SHORT count = from->cParams;
+    const ELEMDESC* last = count > 0 ? &from->lprgelemdescParam[count - 1] : nullptr;
+    if (from->funckind != FUNC_DISPATCH && last && (last->paramdesc.wParamFlags & PARAMFLAG_FRETVAL) &&
+        last->tdesc.vt == VT_PTR && last->tdesc.lptdesc) {
+      issued->storage.Copy(*last->tdesc.lptdesc, d.elemdescFunc.tdesc, href);
+      --count;
+    } else if (from->funckind != FUNC_DISPATCH && from->elemdescFunc.tdesc.vt == VT_HRESULT) {
+      d.elemdescFunc.tdesc.vt = VT_VOID;
+    } else {
+      issued->storage.Copy(from->elemdescFunc.tdesc, d.elemdescFunc.tdesc, href);
+    }
+    d.cParams = count;
+    d.lprgelemdescParam = issued->storage.Params(size_t(count));
+    for (SHORT i = 0; i < count; ++i) {
+      const ELEMDESC& p = from->lprgelemdescParam[i];
+      ELEMDESC& e = d.lprgelemdescParam[i];
+      issued->storage.Copy(p.tdesc, e.tdesc, href);
+      e.paramdesc.wParamFlags = p.paramdesc.wParamFlags;
+      if ((p.paramdesc.wParamFlags & PARAMFLAG_FHASDEFAULT) && p.paramdesc.pparamdescex)
+        e.paramdesc.pparamdescex = issued->storage.CopyDefault(p.paramdesc.pparamdescex->varDefaultValue);
+    }
+    owner->ReleaseFuncDesc(from);
+    owner->Release();
+    std::lock_guard lock(mutex_);
+    *ppFuncDesc = &d;
+    issued_.emplace(&d, std::move(issued));
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    owner->ReleaseFuncDesc(from);
+    owner->Release();
     return E_OUTOFMEMORY;
   }
 }
@@ -214,10 +337,6 @@ const VarData* TypeInfo::FindVar(MEMBERID memid) const {
     if (v.memid == memid) return &v;
   return nullptr;
 }
-
-// Lookups that continue in the base interface stop at this depth: a damaged file may make
-// an interface derive from itself.
-thread_local int t_baseDepth = 0;
 
 ITypeInfo* TypeInfo::Base() {
   TYPEKIND kind = Kind();
@@ -370,6 +489,7 @@ STDMETHODIMP TypeInfo::GetDllEntry(MEMBERID, INVOKEKIND, BSTR* pBstrDllName, BST
 STDMETHODIMP TypeInfo::GetRefTypeInfo(HREFTYPE hRefType, ITypeInfo** ppTInfo) {
   if (!ppTInfo) return E_INVALIDARG;
   *ppTInfo = nullptr;
+  if ((hRefType & kForeignBits) == kForeignBits) return lib_->ResolveForeign(hRefType, ppTInfo);
   if (hRefType & kImportedBit) return lib_->ResolveImport(hRefType, ppTInfo);
   bool interfaceView = (hRefType & kDualInterfaceViewBit) != 0;
   HREFTYPE offset = hRefType & ~kDualInterfaceViewBit;

@@ -40,8 +40,32 @@ TypeLib::TypeLib(TypeLibData data) : data_(std::move(data)) {
 }
 
 TypeLib::~TypeLib() {
+  for (ITypeInfo* info : foreign_) info->Release();
   for (ITypeLib* lib : imported_)
     if (lib) lib->Release();
+}
+
+HREFTYPE TypeLib::ForeignHref(ITypeInfo* owner, HREFTYPE href) {
+  ITypeInfo* target = nullptr;
+  if (FAILED(owner->GetRefTypeInfo(href, &target))) return HREFTYPE(-1);
+  std::lock_guard lock(mutex_);
+  for (size_t i = 0; i < foreign_.size(); ++i) {
+    if (foreign_[i] == target) {
+      target->Release();
+      return kForeignBits | HREFTYPE(i) << 2;
+    }
+  }
+  foreign_.push_back(target);
+  return kForeignBits | HREFTYPE(foreign_.size() - 1) << 2;
+}
+
+HRESULT TypeLib::ResolveForeign(HREFTYPE href, ITypeInfo** out) {
+  std::lock_guard lock(mutex_);
+  size_t index = (href & ~kForeignBits) >> 2;
+  if ((href & kForeignBits) != kForeignBits || index >= foreign_.size()) return TYPE_E_ELEMENTNOTFOUND;
+  *out = foreign_[index];
+  (*out)->AddRef();
+  return S_OK;
 }
 
 STDMETHODIMP TypeLib::QueryInterface(REFIID riid, void** ppv) {
@@ -103,7 +127,8 @@ STDMETHODIMP TypeLib::GetLibAttr(TLIBATTR** ppTLibAttr) {
     attr->syskind = data_.syskind;
     attr->wMajorVerNum = data_.majorVersion;
     attr->wMinorVerNum = data_.minorVersion;
-    attr->wLibFlags = data_.flags;
+    // Loaded from an image, as every library of this platform is.
+    attr->wLibFlags = WORD(data_.flags | LIBFLAG_FHASDISKIMAGE);
     std::lock_guard lock(mutex_);
     *ppTLibAttr = attr.get();
     attrs_.emplace(attr.get(), std::move(attr));

@@ -54,6 +54,10 @@ class TypeInfo final : public ITypeInfo {
  private:
   struct Issued;
   bool DispatchForm() const;
+  // The dispatch view of a dual interface lists the members it inherits first.
+  bool DualDispatchView() const;
+  UINT InheritedCount() const;
+  HRESULT InheritedFuncDesc(UINT index, FUNCDESC** ppFuncDesc);
   ITypeInfo* Base();  // the interface this one derives from, AddRef'd, or null
   const FuncData* FindFunc(MEMBERID memid) const;
   const VarData* FindVar(MEMBERID memid) const;
@@ -93,6 +97,10 @@ class TypeLib final : public ITypeLib {
   TypeInfo* View(UINT index, bool interfaceView) const;
   // The type of another library that `href` (an import record) names, AddRef'd.
   HRESULT ResolveImport(HREFTYPE href, ITypeInfo** out);
+  // A handle of this library for the type `owner` (another library's type info) names
+  // with `href`: how inherited members described elsewhere keep their references.
+  HREFTYPE ForeignHref(ITypeInfo* owner, HREFTYPE href);
+  HRESULT ResolveForeign(HREFTYPE href, ITypeInfo** out);
 
  private:
   explicit TypeLib(TypeLibData data);
@@ -103,6 +111,7 @@ class TypeLib final : public ITypeLib {
   std::vector<std::unique_ptr<TypeInfo>> views_;  // two per type: primary, interface view
   std::mutex mutex_;
   std::vector<ITypeLib*> imported_;  // per import file, loaded when first needed
+  std::vector<ITypeInfo*> foreign_;  // held for ForeignHref
   std::map<const TLIBATTR*, std::unique_ptr<TLIBATTR>> attrs_;
 };
 

@@ -117,5 +117,7 @@ struct TypeLibData {
 // Bit 1 marks the v-table view of a dual interface (a handle only this reader hands out).
 constexpr HREFTYPE kImportedBit = 0x1;
 constexpr HREFTYPE kDualInterfaceViewBit = 0x2;
+// Both bits and the top bit: a type another library describes (TypeLib::ForeignHref).
+constexpr HREFTYPE kForeignBits = 0x80000003;
 
 }  // namespace quenbrook::typelib
