@@ -81,3 +81,39 @@ TEST_F(DamagedTypeLibTest, FilesThatAreNoTypeLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+TEST_F(DamagedTypeLibTest, InterfaceThatDerivesFromItselfAnswersWithoutEndlessLookups) {
+  std::vector<uint8_t> bytes = ReadBytes(GeneratedTypeLibPath());
+  // The base of entry 1 (IVellumField) becomes entry 1 itself.
+  size_t directory = 0x54 + 4 * size_t(U32(bytes, 0x20));
+  size_t entry = U32(bytes, directory) + 1 * 0x64;
+  Put32(bytes, entry + 0x54, 1 * 0x64);
+  WriteBytes(Path("self.tlb"), bytes);
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(LoadTypeLib(Wide(Path("self.tlb")).c_str(), &lib), S_OK);
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(lib->GetTypeInfo(1, &info), S_OK);
+  std::u16string unknown = u"NoSuchMember";
+  LPOLESTR names[] = {unknown.data()};
+  MEMBERID id = 0;
+  EXPECT_EQ(info->GetIDsOfNames(names, 1, &id), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(id, DISPID_UNKNOWN);
+  BSTR name = nullptr;
+  EXPECT_EQ(info->GetDocumentation(0x60000000, &name, nullptr, nullptr, nullptr), TYPE_E_ELEMENTNOTFOUND);
+  FUNCDESC* f = nullptr;
+  EXPECT_EQ(info->GetFuncDesc(0, &f), TYPE_E_ELEMENTNOTFOUND);
+  DumpTypeLib(lib);
+  info->Release();
+  lib->Release();
+}
+
+}  // namespace
