@@ -85,6 +85,7 @@ std::string VtName(VARTYPE vt) {
     case VT_HRESULT: return "HRESULT";
     case VT_PTR: return "PTR";
     case VT_SAFEARRAY: return "SAFEARRAY";
+    case VT_CARRAY: return "CARRAY";
     case VT_USERDEFINED: return "USERDEFINED";
     default: return "VT" + std::to_string(vt);
   }
@@ -118,6 +119,13 @@ std::string TypeText(ITypeInfo* from, const TYPEDESC& t, int depth = 0) {
   if ((t.vt == VT_PTR || t.vt == VT_SAFEARRAY) && t.lptdesc)
     return VtName(t.vt) + "(" + TypeText(from, *t.lptdesc, depth + 1) + ")";
   if (t.vt == VT_USERDEFINED) return "USERDEFINED(" + RefName(from, t.hreftype) + ")";
+  if (t.vt == VT_CARRAY && t.lpadesc) {
+    std::string text = "CARRAY(" + TypeText(from, t.lpadesc->tdescElem, depth + 1);
+    for (USHORT d = 0; d < t.lpadesc->cDims; ++d)
+      text += " " + std::to_string(long(t.lpadesc->rgbounds[d].lLbound)) + ":" +
+              std::to_string(unsigned(t.lpadesc->rgbounds[d].cElements));
+    return text + ")";
+  }
   return VtName(t.vt);
 }
 

@@ -1,6 +1,7 @@
 #include "descriptions.h"
 
 #include <cstring>
+#include <new>
 
 namespace quenbrook::typelib {
 namespace {
@@ -45,11 +46,24 @@ DescriptionStorage::~DescriptionStorage() {
   for (PARAMDESCEX& d : defaults_) ClearValue(d.varDefaultValue);
 }
 
+ARRAYDESC* DescriptionStorage::Array(size_t dims) {
+  size_t size = sizeof(ARRAYDESC) + (dims > 1 ? dims - 1 : 0) * sizeof(SAFEARRAYBOUND);
+  arrays_.push_back(std::make_unique<std::byte[]>(size));
+  std::memset(arrays_.back().get(), 0, size);
+  return new (arrays_.back().get()) ARRAYDESC;
+}
+
 void DescriptionStorage::Fill(const TypeDescData& type, TYPEDESC& out) {
   std::memset(&out, 0, sizeof out);
   out.vt = type.vt;
   if (type.vt == VT_USERDEFINED) {
     out.hreftype = type.href;
+  } else if (type.vt == VT_CARRAY && !type.inner.empty()) {
+    ARRAYDESC* array = Array(type.bounds.size());
+    Fill(type.inner.front(), array->tdescElem);
+    array->cDims = USHORT(type.bounds.size());
+    for (size_t d = 0; d < type.bounds.size(); ++d) array->rgbounds[d] = type.bounds[d];
+    out.lpadesc = array;
   } else if (!type.inner.empty()) {
     TYPEDESC& inner = types_.emplace_back();
     Fill(type.inner.front(), inner);
@@ -76,11 +90,17 @@ void DescriptionStorage::Copy(const TYPEDESC& from, TYPEDESC& out, const std::fu
   out.vt = from.vt;
   if (from.vt == VT_USERDEFINED) {
     out.hreftype = href(from.hreftype);
+  } else if (from.vt == VT_CARRAY && from.lpadesc && depth < 16) {
+    ARRAYDESC* array = Array(from.lpadesc->cDims);
+    Copy(from.lpadesc->tdescElem, array->tdescElem, href, depth + 1);
+    array->cDims = from.lpadesc->cDims;
+    for (USHORT d = 0; d < from.lpadesc->cDims; ++d) array->rgbounds[d] = from.lpadesc->rgbounds[d];
+    out.lpadesc = array;
   } else if ((from.vt == VT_PTR || from.vt == VT_SAFEARRAY) && from.lptdesc && depth < 16) {
     TYPEDESC& inner = types_.emplace_back();
     Copy(*from.lptdesc, inner, href, depth + 1);
     out.lptdesc = &inner;
-  } else if (from.vt == VT_PTR || from.vt == VT_SAFEARRAY) {
+  } else if (from.vt == VT_PTR || from.vt == VT_SAFEARRAY || from.vt == VT_CARRAY) {
     out.vt = VT_VOID;
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "type_lib_data.h"
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -28,7 +29,10 @@ class DescriptionStorage {
   PARAMDESCEX* CopyDefault(const VARIANT& value);
 
  private:
+  ARRAYDESC* Array(size_t dims);
+
   std::deque<TYPEDESC> types_;
+  std::vector<std::unique_ptr<std::byte[]>> arrays_;
   std::deque<VARIANT> values_;
   std::deque<PARAMDESCEX> defaults_;
   std::vector<std::unique_ptr<ELEMDESC[]>> params_;

@@ -92,11 +92,14 @@ class Reader {
     if (image_.size() < kHeaderSize) Damaged();
     if (image_.U32(header::version) != kVersion) Unsupported();
     libidOffset_ = image_.I32(header::libidOffset);
-    lib.lcid = image_.U32(header::lcid);
+    // The library's own locale; the first word is the locale the file was written in.
+    lib.lcid = image_.U32(header::lcid2);
     uint32_t varflags = image_.U32(header::varflags);
     uint32_t syskind = varflags & kSysKindMask;
     if (syskind > SYS_WIN64) Unsupported();
     lib.syskind = SYSKIND(syskind);
+    // V-table offsets and sizes count entries of the file's pointer size.
+    slotSize_ = syskind == SYS_WIN64 ? 8 : 4;
     uint32_t version = image_.U32(header::libVersion);
     lib.majorVersion = WORD(version & 0xFFFF);
     lib.minorVersion = WORD(version >> 16);
@@ -107,6 +110,7 @@ class Reader {
     name_ = image_.I32(header::name);
     helpFile_ = image_.I32(header::helpFile);
     importCount_ = image_.U32(header::importCount);
+    dispatchRef_ = image_.I32(header::dispatchRef);
     uint64_t position = kHeaderSize + ((varflags & kHelpDllFlag) ? 4 : 0);
     if (typeCount_ > image_.size() / kTypeEntrySize) Damaged();
     position += uint64_t(typeCount_) * 4;
@@ -184,8 +188,18 @@ class Reader {
         type.href = HREFTYPE(second);
         references_.push_back(type.href);
         break;
-      case VT_CARRAY:
-        Unsupported();
+      case VT_CARRAY: {
+        // An array description: the element type, the number of dimensions, then per
+        // dimension its element count and lower bound.
+        uint64_t array = At(ArrayDescTable, second, 8);
+        type.inner.push_back(Type(image_.I32(array), depth + 1));
+        uint16_t dims = image_.U16(array + 4);
+        if (dims == 0) Damaged();
+        uint64_t bounds = At(ArrayDescTable, int64_t(second) + 8, uint64_t(dims) * 8);
+        for (uint16_t d = 0; d < dims; ++d)
+          type.bounds.push_back({image_.U32(bounds + d * 8u), image_.I32(bounds + d * 8u + 4)});
+        break;
+      }
       default:
         Damaged();
     }
@@ -329,7 +343,7 @@ class Reader {
     type.help = String(image_.I32(at + entry::helpString));
     type.helpContext = image_.U32(at + entry::helpContext);
     uint16_t implCount = image_.U16(at + entry::implTypeCount);
-    type.vtableSlots = image_.U16(at + entry::vtableSize) / 4;
+    type.vtableSlots = image_.U16(at + entry::vtableSize) / slotSize_;
     type.sizeInstance = image_.U32(at + entry::sizeInstance);
     int32_t datatype1 = image_.I32(at + entry::datatype1);
     uint32_t counts = image_.U32(at + entry::elementCounts);
@@ -357,6 +371,10 @@ class Reader {
         if (implCount == 1 && datatype1 != -1) {
           type.impls.push_back({HREFTYPE(datatype1), 0});
           references_.push_back(HREFTYPE(datatype1));
+        } else if (type.kind == TKIND_DISPATCH && dispatchRef_ != -1) {
+          // A dispinterface derives from IDispatch, which the header names.
+          type.impls.push_back({HREFTYPE(dispatchRef_), 0});
+          references_.push_back(HREFTYPE(dispatchRef_));
         }
         break;
       default:
@@ -395,7 +413,7 @@ class Reader {
       f.name = Name(image_.I32(names + uint64_t(i) * 4));
       f.result = Type(image_.I32(at + func::datatype));
       f.flags = WORD(image_.U32(at + func::flags));
-      f.vtableSlot = int16_t(image_.U16(at + func::vtableOffset)) / 4;
+      f.vtableSlot = int16_t(image_.U16(at + func::vtableOffset)) / slotSize_;
       uint32_t kinds = image_.U32(at + func::kinds);
       f.funckind = FUNCKIND(kinds & kFuncKindMask);
       if (f.funckind > FUNC_DISPATCH) Damaged();
@@ -478,8 +496,10 @@ class Reader {
   SegmentRange segments_[SegmentCount];
   uint64_t segmentDirectory_ = 0;
   uint32_t typeCount_ = 0;
+  int slotSize_ = 4;
   uint32_t importCount_ = 0;
   int32_t libidOffset_ = -1;
+  int32_t dispatchRef_ = -1;
   int32_t helpString_ = -1;
   int32_t name_ = -1;
   int32_t helpFile_ = -1;

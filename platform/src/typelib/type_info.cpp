@@ -52,7 +52,8 @@ FuncShape Shape(const FuncData& f, bool dispatchForm) {
     shape.result = last->type.inner.front();
     shape.params.pop_back();
   } else if (shape.result.vt == VT_HRESULT) {
-    shape.result = TypeDescData{VT_VOID, {}, 0};
+    shape.result = TypeDescData{};
+    shape.result.vt = VT_VOID;
   }
   return shape;
 }
@@ -120,8 +121,8 @@ STDMETHODIMP TypeInfo::GetTypeAttr(TYPEATTR** ppTypeAttr) {
     a.cFuncs = WORD(type.funcs.size() + InheritedCount());
     a.cVars = WORD(type.vars.size());
     a.cImplTypes = WORD(type.impls.size());
-    bool dualDispatch = a.typekind == TKIND_DISPATCH && (type.flags & TYPEFLAG_FDUAL);
-    a.cbSizeVft = WORD((dualDispatch ? kIDispatchSlots : type.vtableSlots) * sizeof(void*));
+    // A dispatch view is called through IDispatch's v-table.
+    a.cbSizeVft = WORD((a.typekind == TKIND_DISPATCH ? kIDispatchSlots : type.vtableSlots) * sizeof(void*));
     // The dispatch view of a dual interface is not itself a v-table interface.
     a.wTypeFlags = DualDispatchView() ? WORD(type.flags & ~TYPEFLAG_FOLEAUTOMATION) : type.flags;
     a.wMajorVerNum = type.majorVersion;
