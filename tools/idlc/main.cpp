@@ -1,5 +1,6 @@
-// idlc: reads an interface description and writes the C++ header and GUID definitions.
-//   idlc --header OUT.h --guids OUT.cpp IN.idl
+// idlc: reads an interface description and writes the C++ header, the GUID definitions and
+// the type library.
+//   idlc [--header OUT.h] [--guids OUT.cpp] [--tlb OUT.tlb] IN.idl
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -8,11 +9,13 @@
 #include "header_writer.h"
 #include "idl_error.h"
 #include "idl_parser.h"
+#include "msft_writer.h"
+#include "type_library_builder.h"
 
 namespace {
 
 int Usage() {
-  std::cerr << "usage: idlc [--header OUT.h] [--guids OUT.cpp] IN.idl\n";
+  std::cerr << "usage: idlc [--header OUT.h] [--guids OUT.cpp] [--tlb OUT.tlb] IN.idl\n";
   return 2;
 }
 
@@ -35,18 +38,20 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string header_path, guids_path, input_path;
+  std::string header_path, guids_path, tlb_path, input_path;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if ((arg == "--header" || arg == "--guids") && i + 1 < argc) {
       (arg == "--header" ? header_path : guids_path) = argv[++i];
+    } else if (arg == "--tlb" && i + 1 < argc) {
+      tlb_path = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && input_path.empty()) {
       input_path = arg;
     } else {
       return Usage();
     }
   }
-  if (input_path.empty() || (header_path.empty() && guids_path.empty())) return Usage();
+  if (input_path.empty() || (header_path.empty() && guids_path.empty() && tlb_path.empty())) return Usage();
   // The definitions include the header by name; without --header they assume the usual one.
   std::string header_name = header_path.empty() ? "Quenbrook_h.h" : BaseName(header_path);
 
@@ -54,6 +59,10 @@ int main(int argc, char** argv) {
     idl::Module module = idl::ParseIdlFile(input_path);
     if (!header_path.empty() && !WriteFile(header_path, idl::WriteHeader(module, header_name))) return 1;
     if (!guids_path.empty() && !WriteFile(guids_path, idl::WriteGuidDefinitions(module, header_name))) return 1;
+    if (!tlb_path.empty()) {
+      std::vector<uint8_t> image = tlb::WriteMsft(tlb::BuildTypeLibrary(module));
+      if (!WriteFile(tlb_path, std::string(image.begin(), image.end()))) return 1;
+    }
   } catch (const idl::IdlError& error) {
     std::cerr << error.what() << "\n";
     return 1;
