@@ -24,6 +24,15 @@ std::u16string ReadUnicodeField(const ID3_Field& field) {
   return text;
 }
 
+std::u16string UnicodeTextItem(const std::u16string& text, long number) {
+  std::u16string item = TextItem(text, number);
+  if (number < 2 || item.empty()) return item;
+  if (item.front() == kSwappedByteOrderMark)
+    for (char16_t& unit : item) unit = Swap(unit);
+  if (item.front() == 0xFEFF) item.erase(item.begin());
+  return item;
+}
+
 std::vector<unicode_t> ToLibraryUnits(const std::u16string& text) {
   std::vector<unicode_t> units;
   units.reserve(text.size() + 1);

@@ -40,5 +40,20 @@ Text TextItem(const Text& text, long number) {
   }
 }
 
+// The number of NUL-separated items of a text; 0 for an empty one.
+template <class Text>
+long CountTextItems(const Text& text) {
+  if (text.empty()) return 0;
+  long items = 1;
+  for (auto unit : text)
+    if (unit == 0) ++items;
+  return items;
+}
+
+// Item `number` of UTF-16 text read with ReadUnicodeField. Software that writes several
+// values gives each its own byte-order mark, and the library consumes only the first: a
+// later item's mark is dropped here, and an item in the other byte order is swapped back.
+std::u16string UnicodeTextItem(const std::u16string& text, long number);
+
 // The units of host-order UTF-16 text as the library expects them, NUL-terminated.
 std::vector<unicode_t> ToLibraryUnits(const std::u16string& text);

@@ -12,7 +12,7 @@
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
 #include "frame/whole_file_reader.h"
-#include "frame/whole_file_writer.h"
+#include "tag/file_writer.h"
 
 namespace {
 // Files larger than this are not taken into a field.
@@ -26,7 +26,7 @@ bool IsWide(ID3_TextEnc encoding) { return encoding == ID3TE_UTF16 || encoding =
 // Item `number` of a text field as wide text; null when 8-bit text has no wide form.
 std::optional<std::u16string> ReadTextItem(const ID3_Field& field, long number) {
   if (field.GetType() != ID3FTY_TEXTSTRING) return std::u16string();
-  if (IsWide(field.GetEncoding())) return TextItem(ReadUnicodeField(field), number);
+  if (IsWide(field.GetEncoding())) return UnicodeTextItem(ReadUnicodeField(field), number);
   return AnsiToWide(TextItem(ReadAnsiField(field), number).c_str());
 }
 
@@ -151,8 +151,14 @@ STDMETHODIMP CVellumField::get_NumTextItems(LONG* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = 0;
   return GuardedMember(kFieldReport, [&] {
-    size_t count = LiveField().GetNumTextItems();
-    *pVal = count > static_cast<size_t>(LONG_MAX) ? LONG_MAX : static_cast<LONG>(count);
+    // Counted as Text reads them: the library counts the values of a text parsed from a
+    // file as one item.
+    const ID3_Field& field = LiveField();
+    if (field.GetType() != ID3FTY_TEXTSTRING) {
+      *pVal = static_cast<LONG>(field.GetNumTextItems());
+      return S_OK;
+    }
+    *pVal = IsWide(field.GetEncoding()) ? CountTextItems(ReadUnicodeField(field)) : CountTextItems(ReadAnsiField(field));
     return S_OK;
   });
 }
@@ -202,7 +208,7 @@ STDMETHODIMP CVellumField::CopyDataToFile(BSTR FileName) {
     size_t size = field.BinSize();
     if (field.GetType() != ID3FTY_BINARY || data == nullptr || size == 0) return S_OK;
     std::optional<std::string> path = NativeFileName(FileName);
-    if (!path || WriteWholeFile(*path, data, size) != 0) return ReportFailure(kFieldReport);
+    if (!path || !WriteWholeFile(*path, data, size).Succeeded()) return ReportFailure(kFieldReport);
     return S_OK;
   });
 }

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -293,6 +295,16 @@ WriteResult ReplaceThroughNewFile(const std::string& path, const LinkedFile& lin
   return {};
 }
 
+// The process's file mode creation mask, read without changing it (umask() would change it
+// for every thread for a moment).
+mode_t ProcessUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return 022;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {
@@ -334,6 +346,39 @@ WriteResult ReplaceRegion(const std::string& path, const FileIdentity& expected,
 WriteResult RemoveRegion(const std::string& path, const FileIdentity& expected, uint64_t regionStart,
                          uint64_t regionLength) {
   return ReplaceRegion(path, expected, regionStart, regionLength, nullptr, 0, WriteMode::NewFileOnly);
+}
+
+WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length) {
+  // An existing file (through a symbolic link, its target) is replaced and keeps its mode
+  // and owner; a new one is made with the usual permissions.
+  std::string target = path;
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    free(resolved);
+  }
+  const size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  struct stat original;
+  const bool exists = stat(target.c_str(), &original) == 0;
+  if (exists && !S_ISREG(original.st_mode)) return Failure(WriteStatus::NotWritable, EISDIR);
+
+  Temporary temporary;
+  if (WriteResult created = temporary.Create(directory, name); !created.Succeeded()) return created;
+  {
+    FileSizeSignalBlock signalBlock;
+    if (int error = WriteAll(temporary.Fd(), bytes, length, 0)) return WriteFailure(error);
+    if (fsync(temporary.Fd()) != 0) return WriteFailure(errno);
+  }
+  if (exists) {
+    if (WriteResult owned = TakeOverOwnership(temporary.Fd(), original); !owned.Succeeded()) return owned;
+  } else {
+    if (fchmod(temporary.Fd(), 0666 & ~ProcessUmask()) != 0) return Failure(WriteStatus::IoError, errno);
+  }
+  if (rename(temporary.Path().c_str(), target.c_str()) != 0) return CreateFailure(errno);
+  temporary.Committed();
+  SyncDirectory(directory);
+  return {};
 }
 
 WriteResult WriteTail(const std::string& path, const FileIdentity& expected, uint64_t keepLength,

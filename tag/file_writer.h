@@ -66,5 +66,9 @@ WriteResult RemoveRegion(const std::string& path, const FileIdentity& expected, 
 // Cuts the file to its first `keepLength` bytes and appends `tailBytes`: the end-of-file
 // tags. Done in the file itself, keeping the old tail in memory to put it back if the write
 // fails; a tail too big to keep that way goes through a new file instead.
+// Makes the file at `path` hold exactly `bytes`: a new file beside it, checked and flushed,
+// renamed over it only when complete, so a failure leaves an existing file as it was.
+WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length);
+
 WriteResult WriteTail(const std::string& path, const FileIdentity& expected, uint64_t keepLength,
                       const uint8_t* tailBytes, size_t tailLength);

@@ -146,7 +146,7 @@ TEST(FieldText, NullTextAndPutsOfTheWrongKindChangeNothing) {
   EXPECT_EQ(BytesOf(data), (std::vector<uint8_t>{7, 8, 9}));
 }
 
-TEST(FieldText, NumTextItemsIsTheLibrarysCount) {
+TEST(FieldText, NumTextItemsCountsTheItemsTextReads) {
   CComPtr<IVellumTag> tag = NewTag();
   CComPtr<IVellumFrame> frame = AddFrame(tag, ID3_TITLE);
   CComPtr<IVellumField> text = FieldOf(frame, ID3_FIELD_TEXT);
@@ -155,8 +155,23 @@ TEST(FieldText, NumTextItemsIsTheLibrarysCount) {
   EXPECT_EQ(ItemsOf(text), 1);
   EXPECT_EQ(text->Clear(), S_OK);
   EXPECT_EQ(TextOf(text), u"");
-  EXPECT_EQ(ItemsOf(text), 1);  // the library keeps its count through Clear
+  EXPECT_EQ(ItemsOf(text), 0);  // the library would still count one
   EXPECT_EQ(ItemsOf(FieldOf(frame, ID3_FIELD_TEXTENC)), 0);
+}
+
+TEST(FieldText, ValuesWithByteOrderMarksOfTheirOwnReadAsWritten) {
+  TempDir dir;
+  // Two values, each with its own mark, the second in either byte order.
+  const mp3gen::Bytes littleEndian = {1, 0xFF, 0xFE, 'o', 0, 'n', 0, 'e', 0, 0, 0, 0xFF, 0xFE, 't', 0, 'w', 0, 'o', 0};
+  const mp3gen::Bytes mixed = {1, 0xFF, 0xFE, 'o', 0, 'n', 0, 'e', 0, 0, 0, 0xFE, 0xFF, 0, 't', 0, 'w', 0, 'o'};
+  for (const mp3gen::Bytes& body : {littleEndian, mixed}) {
+    CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(dir.File("v.mp3"), {mp3gen::Frame("TIT2", body)}));
+    CComPtr<IVellumField> title = FieldOf(ItemAt(tag, 0), ID3_FIELD_TEXT);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(ItemsOf(title), 2);
+    EXPECT_EQ(TextOf(title, 1), u"one");
+    EXPECT_EQ(TextOf(title, 2), u"two");
+  }
 }
 
 TEST(FieldText, Utf16TextOfOtherSoftwareReadsAsWritten) {
