@@ -10,10 +10,13 @@
 
 namespace {
 // Text goes into encodable fields as UTF-16, into 8-bit-only fields (addresses, URLs,
-// owners) as ISO-8859-1; text that 8-bit field cannot hold is refused.
-HRESULT StoreText(ID3_Frame& frame, long fieldType, const std::u16string& text) {
+// owners) as ISO-8859-1; text that 8-bit field cannot hold is refused. A field of another
+// kind, and any field for a null text, keeps its initial value.
+HRESULT StoreText(ID3_Frame& frame, long fieldType, BSTR value) {
   ID3_Field* field = FieldOf(frame, fieldType);
-  if (field == nullptr || field->GetType() != ID3FTY_TEXTSTRING) return E_UNEXPECTED;
+  if (field == nullptr) return E_UNEXPECTED;
+  if (field->GetType() != ID3FTY_TEXTSTRING || value == nullptr) return S_OK;
+  const std::u16string text = BstrText(value);
   if (field->IsEncodable()) {
     SetFrameEncoding(frame, ID3TE_UTF16);
     return WriteUnicodeField(*field, text) ? S_OK : E_UNEXPECTED;
@@ -24,17 +27,16 @@ HRESULT StoreText(ID3_Frame& frame, long fieldType, const std::u16string& text) 
   return S_OK;
 }
 
-// The encoding number of a new frame may only be one the library writes; its text fields
-// follow it.
+// An integer field takes the number; a field of another kind keeps its initial value. The
+// text fields of a new frame follow a text encoding of 0 or 1 given to it.
 HRESULT StoreNumber(ID3_Frame& frame, long fieldType, uint32_t value) {
   ID3_Field* field = FieldOf(frame, fieldType);
-  if (field == nullptr || field->GetType() != ID3FTY_INTEGER) return E_UNEXPECTED;
-  if (fieldType == ID3FN_TEXTENC) {
-    if (value != ID3TE_ISO8859_1 && value != ID3TE_UTF16) return E_INVALIDARG;
+  if (field == nullptr) return E_UNEXPECTED;
+  if (field->GetType() != ID3FTY_INTEGER) return S_OK;
+  if (fieldType == ID3FN_TEXTENC && (value == ID3TE_ISO8859_1 || value == ID3TE_UTF16))
     SetFrameEncoding(frame, static_cast<ID3_TextEnc>(value));
-    return S_OK;
-  }
-  field->Set(value);
+  else
+    field->Set(value);
   return S_OK;
 }
 }  // namespace
@@ -68,7 +70,7 @@ STDMETHODIMP CVellumTag::FindFrameString(eID3FrameTypes FrameID, eID3FieldTypes 
     std::u16string text = BstrText(FindString);
     return FindByValue(
         FrameID, [&](ID3_Frame& frame) { return HoldsText(frame, fieldType, text); },
-        [&](ID3_Frame& frame) { return StoreText(frame, fieldType, text); }, CreateNewIfNotFound, pVal);
+        [&](ID3_Frame& frame) { return StoreText(frame, fieldType, FindString); }, CreateNewIfNotFound, pVal);
   });
 }
 

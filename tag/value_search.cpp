@@ -1,12 +1,14 @@
 #include "tag/value_search.h"
 
 #include <optional>
+#include <stdexcept>
 
 #include "common/library_text.h"
 #include "tag/field_characters.h"
 
 ID3_Field* FieldOf(const ID3_Frame& frame, long fieldType) {
-  if (fieldType <= ID3FN_NOFIELD || fieldType >= ID3FN_LASTFIELDID) return nullptr;
+  if (fieldType < ID3FN_NOFIELD || fieldType >= ID3FN_LASTFIELDID) throw std::out_of_range("unknown field ID");
+  if (fieldType == ID3FN_NOFIELD) return nullptr;
   auto id = static_cast<ID3_FieldID>(fieldType);
   return frame.Contains(id) ? frame.GetField(id) : nullptr;
 }
@@ -20,7 +22,9 @@ bool HoldsText(const ID3_Frame& frame, long fieldType, const std::u16string& tex
 
 bool HoldsNumber(const ID3_Frame& frame, long fieldType, uint32_t value) {
   const ID3_Field* field = FieldOf(frame, fieldType);
-  return field != nullptr && field->GetType() == ID3FTY_INTEGER && field->Get() == value;
+  if (field == nullptr) return false;
+  // A field that holds no number counts as 0.
+  return (field->GetType() == ID3FTY_INTEGER ? field->Get() : 0) == value;
 }
 
 bool HoldsBytes(const ID3_Frame& frame, long fieldType, const std::string& text) {

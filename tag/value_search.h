@@ -8,7 +8,8 @@
 #include <string>
 
 // The frame's field `fieldType`, or null when the frame has none. Numbers outside the
-// library's field IDs never reach the library, whose lookup raises on them.
+// library's field IDs (0 to 23) raise the range error the library's lookup raises, without
+// reaching it.
 ID3_Field* FieldOf(const ID3_Frame& frame, long fieldType);
 
 // Whether the frame's text field `fieldType` holds exactly `text`: the whole text (every
@@ -16,7 +17,8 @@ ID3_Field* FieldOf(const ID3_Frame& frame, long fieldType);
 // counting. Frames without such a text field never match.
 bool HoldsText(const ID3_Frame& frame, long fieldType, const std::u16string& text);
 
-// Whether the frame's integer field `fieldType` holds `value`.
+// Whether the frame's field `fieldType` holds the number `value`; a field that holds no
+// number (text, data) counts as 0.
 bool HoldsNumber(const ID3_Frame& frame, long fieldType, uint32_t value);
 
 // Whether the frame's text field `fieldType` holds exactly the bytes `text` as

@@ -61,8 +61,6 @@ TEST(SearchByValue, TextMatchesAsCharactersWhateverTheEncoding) {
       {"null text", ID3_TITLE, ID3_FIELD_TEXT, nullptr, 5},
       {"only frames of the ID", ID3_ALBUM, ID3_FIELD_TEXT, "Björk", 7},
       {"frames lacking the field", ID3_TITLE, ID3_FIELD_DESCRIPTION, "Björk", -1},
-      {"field number outside the library's", ID3_TITLE, kNoSuchField, "Björk", -1},
-      {"negative field number", ID3_TITLE, static_cast<eID3FieldTypes>(-1), "Björk", -1},
       {"a number field", ID3_POPULARIMETER, ID3_FIELD_RATING, "7", -1},
       {"UTF-16 description", ID3_COMMENT, ID3_FIELD_DESCRIPTION, "desc", 6},
       {"the 8-bit e-mail field", ID3_POPULARIMETER, ID3_FIELD_EMAIL, "z@b.c", 9},
@@ -94,8 +92,6 @@ TEST(SearchByValue, NumbersMatchIntegerFields) {
       {"text encoding", ID3_TITLE, ID3_FIELD_TEXTENC, 1, 1},
       {"a text field", ID3_POPULARIMETER, ID3_FIELD_EMAIL, 7, -1},
       {"frames lacking the field", ID3_TITLE, ID3_FIELD_RATING, 0, -1},
-      {"field number outside the library's", ID3_POPULARIMETER, kNoSuchField, 7, -1},
-      {"field number at the library's end", ID3_POPULARIMETER, static_cast<eID3FieldTypes>(24), 7, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PositionOf(tag, FindNumber(tag, c.frame, c.field, c.value)), c.position) << c.name;
@@ -167,12 +163,8 @@ TEST(SearchByValue, FailedCreationAttachesNothing) {
        [&] { return FindText(tag, ID3_TITLE, ID3_FIELD_DESCRIPTION, text, VARIANT_TRUE, E_UNEXPECTED); }, true},
       {"field number outside the library's",
        [&] { return FindText(tag, ID3_TITLE, kNoSuchField, text, VARIANT_TRUE, E_UNEXPECTED); }, true},
-      {"text for a number field",
-       [&] { return FindText(tag, ID3_POPULARIMETER, ID3_FIELD_RATING, text, VARIANT_TRUE, E_UNEXPECTED); }, true},
       {"number field absent",
        [&] { return FindNumber(tag, ID3_TITLE, ID3_FIELD_RATING, 1, VARIANT_TRUE, E_UNEXPECTED); }, true},
-      {"number for a text field",
-       [&] { return FindNumber(tag, ID3_TITLE, ID3_FIELD_TEXT, 1, VARIANT_TRUE, E_UNEXPECTED); }, true},
       {"undefined frame ID",
        [&] { return FindText(tag, static_cast<eID3FrameTypes>(3), ID3_FIELD_TEXT, text, VARIANT_TRUE); }, false},
       {"frame ID out of range",
@@ -180,8 +172,6 @@ TEST(SearchByValue, FailedCreationAttachesNothing) {
       {"8-bit field, text beyond ISO-8859-1",
        [&] { return FindText(tag, ID3_POPULARIMETER, ID3_FIELD_EMAIL, Bstr("ф@x"), VARIANT_TRUE, E_INVALIDARG); },
        false},
-      {"encoding the library does not write",
-       [&] { return FindNumber(tag, ID3_TITLE, ID3_FIELD_TEXTENC, 3, VARIANT_TRUE, E_INVALIDARG); }, false},
   };
   for (const Case& c : cases) {
     InstallSentinelRecord();
@@ -193,6 +183,34 @@ TEST(SearchByValue, FailedCreationAttachesNothing) {
     }
     EXPECT_EQ(FrameCount(tag), 0) << c.name;
   }
+}
+
+TEST(SearchByValue, FieldIdsTheLibraryDoesNotKnowFailOnceAFrameOfTheIdIsExamined) {
+  CComPtr<IVellumTag> tag = NewTag();
+  CComBSTR text = Bstr("x");
+  for (eID3FieldTypes field : {kNoSuchField, static_cast<eID3FieldTypes>(24), static_cast<eID3FieldTypes>(-1)}) {
+    EXPECT_FALSE(FindText(tag, ID3_TITLE, field, text, VARIANT_FALSE));  // no frame to examine
+    EXPECT_FALSE(FindNumber(tag, ID3_TITLE, field, 1, VARIANT_TRUE, E_UNEXPECTED));
+    EXPECT_EQ(FrameCount(tag), 0);
+  }
+  ASSERT_TRUE(FindText(tag, ID3_TITLE, ID3_FIELD_TEXT, text, VARIANT_TRUE));
+  InstallSentinelRecord();
+  EXPECT_FALSE(FindText(tag, ID3_TITLE, kNoSuchField, text, VARIANT_FALSE, E_UNEXPECTED));
+  ErrorRecord record = TakeErrorRecord();
+  EXPECT_EQ(record.description, u"An unexpected error has occurred");
+  EXPECT_FALSE(FindNumber(tag, ID3_TITLE, static_cast<eID3FieldTypes>(24), 0, VARIANT_FALSE, E_UNEXPECTED));
+  EXPECT_EQ(FrameCount(tag), 1);
+}
+
+TEST(SearchByValue, AFieldOfAnotherKindKeepsItsInitialValue) {
+  CComPtr<IVellumTag> tag = NewTag();
+  // Text for a number field and a number for a text field: the frame is made, its field untouched.
+  ASSERT_TRUE(FindText(tag, ID3_POPULARIMETER, ID3_FIELD_RATING, Bstr("7"), VARIANT_TRUE));
+  EXPECT_TRUE(FindNumber(tag, ID3_POPULARIMETER, ID3_FIELD_RATING, 0, VARIANT_FALSE));
+  ASSERT_TRUE(FindNumber(tag, ID3_TITLE, ID3_FIELD_TEXT, 1, VARIANT_TRUE));
+  // A field that holds no number counts as 0.
+  EXPECT_TRUE(FindNumber(tag, ID3_TITLE, ID3_FIELD_TEXT, 0, VARIANT_FALSE));
+  EXPECT_EQ(FrameCount(tag), 2);
 }
 
 TEST(SearchByValue, NullResultPointerIsRefused) {
