@@ -15,7 +15,6 @@
 #include "tag/vellum_tag.h"
 
 namespace {
-constexpr uint32_t kHighestRating = 255;
 
 // Raised when a POPM lacks one of its own fields, which the library always gives it.
 struct MissingField {};
@@ -71,18 +70,17 @@ STDMETHODIMP CVellumTag::get_Popularity(BSTR EMailAddress, SHORT* pVal) {
     std::optional<std::string> address = Latin1Bytes(BstrText(EMailAddress));
     if (!address) return E_INVALIDARG;
     if (ID3_Frame* frame = FindPopularimeter(*address))
-      if (ID3_Field* rating = FieldOf(*frame, ID3FN_RATING)) *pVal = static_cast<SHORT>(rating->Get() & kHighestRating);
+      if (ID3_Field* rating = FieldOf(*frame, ID3FN_RATING)) *pVal = static_cast<SHORT>(rating->Get() & 0xFFFF);
     return S_OK;
   });
 }
 
-// A rating is one byte: values outside 0..255 are refused and change nothing.
+// The value reaches the library sign-extended to 32 bits; the file keeps its low byte.
 STDMETHODIMP CVellumTag::put_Popularity(BSTR EMailAddress, SHORT newVal) {
-  if (newVal < 0 || newVal > static_cast<SHORT>(kHighestRating)) return E_INVALIDARG;
   return GuardedMember(kTagReport, [&] {
     std::optional<std::string> address = Latin1Bytes(BstrText(EMailAddress));
     if (!address) return E_INVALIDARG;
-    RequiredField(PopularimeterFor(*address), ID3FN_RATING).Set(static_cast<uint32_t>(newVal));
+    RequiredField(PopularimeterFor(*address), ID3FN_RATING).Set(static_cast<uint32_t>(static_cast<int32_t>(newVal)));
     return S_OK;
   });
 }

@@ -3,8 +3,9 @@
 // Each lives in the TXXX whose description is, byte for byte as ISO-8859-1, "LastPlayed",
 // "TagCreated" or "PercentVolAdj" (a description held as UTF-16, or in other letter case,
 // is another frame). The value is "%6.7f" text in the C locale. A get reads the text as
-// strtod does in the C locale and answers 0 when there is no such frame or no number in
-// it. A put creates the frame on the first put and replaces its text after that; a value
+// a decimal number in the C locale (white space, a sign, digits with a full stop and an
+// exponent) and answers the default (0; 100 for PercentVolumeAdjust) when there is no such
+// frame, 0 when its text holds no number. A put creates the frame on the first put and replaces its text after that; a value
 // that is not finite, or whose text would not fit the 40-byte buffer (magnitudes from
 // about 1e31), is refused with E_INVALIDARG and changes nothing. Puts change the tag in
 // memory only; the next save writes them.
@@ -58,21 +59,18 @@ std::optional<std::string> NumberText(double value) {
 
 bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// strtod in the C locale: leading white space, a sign, then the longest number that
-// follows (decimal, hexadecimal with 0x, inf, nan); 0 when there is none or it overflows.
+// A decimal number at the start of the text, in the C locale: leading white space, a sign,
+// digits with an optional full stop and an optional exponent; 0 when there is none or it
+// overflows.
 double ParseNumber(const std::string& text) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   while (begin != end && IsCSpace(*begin)) ++begin;
   bool negative = false;
   if (begin != end && (*begin == '+' || *begin == '-')) negative = *begin++ == '-';
-  if (begin == end || *begin == '+' || *begin == '-') return 0;
+  if (begin == end || !((*begin >= '0' && *begin <= '9') || *begin == '.')) return 0;
   double value = 0;
-  std::from_chars_result result{};
-  if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X'))
-    result = std::from_chars(begin + 2, end, value, std::chars_format::hex);
-  if (result.ptr == nullptr || result.ec != std::errc())
-    result = std::from_chars(begin, end, value, std::chars_format::general);
+  std::from_chars_result result = std::from_chars(begin, end, value, std::chars_format::general);
   if (result.ec != std::errc()) return 0;
   return negative ? -value : value;
 }
@@ -92,12 +90,13 @@ bool IsUserTextWith(ID3_Frame& frame, const char* description) {
 }
 }  // namespace
 
-HRESULT CVellumTag::GetStoredNumber(const char* description, double* pVal) {
+HRESULT CVellumTag::GetStoredNumber(const char* description, double fallback, double* pVal) {
   if (pVal == nullptr) return E_POINTER;
-  *pVal = 0;
+  *pVal = fallback;
   return GuardedMember(kTagReport, [&] {
     ID3_Frame* frame = m_search.Next(*m_tag, [&](ID3_Frame& f) { return IsUserTextWith(f, description); });
     if (frame == nullptr) return S_OK;
+    *pVal = 0;
     if (ID3_Field* text = FieldOf(*frame, ID3FN_TEXT))
       if (std::optional<std::u16string> characters = FieldCharacters(*text))
         *pVal = ParseNumber(AsciiPrefix(*characters));
@@ -127,11 +126,11 @@ HRESULT CVellumTag::PutStoredNumber(const char* description, double value) {
   });
 }
 
-STDMETHODIMP CVellumTag::get_LastPlayed(DATE* pVal) { return GetStoredNumber(kLastPlayed, pVal); }
+STDMETHODIMP CVellumTag::get_LastPlayed(DATE* pVal) { return GetStoredNumber(kLastPlayed, 0, pVal); }
 STDMETHODIMP CVellumTag::put_LastPlayed(DATE newVal) { return PutStoredNumber(kLastPlayed, newVal); }
-STDMETHODIMP CVellumTag::get_TagCreated(DATE* pVal) { return GetStoredNumber(kTagCreated, pVal); }
+STDMETHODIMP CVellumTag::get_TagCreated(DATE* pVal) { return GetStoredNumber(kTagCreated, 0, pVal); }
 STDMETHODIMP CVellumTag::put_TagCreated(DATE newVal) { return PutStoredNumber(kTagCreated, newVal); }
-STDMETHODIMP CVellumTag::get_PercentVolumeAdjust(DOUBLE* pVal) { return GetStoredNumber(kPercentVolumeAdjust, pVal); }
+STDMETHODIMP CVellumTag::get_PercentVolumeAdjust(DOUBLE* pVal) { return GetStoredNumber(kPercentVolumeAdjust, 100, pVal); }
 STDMETHODIMP CVellumTag::put_PercentVolumeAdjust(DOUBLE newVal) {
   return PutStoredNumber(kPercentVolumeAdjust, newVal);
 }

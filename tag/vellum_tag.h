@@ -131,7 +131,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // That POPM, attached first (rating and counter 0) when there is none.
   ID3_Frame& PopularimeterFor(const std::string& address);
   // The number a TXXX with the 8-bit description `description` holds; 0 when none.
-  HRESULT GetStoredNumber(const char* description, double* pVal);
+  HRESULT GetStoredNumber(const char* description, double fallback, double* pVal);
   HRESULT PutStoredNumber(const char* description, double value);
   // ---- end of searches by field value -------------------------------------------------
 

@@ -86,9 +86,13 @@ TEST(Counters, PutsCreateOneFrameAndChangeOnlyMemory) {
   EXPECT_EQ(Popularity(tag, "née@x"), 128);
   EXPECT_EQ(PlayCount(tag, "r@x"), 0);
 
-  // Refused puts change nothing.
-  for (SHORT rating : {-1, 256, 32767}) EXPECT_EQ(tag->put_Popularity(Bstr("a@b.c"), rating), E_INVALIDARG);
-  EXPECT_EQ(tag->put_Popularity(Bstr("new@x"), 256), E_INVALIDARG);
+  // A rating reaches the library sign-extended; the get answers its low 16 bits.
+  for (SHORT rating : {-1, 256, 32767}) {
+    EXPECT_EQ(tag->put_Popularity(Bstr("a@b.c"), rating), S_OK);
+    EXPECT_EQ(Popularity(tag, "a@b.c"), rating);
+  }
+  EXPECT_EQ(tag->put_Popularity(Bstr("a@b.c"), 7), S_OK);
+  // Addresses the e-mail field cannot hold are refused and change nothing.
   EXPECT_EQ(tag->put_PlayCount(Bstr("ф@x"), 1), E_INVALIDARG);
   EXPECT_EQ(tag->put_Popularity(Bstr("ф@x"), 1), E_INVALIDARG);
   EXPECT_EQ(Popularity(tag, "a@b.c"), 7);
@@ -117,7 +121,7 @@ TEST(DatedValues, ReadFromTheTxxxWithTheExactDescription) {
   struct Case {
     const char* text;
     double value;
-  } parsed[] = {{"abc", 0}, {"", 0}, {"+3.5", 3.5}, {"1e3", 1000}, {"0x10", 16}, {"\t7", 7}, {"1e999", 0}, {"+-1", 0}};
+  } parsed[] = {{"abc", 0}, {"", 0}, {"+3.5", 3.5}, {"1e3", 1000}, {"0x10", 0}, {"inf", 0}, {".5", 0.5}, {"\t7", 7}, {"1e999", 0}, {"+-1", 0}};
   for (const Case& c : parsed) {
     CComPtr<IVellumTag> other = LinkedTag(
         WriteTagVersion(dir.File("v.mp3"), 3, {mp3gen::userTextFrame(Encoding::Latin1, "PercentVolAdj", c.text)}));
@@ -126,7 +130,7 @@ TEST(DatedValues, ReadFromTheTxxxWithTheExactDescription) {
   CComPtr<IVellumTag> empty = NewTag();
   EXPECT_EQ(LastPlayed(empty), 0);
   EXPECT_EQ(TagCreated(empty), 0);
-  EXPECT_EQ(PercentVolumeAdjust(empty), 0);
+  EXPECT_EQ(PercentVolumeAdjust(empty), 100);  // no frame: the default
 }
 
 TEST(DatedValues, PutsStoreSevenDecimalsAndChangeOnlyMemory) {
