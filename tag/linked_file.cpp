@@ -144,15 +144,15 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   FileImageReader image(fd.get(), file.size, head, tagLength);
   tag.Link(image, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
   RestoreCompression(tag, firstNewFrame, repaired);
-  file.hasV2 = tag.HasTagType(ID3TT_ID3V2);
-  file.hasLyrics = tag.HasTagType(ID3TT_LYRICS3);
+  file.kinds.v2 = tag.HasTagType(ID3TT_ID3V2);
+  file.kinds.lyrics = tag.HasTagType(ID3TT_LYRICS3);
 
   if (file.trailing.hasId3v1) {
     ID3_Tag v1;
     const std::vector<uint8_t> noHead;
     FileImageReader whole(fd.get(), file.size, noHead, 0);
     v1.Link(whole, static_cast<flags_t>(ID3TT_ID3V1));
-    file.hasV1 = v1.HasTagType(ID3TT_ID3V1);
+    file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
   }
   file.saved.frames = RenderFrames(tag);
@@ -171,8 +171,8 @@ bool RefreshLinkedFile(LinkedFile& file) {
   file.size = static_cast<uint64_t>(info.st_size);
   file.v2 = *report;
   file.trailing = *trailing;
-  file.hasV2 = report->present;
-  file.hasV1 = trailing->hasId3v1;
+  file.kinds.v2 = report->present;
+  file.kinds.v1 = trailing->hasId3v1;
   file.unsafeToRewrite.clear();
   return true;
 }

@@ -23,6 +23,11 @@ struct TagState {
   bool operator==(const TagState&) const = default;
 };
 
+// The kinds of tag a file holds.
+struct TagKinds {
+  bool v1 = false, v2 = false, lyrics = false;
+};
+
 struct LinkedFile {
   std::string path;  // native
   dev_t device = 0;
@@ -30,8 +35,7 @@ struct LinkedFile {
   uint64_t size = 0;
   tagreader::TagReport v2;           // the ID3v2 tag's layout as last read or written
   tagreader::TrailingTags trailing;  // the tags at the end of the file
-  // The kinds of tag the file holds.
-  bool hasV1 = false, hasV2 = false, hasLyrics = false;
+  TagKinds kinds;
   // Why the file's ID3v2 tag must not be rewritten (the library could not read all of
   // it); empty when it may be.
   std::string unsafeToRewrite;

@@ -71,6 +71,7 @@ HRESULT CVellumTag::WriteLinkedTag() {
                                      WriteMode::AllowInPlace);
   if (!result.Succeeded()) return ReportWriteFailure(result);
   if (!RefreshLinkedFile(*m_file)) return ReportWriteFailure("it could not be read back");
+  m_kinds = m_file->kinds;
   m_file->saved = std::move(state);
   return S_OK;
 }
@@ -88,6 +89,7 @@ STDMETHODIMP CVellumTag::StripV2Tag() {
     if (!result.Succeeded()) return ReportWriteFailure(result);
     if (!RefreshLinkedFile(*m_file)) return ReportWriteFailure("it could not be read back");
     // The frames stay in memory; the file now holds none of them.
+    m_kinds = m_file->kinds;
     m_file->saved = TagState{{}, m_padding, m_unsync};
     return S_OK;
   });
@@ -102,10 +104,11 @@ STDMETHODIMP CVellumTag::StripV1Tag() {
     if (!trailing.hasId3v1 && !trailing.hasLyrics3) return S_OK;
     WriteResult result = WriteTail(m_file->path, {m_file->device, m_file->inode}, trailing.audioEnd, nullptr, 0);
     if (!result.Succeeded()) return ReportWriteFailure(result);
-    bool hadV2 = m_file->hasV2;
+    bool hadV2 = m_file->kinds.v2;
     if (!RefreshLinkedFile(*m_file)) return ReportWriteFailure("it could not be read back");
-    m_file->hasV2 = hadV2;
-    m_file->hasLyrics = false;
+    m_file->kinds.v2 = hadV2;
+    m_file->kinds.lyrics = false;
+    m_kinds = m_file->kinds;
     return S_OK;
   });
 }

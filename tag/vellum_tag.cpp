@@ -45,15 +45,19 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
     m_linkedNameExact = AnsiToWide(m_linkedFileName.c_str()) == std::u16string(FileName);
     m_linked = true;
     std::optional<std::string> path = NativeFileName(FileName);
-    if (!path) return S_OK;
+    if (!path) {
+      m_file.reset();
+      return S_OK;
+    }
     std::optional<LinkedFile> file =
         LinkFile(*m_tag, *path, [this](std::unique_ptr<ID3_Frame> frame) { AttachFrame(std::move(frame)); });
     m_search.Reset();
     if (file) {
       file->saved.padding = m_padding;
       file->saved.unsync = m_unsync;
-      m_file = std::move(file);
+      m_kinds = file->kinds;
     }
+    m_file = std::move(file);
     return S_OK;
   });
 }
@@ -116,16 +120,16 @@ STDMETHODIMP CVellumTag::get_Item(LONG FrameNum, IVellumFrame** pVal) {
 }
 
 // The kinds of tag the server recorded for the linked file when it last read or wrote it.
-HRESULT CVellumTag::AnswerTagKind(bool LinkedFile::*kind, VARIANT_BOOL* pVal) {
+HRESULT CVellumTag::AnswerTagKind(bool TagKinds::*kind, VARIANT_BOOL* pVal) {
   if (pVal == nullptr) return E_POINTER;
-  *pVal = m_file && (*m_file).*kind ? VARIANT_TRUE : VARIANT_FALSE;
+  *pVal = m_kinds.*kind ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
 
-STDMETHODIMP CVellumTag::get_HasV1Tag(VARIANT_BOOL* pVal) { return AnswerTagKind(&LinkedFile::hasV1, pVal); }
-STDMETHODIMP CVellumTag::get_HasV2Tag(VARIANT_BOOL* pVal) { return AnswerTagKind(&LinkedFile::hasV2, pVal); }
+STDMETHODIMP CVellumTag::get_HasV1Tag(VARIANT_BOOL* pVal) { return AnswerTagKind(&TagKinds::v1, pVal); }
+STDMETHODIMP CVellumTag::get_HasV2Tag(VARIANT_BOOL* pVal) { return AnswerTagKind(&TagKinds::v2, pVal); }
 // Only the Lyrics3 bit: a file whose only lyrics tag is a Lyrics3 v2.00 tag answers false.
-STDMETHODIMP CVellumTag::get_HasLyrics(VARIANT_BOOL* pVal) { return AnswerTagKind(&LinkedFile::hasLyrics, pVal); }
+STDMETHODIMP CVellumTag::get_HasLyrics(VARIANT_BOOL* pVal) { return AnswerTagKind(&TagKinds::lyrics, pVal); }
 
 STDMETHODIMP CVellumTag::put_Padding(VARIANT_BOOL newVal) {
   return GuardedMember(kTagReport, [&] {

@@ -97,7 +97,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   ID3_Frame* AttachFrame(std::unique_ptr<ID3_Frame> frame);
   // Unlinks a frame from the library tag and deletes it; its objects become stale.
   void DeleteFrame(ID3_Frame* frame);
-  HRESULT AnswerTagKind(bool LinkedFile::*kind, VARIANT_BOOL* pVal);
+  HRESULT AnswerTagKind(bool TagKinds::*kind, VARIANT_BOOL* pVal);
 
   // The shared reader and writer of one frame's text (tag/frame_text.cpp).
   // The text of the frame the tag's search finds next with `frameId` (one search);
@@ -143,8 +143,11 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   bool m_linked = false;
   std::unique_ptr<ID3_Tag> m_tag;
   // The linked file as the server last read or wrote it; none before a Link that could
-  // read its file.
+  // read its file, and none after a Link that could not (saves then report it).
   std::optional<LinkedFile> m_file;
+  // The kinds of tag recorded for the linked file: a Link that cannot read its file keeps
+  // those recorded before.
+  TagKinds m_kinds;
   FrameLives m_frameLives;
   FrameSearch m_search;
   // The settings of the ID3v2 tag that a save writes (the library keeps no readable copy).

@@ -232,6 +232,19 @@ TEST(Saving, FailedWritesAreReportedAndLeaveTheFileWhole) {
     close(fd);
     EXPECT_EQ(ReadFile(path), before);
   }
+  // A second Link to a file that cannot be read: saves never go to the first file.
+  {
+    std::string first = WriteFile(dir.File("first.mp3"));
+    Bytes before = ReadFile(first);
+    CComPtr<IVellumTag> tag = LinkedTag(first);
+    ASSERT_EQ(LinkTag(tag, dir.File("missing.mp3")), S_OK);
+    VARIANT_BOOL v2 = VARIANT_FALSE;
+    tag->get_HasV2Tag(&v2);
+    EXPECT_EQ(v2, VARIANT_TRUE);  // the kinds recorded before stay
+    EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
+    EXPECT_EQ(ReadFile(first), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing.mp3")));
+  }
   // A file deleted after it was linked: nothing is created.
   {
     std::string path = WriteFile(dir.File("gone.mp3"));
