@@ -1,32 +1,20 @@
 #include "frame/whole_file_reader.h"
 
+#include "common/unique_fd.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
 constexpr size_t kChunk = 64 * 1024;
 }  // namespace
 
 FileReadOutcome ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes) {
   bytes.clear();
   // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (file.Get() < 0) return FileReadOutcome::Unreadable;
   struct stat info;
   if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return FileReadOutcome::Unreadable;

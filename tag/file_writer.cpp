@@ -1,5 +1,7 @@
 #include "tag/file_writer.h"
 
+#include "common/unique_fd.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -50,23 +52,6 @@ WriteResult CreateFailure(int error) {
       return WriteFailure(error);
   }
 }
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : m_fd(fd) {}
-  ~UniqueFd() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  UniqueFd(UniqueFd&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    std::swap(m_fd, other.m_fd);
-    return *this;
-  }
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 // Going past the file size limit raises SIGXFSZ, which by default ends the process. It is
 // blocked on this thread while writing, so the write fails with EFBIG instead; one raised

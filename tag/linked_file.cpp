@@ -6,26 +6,13 @@
 
 #include <map>
 
+#include "common/unique_fd.h"
 #include "tag/frame_walk.h"
 #include "tag/library_io.h"
 #include "tag/tag_repair.h"
 
 namespace {
 using tagreader::Anomaly;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 bool ReadExactly(int fd, uint64_t offset, std::vector<uint8_t>& out) {
   size_t done = 0;
@@ -114,17 +101,17 @@ void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& r
 }  // namespace
 
 std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach) {
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat info;
-  if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
 
   LinkedFile file;
   file.path = path;
   file.device = info.st_dev;
   file.inode = info.st_ino;
   file.size = static_cast<uint64_t>(info.st_size);
-  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd.get());
-  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd.get());
+  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd.Get());
+  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd.Get());
   if (!report || !trailing) return std::nullopt;
   file.v2 = *report;
   file.trailing = *trailing;
@@ -132,7 +119,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   // The library reads the tag bytes as the server repaired them, and the rest of the file.
   uint64_t tagLength = report->present ? std::min(report->tagEnd, file.size) : 0;
   std::vector<uint8_t> head(static_cast<size_t>(tagLength));
-  if (!ReadExactly(fd.get(), 0, head)) return std::nullopt;
+  if (!ReadExactly(fd.Get(), 0, head)) return std::nullopt;
   RepairedTag repaired;
   if (NeedsRepair(*report)) {
     repaired = RepairTag(head, *report);
@@ -141,7 +128,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   file.unsafeToRewrite = UnsafeToRewrite(*report, repaired);
 
   size_t firstNewFrame = tag.NumFrames();
-  FileImageReader image(fd.get(), file.size, head, tagLength);
+  FileImageReader image(fd.Get(), file.size, head, tagLength);
   tag.Link(image, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
   RestoreCompression(tag, firstNewFrame, repaired);
   file.kinds.v2 = tag.HasTagType(ID3TT_ID3V2);
@@ -150,7 +137,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   if (file.trailing.hasId3v1) {
     ID3_Tag v1;
     const std::vector<uint8_t> noHead;
-    FileImageReader whole(fd.get(), file.size, noHead, 0);
+    FileImageReader whole(fd.Get(), file.size, noHead, 0);
     v1.Link(whole, static_cast<flags_t>(ID3TT_ID3V1));
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
@@ -160,11 +147,11 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 }
 
 bool RefreshLinkedFile(LinkedFile& file) {
-  FileDescriptor fd(open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  UniqueFd fd(open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat info;
-  if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd.get());
-  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd.get());
+  if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd.Get());
+  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd.Get());
   if (!report || !trailing) return false;
   file.device = info.st_dev;
   file.inode = info.st_ino;

@@ -77,16 +77,13 @@ BinaryField FindBinaryField(IVellumTag* tag, const std::string& positionText, co
   return result;
 }
 
-// The server leaves the field unchanged for a file it cannot read; the host says why.
-std::string CheckReadable(const std::string& path) {
+// The server leaves the field unchanged for a file it cannot read, or an empty one; the
+// host says why.
+std::string CheckImportable(const std::string& path) {
+  std::string problem = CheckReadable(path);
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
-  if (!S_ISREG(info.st_mode)) return path + ": not a regular file";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return path + ": " + std::strerror(errno);
-  close(fd);
-  if (info.st_size == 0) return path + ": the file is empty";
-  return {};
+  if (problem.empty() && stat(path.c_str(), &info) == 0 && info.st_size == 0) problem = path + ": the file is empty";
+  return problem;
 }
 }  // namespace
 
@@ -106,7 +103,7 @@ int ExportDataCommand(const std::string& path, const std::string& position, cons
 
 int ImportDataCommand(const std::string& path, const std::string& position, const std::string& field,
                       const std::string& in) {
-  std::string unreadable = CheckReadable(in);
+  std::string unreadable = CheckImportable(in);
   if (!unreadable.empty()) return Fail(unreadable);
   TagSession session(path);
   if (!session.Ok()) return Fail(session.Error());

@@ -10,9 +10,6 @@
 #include "host/vellum/host_text.h"
 #include "host/vellum/tag_factory.h"
 
-namespace {
-// The server links nothing from a file it cannot read and still answers success, so the
-// host checks the file itself to give a clear message.
 std::string CheckReadable(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
@@ -22,7 +19,6 @@ std::string CheckReadable(const std::string& path) {
   close(fd);
   return {};
 }
-}  // namespace
 
 TagSession::TagSession(const std::string& path) {
   m_error = CheckReadable(path);

@@ -19,5 +19,9 @@ class TagSession {
   std::string m_error;
 };
 
+// Why the host cannot read the file at `path`, or empty when it can: the server links
+// nothing from a file it cannot read and still answers success.
+std::string CheckReadable(const std::string& path);
+
 // The error record's text after a failed call, or the status in hex.
 std::string FailureText(HRESULT status);
