@@ -8,6 +8,7 @@
 
 #include "common/unique_fd.h"
 #include "tag/frame_walk.h"
+#include "tag/library_frame_extent.h"
 #include "tag/library_io.h"
 #include "tag/tag_repair.h"
 
@@ -44,6 +45,7 @@ std::string UnsafeToRewrite(const tagreader::TagReport& report, const RepairedTa
   for (const Reason& reason : reasons)
     if (report.has(reason.anomaly)) return reason.text;
   if (repaired.framesLeftOut > 0) return "a compressed frame that could not be read";
+  if (repaired.framesTrimmed > 0) return "a frame holding more than the tag library reads";
   return {};
 }
 
@@ -122,7 +124,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   if (!ReadExactly(fd.Get(), 0, head)) return std::nullopt;
   RepairedTag repaired;
   if (NeedsRepair(*report)) {
-    repaired = RepairTag(head, *report);
+    repaired = RepairTag(head, *report, LibraryFrameExtent);
     head = repaired.bytes;
   }
   file.unsafeToRewrite = UnsafeToRewrite(*report, repaired);

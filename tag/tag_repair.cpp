@@ -124,12 +124,13 @@ FrameParts Slice(const Bytes& body, const FrameInfo& frame) {
 }
 }  // namespace
 
-bool NeedsRepair(const TagReport& report) {
-  return report.present && report.major == 3 &&
-         (report.has(Anomaly::CompressedFrame) || report.has(Anomaly::TextNotReadableInV23));
-}
+// Every ID3v2.3 tag: where a tag is irregular the library walks frames differently from the
+// reader (it takes non-zero padding for frames, and parses a frame whose ID the reader
+// refused, its decompression included), and even in a regular tag it walks on from where a
+// frame's fields end rather than from where the frame ends.
+bool NeedsRepair(const TagReport& report) { return report.present && report.major == 3; }
 
-RepairedTag RepairTag(const Bytes& tag, const TagReport& report) {
+RepairedTag RepairTag(const Bytes& tag, const TagReport& report, const FrameExtentFn& extent) {
   RepairedTag repaired;
   size_t bodyEnd = static_cast<size_t>(std::min<uint64_t>(report.tagEnd, tag.size()));
   if (bodyEnd < kHeaderSize) return repaired;
@@ -138,7 +139,9 @@ RepairedTag RepairTag(const Bytes& tag, const TagReport& report) {
 
   Bytes frames;
   std::map<std::string, size_t> seen;
-  for (const FrameInfo& frame : report.frames) {
+  for (size_t index = 0; index < report.frames.size(); ++index) {
+    const FrameInfo& frame = report.frames[index];
+    if (report.has(Anomaly::BadFrameId, static_cast<int>(index))) break;
     FrameParts parts = Slice(body, frame);
     uint16_t flags = frame.rawFlags;
     bool compressed = frame.flags.compressed;
@@ -158,6 +161,15 @@ RepairedTag RepairTag(const Bytes& tag, const TagReport& report) {
     if (!frame.flags.encrypted && strings && parts.data.size() > *strings &&
         (parts.data[0] == kUtf16BE || parts.data[0] == kUtf8))
       parts.data = RecodeText(parts.data, *strings);
+
+    if (extent) {
+      size_t read = extent(frame.id, flags, parts.extras, parts.data);
+      if (read < parts.data.size()) {
+        ++repaired.framesTrimmed;
+        if (read == 0) continue;
+        parts.data.resize(read);
+      }
+    }
 
     size_t& ordinal = seen[frame.id];
     if (compressed) repaired.compressedFrames.emplace_back(frame.id, ordinal);

@@ -1,0 +1,188 @@
+// Fuzz target: a tag object links a file holding the input bytes, every frame, field and
+// property is read, the tag is saved without padding into the same file, and the saved
+// file is linked and read again. Any crash, sanitizer report or leak is a finding.
+#include <fcntl.h>
+#include <qbplatform.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tag/vellum_tag.h"
+
+namespace {
+// One file per process, rewritten for every input.
+std::string g_path;
+CComBSTR* g_pathName = nullptr;
+
+void RemoveInputFile() {
+  if (!g_path.empty()) unlink(g_path.c_str());
+}
+
+// A memory-backed temporary directory when the machine has one, so inputs never touch a disk.
+std::string TempDirectory() {
+  for (const char* candidate : {"/dev/shm", static_cast<const char*>(std::getenv("TMPDIR")), "/tmp"})
+    if (candidate != nullptr && access(candidate, W_OK) == 0) return candidate;
+  return ".";
+}
+
+bool WriteInput(const uint8_t* data, size_t size) {
+  int fd = open(g_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t wrote = write(fd, data + done, size - done);
+    if (wrote <= 0) break;
+    done += static_cast<size_t>(wrote);
+  }
+  close(fd);
+  return done == size;
+}
+
+CComPtr<IVellumTag> NewTag() {
+  CComPtr<IVellumTag> tag;
+  CVellumTag::_CreatorClass::CreateInstance(nullptr, IID_IVellumTag, reinterpret_cast<void**>(&tag));
+  return tag;
+}
+
+// Text items are capped so a frame of thousands of NUL-separated values stays fast.
+constexpr LONG kMaxTextItems = 64;
+// Field types the library knows, and the first one it does not.
+constexpr int kFieldTypes = 25;
+
+void ReadField(IVellumField* field) {
+  LONG items = 0;
+  field->get_NumTextItems(&items);
+  for (LONG item = 1; item <= items && item <= kMaxTextItems; ++item) {
+    CComBSTR text;
+    field->get_Text(item, &text);
+  }
+  CComBSTR beyond;
+  field->get_Text(items + 1, &beyond);
+  LONG number = 0;
+  field->get_Long(&number);
+  VARIANT binary;
+  VariantInit(&binary);
+  field->get_Binary(&binary);
+  VariantClear(&binary);
+}
+
+void ReadFrame(IVellumTag* tag, IVellumFrame* frame) {
+  eID3FrameTypes id = ID3_NOFRAME;
+  frame->get_ID(&id);
+  CComBSTR name;
+  frame->get_FrameName(&name);
+  VARIANT_BOOL compressed = VARIANT_FALSE;
+  frame->get_Compressed(&compressed);
+  for (int type = 0; type < kFieldTypes; ++type) {
+    CComPtr<IVellumField> field;
+    if (SUCCEEDED(frame->get_Field(static_cast<eID3FieldTypes>(type), &field)) && field) ReadField(field);
+  }
+  // Searches for this frame's ID, by fields it may or may not have; nothing is created.
+  CComPtr<IVellumFrame> found;
+  tag->FindFrame(id, VARIANT_FALSE, &found);
+  found.Release();
+  tag->FindFrameINT32(id, ID3_FIELD_COUNTER, 0, VARIANT_FALSE, &found);
+  found.Release();
+  CComBSTR needle(OLESTR("x"));
+  tag->FindFrameString(id, ID3_FIELD_TEXT, needle, VARIANT_FALSE, &found);
+  found.Release();
+  tag->FindFrameString(id, ID3_FIELD_EMAIL, needle, VARIANT_FALSE, &found);
+}
+
+void ReadProperties(IVellumTag* tag) {
+  VARIANT_BOOL flag = VARIANT_FALSE;
+  tag->get_HasV1Tag(&flag);
+  tag->get_HasV2Tag(&flag);
+  tag->get_HasLyrics(&flag);
+  tag->get_HasChanged(&flag);
+  for (auto getter : {&IVellumTag::get_Artist, &IVellumTag::get_Album, &IVellumTag::get_Title,
+                      &IVellumTag::get_Comment, &IVellumTag::get_Year, &IVellumTag::get_VersionString}) {
+    CComBSTR text;
+    (tag->*getter)(&text);
+  }
+  LONG number = 0;
+  tag->get_Genre(&number);
+  tag->get_Track(&number);
+  DATE date = 0;
+  tag->get_LastPlayed(&date);
+  tag->get_TagCreated(&date);
+  double volume = 0;
+  tag->get_PercentVolumeAdjust(&volume);
+  for (const OLECHAR* email : {OLESTR(""), OLESTR("x@example.org")}) {
+    CComBSTR address(email);
+    tag->get_PlayCount(address, &number);
+    SHORT popularity = 0;
+    tag->get_Popularity(address, &popularity);
+  }
+}
+
+void ReadEnumeration(IVellumTag* tag) {
+  CComPtr<IUnknown> unknown;
+  if (FAILED(tag->get__NewEnum(&unknown)) || !unknown) return;
+  CComPtr<IEnumVARIANT> items;
+  if (FAILED(unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&items))) || !items) return;
+  for (;;) {
+    VARIANT item;
+    VariantInit(&item);
+    ULONG fetched = 0;
+    HRESULT hr = items->Next(1, &item, &fetched);
+    VariantClear(&item);
+    if (hr != S_OK || fetched != 1) break;
+  }
+}
+
+void ReadAll(IVellumTag* tag) {
+  LONG count = 0;
+  tag->get_Count(&count);
+  for (LONG index = 0; index < count; ++index) {
+    CComPtr<IVellumFrame> frame;
+    if (SUCCEEDED(tag->get_Item(index, &frame)) && frame) ReadFrame(tag, frame);
+  }
+  CComPtr<IVellumFrame> past;
+  tag->get_Item(count, &past);
+  ReadProperties(tag);
+  ReadEnumeration(tag);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[4096];
+  std::snprintf(pattern, sizeof pattern, "%s/quenbrook-fuzz-XXXXXX", TempDirectory().c_str());
+  int fd = mkstemp(pattern);
+  if (fd < 0) {
+    std::perror("mkstemp");
+    std::abort();
+  }
+  close(fd);
+  g_path = pattern;
+  std::atexit(RemoveInputFile);
+  std::u16string wide(g_path.begin(), g_path.end());  // the path is ASCII
+  g_pathName = new CComBSTR(wide.c_str());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!WriteInput(data, size)) return 0;
+  {
+    CComPtr<IVellumTag> tag = NewTag();
+    if (!tag) return 0;
+    tag->Link(*g_pathName);
+    ReadAll(tag);
+    // The write path: without padding the tag always differs from what was read, so a
+    // save renders and writes whenever the server considers the tag safe to rewrite.
+    tag->put_Padding(VARIANT_FALSE);
+    tag->SaveV2Tag();
+  }
+  {
+    CComPtr<IVellumTag> again = NewTag();
+    if (again) {
+      again->Link(*g_pathName);
+      ReadAll(again);
+    }
+  }
+  SetErrorInfo(0, nullptr);
+  return 0;
+}

@@ -1,0 +1,108 @@
+// Writes the seed corpus of the link fuzzer into the directory given as the argument:
+// small files covering each kind of tag and each repair the server makes.
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mp3gen.h"
+
+using namespace mp3gen;
+
+namespace {
+// Seeds stay small so the fuzzer mutates tags, not audio: two MPEG frames.
+Bytes WithAudio(const Bytes& id3v2, const Bytes& lyrics3 = {}, const Bytes& v1 = {}) {
+  return assembleFile({id3v2, mpegFrames(2), lyrics3, v1});
+}
+
+Tag Usual(int major) {
+  const bool v22 = major == 2;
+  Tag tag(major);
+  tag.add(textFrame(v22 ? "TT2" : "TIT2", "Title"))
+      .add(textFrame(v22 ? "TP1" : "TPE1", "Artist"))
+      .add(textFrame(v22 ? "TAL" : "TALB", "Album"))
+      .add(textFrame(v22 ? "TRK" : "TRCK", "3/12"))
+      .add(textFrame(v22 ? "TCO" : "TCON", "(17)Rock"))
+      .add(commentFrame(Encoding::Latin1, "eng", "", "A comment", Bom::LittleEndian, v22 ? "COM" : "COMM"))
+      .padding(32);
+  if (!v22) {
+    tag.add(textFrame("TYER", "1997"))
+        .add(popularimeterFrame("x@example.org", 200, 5))
+        .add(playCounterFrame(7))
+        .add(userTextFrame(Encoding::Latin1, "key", "value"));
+  }
+  return tag;
+}
+
+Bytes Picture() {
+  Bytes data(64);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  return data;
+}
+
+Id3v1 Record() {
+  Id3v1 record;
+  record.title = "V1 title";
+  record.artist = "V1 artist";
+  record.album = "V1 album";
+  record.year = "2001";
+  record.comment = "V1 comment";
+  record.track = 4;
+  record.genre = 17;
+  return record;
+}
+
+Bytes Truncated(Bytes file, size_t keep) {
+  file.resize(std::min(file.size(), keep));
+  return file;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const Bytes unicode = Tag(3)
+                            .add(textFrame("TIT2", "Bj\xc3\xb6rk", Encoding::Utf16))
+                            .add(textFrame("TPE1", "\xd0\x9d\xd0\xbe\xd1\x87\xd1\x8c", Encoding::Utf16, Bom::BigEndian))
+                            .add(commentFrame(Encoding::Utf16, "eng", "d\xc3\xa9sc", "t\xc3\xa9xt"))
+                            .add(userTextFrame(Encoding::Utf16, "k", "v", Bom::BigEndian))
+                            .build();
+  const std::vector<std::pair<std::string, Bytes>> seeds = {
+      {"v23-plain", WithAudio(Usual(3).build())},
+      {"v23-unsync", WithAudio(Usual(3).unsynchronise().build())},
+      {"v23-extended", WithAudio(Usual(3).extendedHeader().build())},
+      {"v23-extended-crc", WithAudio(Usual(3).extendedHeader(true).build())},
+      {"v22", WithAudio(Usual(2).build())},
+      {"v24", WithAudio(Usual(4).build())},
+      {"v24-footer", WithAudio(Usual(4).footer().build())},
+      {"v23-picture", WithAudio(Tag(3).add(pictureFrame("image/png", 3, "cover", Picture())).build())},
+      {"v23-compressed", WithAudio(Tag(3).add(textFrame("TIT2", "Hello compressed").compressed()).build())},
+      {"v23-compressed-huge",
+       WithAudio(Tag(3).add(textFrame("TIT2", "Huge").compressed(0xFFFFFFF0u)).add(textFrame("TPE1", "A")).build())},
+      {"v23-compressed-wrong-size", WithAudio(Tag(3).add(textFrame("TIT2", "Wrong size").compressed(3)).build())},
+      {"v23-encrypted", WithAudio(Tag(3).add(textFrame("TIT2", "Secret").encrypted()).build())},
+      {"v23-grouped", WithAudio(Tag(3).add(textFrame("TIT2", "Grouped").grouped(1)).build())},
+      {"v23-utf8", WithAudio(Tag(3).add(textFrame("TIT2", "Bj\xc3\xb6rk", Encoding::Utf8)).build())},
+      {"v23-utf16be", WithAudio(Tag(3).add(textFrame("TIT2", "Bj\xc3\xb6rk", Encoding::Utf16BE)).build())},
+      {"v23-utf16-both-boms", WithAudio(unicode)},
+      {"v23-id3v1", WithAudio(Usual(3).build(), {}, id3v1(Record()))},
+      {"id3v1-only", WithAudio({}, {}, id3v1(Record()))},
+      {"lyrics3-id3v1",
+       WithAudio({}, Lyrics3().field("IND", "00").field("LYR", "la la").field("ETT", "Song").build(), id3v1(Record()))},
+      {"v23-lyrics3-id3v1", WithAudio(Usual(3).build(), Lyrics3().field("LYR", "la").build(), id3v1(Record()))},
+      {"v23-truncated", Truncated(Usual(3).build(), 60)},
+      {"v23-size-past-end", WithAudio(Usual(3).sizeField(1 << 20).build())},
+      {"v23-frame-past-tag", WithAudio(Tag(3).add(textFrame("TIT2", "T").sizeField(5000)).build())},
+      {"no-tags", WithAudio({})},
+  };
+  for (const auto& [name, bytes] : seeds) {
+    if (!writeFile(dir + "/" + name + ".mp3", bytes)) {
+      std::fprintf(stderr, "cannot write %s/%s.mp3\n", dir.c_str(), name.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

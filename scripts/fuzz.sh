@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the link fuzzer with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# in build/fuzz and runs it for SECONDS (default 60) on the generated seed corpus.
+# Crashes land in build/fuzz/crashes; the script exits non-zero when the fuzzer found one.
+# Usage: scripts/fuzz.sh [SECONDS] [extra libFuzzer flags...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+bash scripts/setup.sh
+build=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DQUENBROOK_FUZZ=ON -DQUENBROOK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --parallel --target link_fuzzer make_seeds
+seeds=$build/seeds
+corpus=$build/corpus  # what the fuzzer learns, kept between runs
+crashes=$build/crashes
+rm -rf "$seeds"
+mkdir -p "$seeds" "$corpus" "$crashes"
+"$build/fuzz/make_seeds" "$seeds"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+status=0
+"$build/fuzz/link_fuzzer" "$corpus" "$seeds" -dict=fuzz/link.dict -max_len=65536 -timeout=10 \
+  -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="$crashes/" "$@" 2>"$build/fuzz.log" || status=$?
+tail -n 20 "$build/fuzz.log"
+if [ "$status" -ne 0 ] || compgen -G "$crashes/*" >/dev/null; then
+  echo "fuzz: the fuzzer found a failure (exit $status); inputs in $crashes, log in $build/fuzz.log" >&2
+  exit 1
+fi
+echo "fuzz: no failure in ${seconds}s"

@@ -1,0 +1,70 @@
+// Inputs the link fuzzer (fuzz/link_fuzzer.cpp) found to crash, reduced to what matters:
+// each must link, read and save without harm.
+#include <gtest/gtest.h>
+
+#include "mp3gen.h"
+#include "objects/object_support.h"
+#include "support/temp_dir.h"
+
+using mp3gen::Bytes;
+using mp3gen::textFrame;
+
+namespace {
+struct Finding {
+  const char* name;
+  Bytes file;
+  LONG frames;  // what the server makes of it
+};
+
+Bytes File(const mp3gen::Tag& tag) { return mp3gen::assembleFile({tag.build(), mp3gen::mpegFrames(2), {}, {}}); }
+
+std::vector<Finding> Findings() {
+  std::vector<Finding> findings;
+  // A compressed frame behind an ID the server's reader does not accept: the library read
+  // it anyway and crashed in its decompression.
+  findings.push_back({"compressed frame with a bad ID",
+                      File(mp3gen::Tag(3).add(textFrame("TIT2", "kept")).add(textFrame("TIT\x7f", "Hello").compressed())),
+                      1});
+  findings.push_back({"compressed frame with a bad ID, unsynchronised",
+                      File(mp3gen::Tag(3).add(textFrame("TIT\x7f", "Hello").compressed()).unsynchronise()), 0});
+  // Bytes of a frame past its last field, which the library takes for further frames: a
+  // play count of more than 4 bytes, or anything after it, here a compressed frame
+  // announcing 2 GB. The frame is cut to what the library reads.
+  Bytes fake = textFrame("TIT2", "x").compressed(0x7FFFFFF0u).serialise(3);
+  Bytes counter = {0, 0, 0, 5};
+  counter.insert(counter.end(), fake.begin(), fake.end());
+  Bytes popularimeter = {'a', 0, 1, 0, 0, 0, 5};
+  popularimeter.insert(popularimeter.end(), fake.begin(), fake.end());
+  findings.push_back({"play counter followed by a compressed frame",
+                      File(mp3gen::Tag(3).add(mp3gen::Frame("PCNT", counter)).add(textFrame("TALB", "kept"))), 2});
+  findings.push_back({"popularimeter followed by a compressed frame",
+                      File(mp3gen::Tag(3).add(mp3gen::Frame("POPM", popularimeter)).add(textFrame("TALB", "kept"))), 2});
+  // Non-zero padding: the library reads frames in it.
+  findings.push_back({"non-zero padding",
+                      File(mp3gen::Tag(3).add(textFrame("TIT2", "kept")).afterFrames(Bytes{'T', 'P', 'E', '1', 0, 0, 0, 2, 0, 0x80, 0, 'x'}).padding(8)), 1});
+  // A damaged extended header, behind which the library reads frames the reader did not.
+  findings.push_back({"damaged extended header",
+                      Bytes{'I', 'D', '3', 3, 0, 0x65, 'x', 'a', 'm', 'p', 'l', 'e', '.', 0, 0, 0, 0,
+                            'A', 'E', 'N', 'C', 0, 0, 0, 0, 0, 0, 0, '0', 0x90}, 0});
+  return findings;
+}
+}  // namespace
+
+TEST(FuzzFindings, LinkReadAndSaveWithoutHarm) {
+  TempDir dir;
+  for (const Finding& finding : Findings()) {
+    SCOPED_TRACE(finding.name);
+    std::string path = dir.File("finding.mp3");
+    ASSERT_TRUE(mp3gen::writeFile(path, finding.file));
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    EXPECT_EQ(FrameCount(tag), finding.frames);
+    for (LONG i = 0; i < FrameCount(tag); ++i) {
+      CComPtr<IVellumFrame> frame;
+      ASSERT_EQ(tag->get_Item(i, &frame), S_OK);
+      FrameName(frame);
+    }
+    EXPECT_EQ(tag->put_Padding(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(tag->SaveV2Tag(), S_OK);
+    EXPECT_EQ(FrameCount(LinkedTag(path)), finding.frames);
+  }
+}
