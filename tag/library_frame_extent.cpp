@@ -6,8 +6,9 @@
 
 size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras,
                           const std::vector<uint8_t>& data) {
-  // Their last field is a string that runs to the frame's end.
-  if (id.size() != 4 || id[0] == 'T' || id[0] == 'W') return data.size();
+  // Every frame, text frames too: with an encoding byte it does not know, the library
+  // stops reading a text frame early.
+  if (id.size() != 4) return data.size();
   constexpr uint16_t kCompressionFlag = 0x0080;
   std::vector<uint8_t> frame(id.begin(), id.end());
   const size_t size = extras.size() + data.size();

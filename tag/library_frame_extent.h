@@ -10,7 +10,6 @@
 
 // The number of bytes of `data` (the frame's content after its header and the
 // flag-announced header bytes `extras`) that the library's parse of the frame reads;
-// data.size() when it reads all of it, or when the frame is one whose last field takes
-// the rest of the frame (text and URL frames).
+// data.size() when it reads all of it.
 size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras,
                           const std::vector<uint8_t>& data);

@@ -39,6 +39,10 @@ std::vector<Finding> Findings() {
                       File(mp3gen::Tag(3).add(mp3gen::Frame("PCNT", counter)).add(textFrame("TALB", "kept"))), 2});
   findings.push_back({"popularimeter followed by a compressed frame",
                       File(mp3gen::Tag(3).add(mp3gen::Frame("POPM", popularimeter)).add(textFrame("TALB", "kept"))), 2});
+  Bytes unknownEncoding = {0x65, 'a', 'b', 0};
+  unknownEncoding.insert(unknownEncoding.end(), fake.begin(), fake.end());
+  findings.push_back({"text of an unknown encoding followed by a compressed frame",
+                      File(mp3gen::Tag(3).add(mp3gen::Frame("TALB", unknownEncoding)).add(textFrame("TIT2", "kept"))), 2});
   // Non-zero padding: the library reads frames in it.
   findings.push_back({"non-zero padding",
                       File(mp3gen::Tag(3).add(textFrame("TIT2", "kept")).afterFrames(Bytes{'T', 'P', 'E', '1', 0, 0, 0, 2, 0, 0x80, 0, 'x'}).padding(8)), 1});
