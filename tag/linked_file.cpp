@@ -129,8 +129,20 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   }
   file.unsafeToRewrite = UnsafeToRewrite(*report, repaired);
 
+  // The library reads an ID3v2 tag that follows the first one as well, and would parse it
+  // unchecked: its "ID3" is hidden from the library.
+  uint64_t replacedLength = tagLength;
+  if (report->present && tagLength + 3 <= file.size) {
+    std::vector<uint8_t> next(3);
+    if (!ReadExactly(fd.Get(), tagLength, next)) return std::nullopt;
+    if (next == std::vector<uint8_t>{'I', 'D', '3'}) {
+      head.insert(head.end(), 3, 0);
+      replacedLength += 3;
+    }
+  }
+
   size_t firstNewFrame = tag.NumFrames();
-  FileImageReader image(fd.Get(), file.size, head, tagLength);
+  FileImageReader image(fd.Get(), file.size, head, replacedLength);
   tag.Link(image, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
   RestoreCompression(tag, firstNewFrame, repaired);
   file.kinds.v2 = tag.HasTagType(ID3TT_ID3V2);

@@ -43,6 +43,11 @@ std::vector<Finding> Findings() {
   unknownEncoding.insert(unknownEncoding.end(), fake.begin(), fake.end());
   findings.push_back({"text of an unknown encoding followed by a compressed frame",
                       File(mp3gen::Tag(3).add(mp3gen::Frame("TALB", unknownEncoding)).add(textFrame("TIT2", "kept"))), 2});
+  // A second ID3v2 tag right after the first, which the library reads as well.
+  Bytes twoTags = mp3gen::Tag(3).add(textFrame("TIT2", "first")).build();
+  Bytes second = mp3gen::Tag(3).add(textFrame("TPE1", "x").compressed(0x7FFFFFF0u)).build();
+  twoTags.insert(twoTags.end(), second.begin(), second.end());
+  findings.push_back({"a second tag with a compressed frame", mp3gen::assembleFile({twoTags, mp3gen::mpegFrames(2), {}, {}}), 1});
   // Non-zero padding: the library reads frames in it.
   findings.push_back({"non-zero padding",
                       File(mp3gen::Tag(3).add(textFrame("TIT2", "kept")).afterFrames(Bytes{'T', 'P', 'E', '1', 0, 0, 0, 2, 0, 0x80, 0, 'x'}).padding(8)), 1});
