@@ -18,3 +18,7 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENBROOK_SANITIZE_THR
 cmake --build "$tsan" --parallel --target module_tests platform_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(module|platform)\.'
+
+# The link fuzzer for a minute (clang, libFuzzer) and the object tests under valgrind.
+bash scripts/fuzz.sh 60
+bash scripts/valgrind.sh

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds a Debug build without sanitizers in build/valgrind and runs the objects test
+# program under valgrind's memcheck; any error or leak fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build=build/valgrind
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENBROOK_SANITIZE=OFF >/dev/null
+cmake --build "$build" --parallel --target objects_tests
+valgrind --error-exitcode=1 --leak-check=full \
+  --suppressions=tests/valgrind.supp "$build/tests/objects_tests" "$@"
