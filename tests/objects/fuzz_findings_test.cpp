@@ -2,6 +2,9 @@
 // each must link, read and save without harm.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "mp3gen.h"
 #include "objects/object_support.h"
 #include "support/temp_dir.h"
@@ -15,6 +18,11 @@ struct Finding {
   Bytes file;
   LONG frames;  // what the server makes of it
 };
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
 
 Bytes File(const mp3gen::Tag& tag) { return mp3gen::assembleFile({tag.build(), mp3gen::mpegFrames(2), {}, {}}); }
 
@@ -73,7 +81,12 @@ TEST(FuzzFindings, LinkReadAndSaveWithoutHarm) {
       FrameName(frame);
     }
     EXPECT_EQ(tag->put_Padding(VARIANT_FALSE), S_OK);
-    EXPECT_EQ(tag->SaveV2Tag(), S_OK);
+    // A tag the library could not read whole is refused with a report, the file left alone.
+    HRESULT saved = tag->SaveV2Tag();
+    if (FAILED(saved)) {
+      EXPECT_TRUE(TakeErrorRecord().present);
+      EXPECT_EQ(ReadBytes(path), finding.file);
+    }
     EXPECT_EQ(FrameCount(LinkedTag(path)), finding.frames);
   }
 }
