@@ -2,19 +2,14 @@
 
 #include <atlcom.h>
 
+#include "frame/vellum_field.h"
 #include "frame/vellum_frame.h"
 #include "tag/vellum_tag.h"
-#if __has_include("frame/vellum_field.h")
-#include "frame/vellum_field.h"
-#define QUENBROOK_FIELD_OBJECT 1
-#endif
 
 namespace {
 // Field, frame, tag: the order of the coclasses in the interface description.
 _ATL_OBJMAP_ENTRY g_objectMap[] = {
-#ifdef QUENBROOK_FIELD_OBJECT
     OBJECT_ENTRY(CLSID_VellumField, CVellumField),
-#endif
     OBJECT_ENTRY(CLSID_VellumFrame, CVellumFrame),
     OBJECT_ENTRY(CLSID_VellumTag, CVellumTag),
     OBJECT_MAP_END(),
