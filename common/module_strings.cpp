@@ -1,8 +1,12 @@
 #include "common/module_strings.h"
 
-// The string table is compiled into the server module with its resources; objects linked
-// into a host directly have none, so every message reads as missing.
-int LoadModuleString(UINT, WCHAR* buffer, int capacity) noexcept {
-  if (buffer != nullptr && capacity > 0) buffer[0] = 0;
-  return 0;
+#include <atlbase.h>
+
+// Objects linked into a program directly have no module handle, so no string table: every
+// message reads as missing there.
+int LoadModuleString(UINT id, WCHAR* buffer, int capacity) noexcept {
+  if (buffer == nullptr || capacity <= 0) return 0;
+  buffer[0] = 0;
+  HINSTANCE resources = _AtlBaseModule.GetResourceInstance();
+  return resources != nullptr ? LoadStringW(resources, id, buffer, capacity) : 0;
 }

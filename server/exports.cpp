@@ -9,7 +9,10 @@
 namespace {
 
 BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
-  if (dwReason == DLL_PROCESS_ATTACH) _AtlModule.m_hInstance = hInstance;
+  if (dwReason == DLL_PROCESS_ATTACH) {
+    _AtlModule.m_hInstance = hInstance;
+    _AtlBaseModule.SetModuleInstance(hInstance);
+  }
   return _AtlModule.DllMain(dwReason, lpReserved);
 }
 

@@ -107,6 +107,21 @@ class CAtlModule {
   bool m_initFailed = false;
 };
 
+// The base module: the module's own instance handle, which is also its resource handle
+// (the string table of error messages). Null while the server's objects are linked into a
+// program directly.
+class CAtlBaseModule {
+ public:
+  HINSTANCE GetModuleInstance() const noexcept { return m_hInst; }
+  HINSTANCE GetResourceInstance() const noexcept { return m_hInstResource; }
+  void SetModuleInstance(HINSTANCE instance) noexcept { m_hInst = m_hInstResource = instance; }
+
+ private:
+  HINSTANCE m_hInst = nullptr;
+  HINSTANCE m_hInstResource = nullptr;
+};
+inline CAtlBaseModule _AtlBaseModule;
+
 // Counted interface pointer.
 template <class T>
 class CComPtr {
