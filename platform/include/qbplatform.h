@@ -63,3 +63,9 @@ WINOLEAPI PlatformRegisterInprocServer(REFCLSID rclsid, LPCWSTR lpModulePath);
 struct IRegistrar;
 #define PLATFORM_REGISTRAR_PER_USER 0x00000001
 WINOLEAPI PlatformCreateRegistrar(DWORD dwFlags, IRegistrar** ppRegistrar);
+
+// ---- Registry store: where it is ----
+// The native path of the store file the environment names right now, NUL-terminated, in a
+// buffer of nSize bytes. Returns its length without the NUL; the size needed, NUL included,
+// when the buffer is too small; 0 when no location can be named.
+WINBASEAPI DWORD WINAPI PlatformRegistryStorePath(LPSTR lpBuffer, DWORD nSize);
