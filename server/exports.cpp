@@ -3,6 +3,7 @@
 #include <qbplatform.h>
 
 #include "server/quenbrook_module.h"
+#include "server/registration.h"
 
 #define QUENBROOK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -27,7 +28,56 @@ QUENBROOK_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID*
   return _AtlModule.DllGetClassObject(rclsid, riid, ppv);
 }
 
-// Registration lands with the registry scripts' processing.
-QUENBROOK_EXPORT HRESULT DllRegisterServer() { return E_NOTIMPL; }
-QUENBROOK_EXPORT HRESULT DllUnregisterServer() { return E_NOTIMPL; }
-QUENBROOK_EXPORT HRESULT DllInstall(BOOL bInstall, LPCWSTR pszCmdLine) { return E_NOTIMPL; }
+namespace {
+
+// The calling thread's locale is the system default while a registration runs, and what it
+// was before afterwards, whatever happened.
+class SystemLocaleScope {
+ public:
+  SystemLocaleScope() noexcept : m_saved(GetThreadLocale()) { SetThreadLocale(LOCALE_SYSTEM_DEFAULT); }
+  ~SystemLocaleScope() { SetThreadLocale(m_saved); }
+  SystemLocaleScope(const SystemLocaleScope&) = delete;
+  SystemLocaleScope& operator=(const SystemLocaleScope&) = delete;
+
+ private:
+  LCID m_saved;
+};
+
+template <class Work>
+HRESULT InSystemLocale(Work work) noexcept {
+  SystemLocaleScope scope;
+  try {
+    return work();
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+// "user" without regard to case, its terminating null included: five characters, and
+// nothing is read past the command's own terminator.
+bool IsUserCommand(LPCWSTR command) {
+  if (command == nullptr) return false;
+  static const char16_t kUser[] = u"user";
+  for (int i = 0; i < 5; ++i) {
+    char16_t c = command[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != kUser[i]) return false;
+    if (c == 0) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+QUENBROOK_EXPORT HRESULT DllRegisterServer() { return InSystemLocale(RegisterServerWork); }
+
+QUENBROOK_EXPORT HRESULT DllUnregisterServer() { return InSystemLocale(UnregisterServerWork); }
+
+QUENBROOK_EXPORT HRESULT DllInstall(BOOL bInstall, LPCWSTR pszCmdLine) {
+  if (IsUserCommand(pszCmdLine)) SetPerUserRegistration();
+  if (!bInstall) return DllUnregisterServer();
+  const HRESULT hr = DllRegisterServer();
+  // A failed installation takes away what it wrote.
+  if (FAILED(hr)) DllUnregisterServer();
+  return hr;
+}

@@ -6,6 +6,7 @@
 
 #include "host/vellum/data_commands.h"
 #include "host/vellum/host_text.h"
+#include "host/vellum/register_commands.h"
 #include "host/vellum/save_commands.h"
 #include "host/vellum/set_command.h"
 #include "host/vellum/show_command.h"
@@ -28,7 +29,13 @@ int Usage() {
                "       vellum import-data FILE POSITION FIELD IN\n"
                "                                        puts the file IN into that field and saves the ID3v2 tag\n"
                "                                        POSITION counts frames from 0 as show lists them; FIELD is\n"
-               "                                        a field ID number (4: the data of a picture), not a name\n");
+               "                                        a field ID number (4: the data of a picture), not a name\n"
+               "       vellum register [--user] [MODULE]\n"
+               "                                        registers the server (default: the Quenbrook.so beside vellum)\n"
+               "                                        machine-wide, or with --user (or /i:user) for the current user\n"
+               "       vellum unregister [--user] [MODULE]\n"
+               "                                        takes that registration away\n"
+               "       vellum reg query KEY             the values and subkeys of a key (HKCR\\..., HKCU\\..., HKLM\\...)\n");
   return 2;
 }
 
@@ -46,6 +53,10 @@ int Dispatch(const std::string& command, int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
+  // Registration and the registry need no tag object.
+  if (command == "register" || command == "unregister")
+    return RegisterCommand(command == "register", std::vector<std::string>(argv + 2, argv + argc));
+  if (command == "reg") return argc == 4 && std::string(argv[2]) == "query" ? RegQueryCommand(argv[3]) : Usage();
   HRESULT hr = StartServer();
   if (FAILED(hr)) {
     std::fprintf(stderr, "vellum: cannot start the server: %s\n", StatusText(hr).c_str());

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "host/vellum/host_text.h"
+#include "host/vellum/status_names.h"
 
-namespace {
 std::string ExecutableDirectory() {
   char path[PATH_MAX + 1];
   ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
@@ -16,16 +16,24 @@ std::string ExecutableDirectory() {
   std::string text(path, static_cast<size_t>(length));
   return text.substr(0, text.rfind('/'));
 }
+
+namespace {
+std::string StorePath() {
+  char buffer[PATH_MAX + 1];
+  const DWORD length = PlatformRegistryStorePath(buffer, sizeof buffer);
+  return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string("(unknown)");
+}
+
+// Whether the store itself is unreadable: damaged, or not a registry store at all.
+bool StoreIsDamaged() {
+  HKEY key = nullptr;
+  const LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key);
+  if (key) RegCloseKey(key);
+  return status == ERROR_BADDB;
+}
 }  // namespace
 
-HRESULT StartServer() {
-  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (FAILED(hr)) return hr;
-  std::string directory = ExecutableDirectory();
-  if (directory.empty()) return CO_E_DLLNOTFOUND;
-  std::u16string module = Utf16(directory + "/Quenbrook.so");
-  return PlatformRegisterInprocServer(CLSID_VellumTag, module.c_str());
-}
+HRESULT StartServer() { return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
 
 void StopServer() {
   CoFreeUnusedLibraries();
@@ -33,6 +41,18 @@ void StopServer() {
 }
 
 HRESULT CreateTagObject(IVellumTag** tag) {
-  return CoCreateInstance(CLSID_VellumTag, nullptr, CLSCTX_INPROC_SERVER, IID_IVellumTag,
-                          reinterpret_cast<void**>(tag));
+  *tag = nullptr;
+  CLSID clsid = GUID_NULL;
+  HRESULT hr = CLSIDFromProgID(OLESTR("Quenbrook.VellumTag"), &clsid);
+  if (FAILED(hr)) return hr;
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IVellumTag, reinterpret_cast<void**>(tag));
+}
+
+std::string CreationFailureText(HRESULT status) {
+  if (StoreIsDamaged())
+    return "the registry store " + StorePath() + " is damaged (" + StatusWithName(HRESULT_FROM_WIN32(ERROR_BADDB)) +
+           "); move the file aside and run 'vellum register --user' again";
+  if (status == CO_E_CLASSSTRING || status == REGDB_E_CLASSNOTREG)
+    return "Quenbrook is not registered; run 'vellum register --user'";
+  return "cannot create the tag object: " + StatusWithName(status);
 }

@@ -1,12 +1,18 @@
-// Where the host's tag objects come from: the server module Quenbrook.so in the host
-// executable's own directory, activated through the platform.
+// Where the host's tag objects come from: the server registered for the class with the
+// ProgID Quenbrook.VellumTag, per user or machine-wide, activated through the platform.
 #pragma once
+#include <string>
+
 #include "Quenbrook_h.h"
 
-// Initialises the component runtime on this thread and names the server module for the
-// tag class. The module is looked for next to the executable, never in the current directory.
+// Initialises the component runtime on this thread.
 HRESULT StartServer();
 // Frees the server module when nothing of it is in use any more, and leaves the runtime.
 void StopServer();
 
 HRESULT CreateTagObject(IVellumTag** tag);
+// What to tell the user when CreateTagObject failed with `status`.
+std::string CreationFailureText(HRESULT status);
+
+// The directory of the host executable, where the module installed with it lies.
+std::string ExecutableDirectory();

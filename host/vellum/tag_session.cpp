@@ -25,7 +25,7 @@ TagSession::TagSession(const std::string& path) {
   if (!m_error.empty()) return;
   HRESULT hr = CreateTagObject(&m_tag);
   if (FAILED(hr)) {
-    m_error = "cannot create the tag object: " + StatusText(hr);
+    m_error = CreationFailureText(hr);
     return;
   }
   std::u16string wide = Utf16(path);

@@ -55,3 +55,17 @@ WINBASEAPI void WINAPI PlatformRegisterModuleEntry(PLATFORM_DLL_ENTRY entry);
 // module (once per process) and ask its DllGetClassObject. The table is process-wide; a null
 // path removes the class. Answers S_OK, E_INVALIDARG or E_OUTOFMEMORY.
 WINOLEAPI PlatformRegisterInprocServer(REFCLSID rclsid, LPCWSTR lpModulePath);
+
+// ---- The registrar ----
+// Makes a registrar (atliface.h), with one reference. With PLATFORM_REGISTRAR_PER_USER a
+// script's root block HKCR goes to HKEY_CURRENT_USER\Software\Classes; without it, to
+// HKEY_LOCAL_MACHINE\Software\Classes. HKCU and HKLM blocks go where they say.
+struct IRegistrar;
+#define PLATFORM_REGISTRAR_PER_USER 0x00000001
+WINOLEAPI PlatformCreateRegistrar(DWORD dwFlags, IRegistrar** ppRegistrar);
+
+// ---- Registry store: where it is ----
+// The native path of the store file the environment names right now, NUL-terminated, in a
+// buffer of nSize bytes. Returns its length without the NUL; the size needed, NUL included,
+// when the buffer is too small; 0 when no location can be named.
+WINBASEAPI DWORD WINAPI PlatformRegistryStorePath(LPSTR lpBuffer, DWORD nSize);

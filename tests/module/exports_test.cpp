@@ -40,11 +40,3 @@ TEST(Exports, GetProcAddressFindsOnlyTheModulesOwnExports) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND)) << name;
   }
 }
-
-TEST(Exports, RegistrationAnswersNotImplementedYet) {
-  LoadedModule module;
-  EXPECT_EQ(module.Export<PlainExportFunction>("DllRegisterServer")(), E_NOTIMPL);
-  EXPECT_EQ(module.Export<PlainExportFunction>("DllUnregisterServer")(), E_NOTIMPL);
-  auto install = module.Export<HRESULT(WINAPI*)(BOOL, LPCWSTR)>("DllInstall");
-  EXPECT_EQ(install(TRUE, u""), E_NOTIMPL);
-}

@@ -1,5 +1,4 @@
-// The registry test program's environment: every test gets a store of its own in a fresh
-// temporary directory, so no test ever reaches the user's registry.
+// Helpers of the registry tests. Every test gets a store of its own (support/temporary_registry).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,44 +9,22 @@
 #include <sstream>
 
 #include "registry/registry_support.h"
+#include "support/temporary_registry.h"
 
 namespace registry_test {
 
 namespace {
 
-std::string g_directory;
-
-std::string temporaryRoot() {
-  const char* tmp = getenv("TMPDIR");
-  return (tmp && *tmp) ? tmp : "/tmp";
-}
-
-class TemporaryStore : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo&) override {
-    std::string pattern = temporaryRoot() + "/quenbrook-registry-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      fprintf(stderr, "registry tests: cannot make a temporary directory\n");
-      abort();
-    }
-    g_directory = pattern;
-    setenv("QUENBROOK_REGISTRY", (g_directory + "/store/registry.db").c_str(), 1);
-    // Refuse to run against anything but the temporary store.
-    const char* named = getenv("QUENBROOK_REGISTRY");
-    if (!named || std::string(named).rfind(temporaryRoot() + "/quenbrook-registry-", 0) != 0) {
-      fprintf(stderr, "registry tests: QUENBROOK_REGISTRY is not a temporary store; refusing to run\n");
-      abort();
-    }
-  }
+// The store itself comes from support/temporary_registry; the test hooks are reset here.
+class ResetHooks : public testing::EmptyTestEventListener {
   void OnTestEnd(const testing::TestInfo&) override {
     PlatformRegistryFailNthWrite(0);
     PlatformRegistrySetBusyTimeout(0);
-    std::error_code ignored;
-    std::filesystem::remove_all(g_directory, ignored);
   }
 };
 
 const bool g_installed = [] {
-  testing::UnitTest::GetInstance()->listeners().Append(new TemporaryStore);
+  testing::UnitTest::GetInstance()->listeners().Append(new ResetHooks);
   return true;
 }();
 
@@ -76,8 +53,8 @@ void dumpKey(HKEY key, const std::string& path, std::ostringstream& out) {
 
 }  // namespace
 
-std::string testDirectory() { return g_directory; }
-std::string storeFile() { return getenv("QUENBROOK_REGISTRY"); }
+std::string testDirectory() { return test_registry::Directory(); }
+std::string storeFile() { return test_registry::StoreFile(); }
 
 LONG create(HKEY root, const char16_t* path, Key& key, REGSAM access) {
   const LONG status = RegCreateKeyExW(root, path, 0, nullptr, 0, access, nullptr, key.out(), nullptr);

@@ -1,5 +1,5 @@
 // Registration by LIBID: the version and locale fallbacks of LoadRegTypeLib and
-// QueryPathOfRegTypeLib over the process's table.
+// QueryPathOfRegTypeLib as registered in the store.
 #include "typelib_fixture.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(TypeLibRegistration, VersionAndLocaleFallbacks) {
   ITypeLib* loaded = nullptr;
   EXPECT_EQ(LoadRegTypeLib(kLibid, 3, 0, 0, &loaded), TYPE_E_LIBNOTREGISTERED);
   for (auto r : registered) EXPECT_EQ(UnRegisterTypeLib(kLibid, r.major, r.minor, r.lcid, SYS_WIN32), S_OK);
-  EXPECT_EQ(UnRegisterTypeLib(kLibid, 1, 0, 0, SYS_WIN32), TYPE_E_LIBNOTREGISTERED);
+  EXPECT_EQ(UnRegisterTypeLib(kLibid, 1, 0, 0, SYS_WIN32), TYPE_E_REGISTRYACCESS);
   BSTR path = nullptr;
   EXPECT_EQ(QueryPathOfRegTypeLib(kLibid, 1, 0, 0, &path), TYPE_E_LIBNOTREGISTERED);
 }
@@ -96,7 +96,9 @@ TEST(TypeLibRegistration, LoadedLibraryRegistersAndLoadsByLibid) {
   ASSERT_EQ(LoadRegTypeLib(libid, 1, 0, 0x409, &again), S_OK);
   EXPECT_EQ(again->GetTypeInfoCount(), 10u);
   again->Release();
-  EXPECT_EQ(UnRegisterTypeLibForUser(libid, 1, 0, 0, SYS_WIN32), S_OK);
+  // Machine-wide: the per-user form finds nothing to remove.
+  EXPECT_EQ(UnRegisterTypeLibForUser(libid, 1, 0, 0, SYS_WIN32), TYPE_E_REGISTRYACCESS);
+  EXPECT_EQ(UnRegisterTypeLib(libid, 1, 0, 0, SYS_WIN32), S_OK);
   EXPECT_EQ(LoadRegTypeLib(libid, 1, 0, 0, &again), TYPE_E_LIBNOTREGISTERED);
 }
 

@@ -31,3 +31,5 @@ WINOLEAPI CoInitialize(LPVOID pvReserved) { return CoInitializeEx(pvReserved, CO
 WINOLEAPI_(void) CoUninitialize(void) {
   if (t_apartment.count > 0) --t_apartment.count;
 }
+
+bool ApartmentSingleThreaded() { return t_apartment.singleThreaded; }

@@ -3,3 +3,5 @@
 
 // Whether the calling thread has initialised the component runtime.
 bool ApartmentInitialised();
+// Whether it is a single-threaded apartment (only meaningful once initialised).
+bool ApartmentSingleThreaded();

@@ -1,5 +1,8 @@
-// Activation of in-process servers named by PlatformRegisterInprocServer: each module file
-// is loaded once per process and asked for class objects through its DllGetClassObject.
+// Activation of in-process servers: a class's module file is the default value of its
+// InprocServer32 key under HKEY_CLASSES_ROOT\CLSID (the user's registration before the
+// machine's), or what PlatformRegisterInprocServer named for it, which comes first. Each
+// module file is loaded once per process and asked for class objects through its
+// DllGetClassObject.
 // A module is never asked whether it can unload, nor unloaded, while an activation from it
 // is running, so a class object being handed out cannot lose its code.
 #include <ole2.h>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "apartment.h"
+#include "class_registry.h"
 
 namespace {
 
@@ -48,15 +52,66 @@ std::map<std::u16string, Server>& Servers() {
   return *servers;
 }
 
-// The loaded server of a class, with one activation counted; the table lock must be held.
-HRESULT EnterServer(REFCLSID rclsid, Server** server) {
-  const ClassEntry* entry = nullptr;
-  for (const ClassEntry& candidate : Classes())
-    if (IsEqualCLSID(candidate.clsid, rclsid)) entry = &candidate;
-  if (entry == nullptr) return REGDB_E_CLASSNOTREG;
-  Server& found = Servers()[entry->path];
+// There are no calls between apartments here, so a class is made only in an apartment its
+// threading model allows: Apartment (or none given) in a single-threaded one, Free in the
+// multithreaded one, Both and Neutral in either.
+HRESULT CheckThreadingModel(const std::u16string& model) {
+  auto is = [&](const char16_t* name) {
+    const std::u16string_view n(name);
+    if (model.size() != n.size()) return false;
+    for (size_t i = 0; i < n.size(); ++i) {
+      char16_t c = model[i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      if (c != n[i]) return false;
+    }
+    return true;
+  };
+  const bool single = ApartmentSingleThreaded();
+  if (model.empty() || is(u"apartment")) return single ? S_OK : RPC_E_WRONG_THREAD;
+  if (is(u"free")) return single ? RPC_E_WRONG_THREAD : S_OK;
+  if (is(u"both") || is(u"neutral")) return S_OK;
+  return REGDB_E_BADTHREADINGMODEL;
+}
+
+// The registered module file of a class: REGDB_E_CLASSNOTREG without an InprocServer32 key,
+// CO_E_DLLNOTFOUND when it names no file, REGDB_E_READREGDB when the registry cannot be read.
+HRESULT RegisteredServer(REFCLSID rclsid, std::u16string& path) {
+  using namespace quenbrook::activation;
+  const std::u16string key = ClassKeyPath(rclsid, u"InprocServer32");
+  HKEY probe = nullptr;
+  const LONG open = RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &probe);
+  if (probe) RegCloseKey(probe);
+  if (IsMissing(open)) return REGDB_E_CLASSNOTREG;
+  if (open != ERROR_SUCCESS) return REGDB_E_READREGDB;
+  LONG status = ReadClassString(key, nullptr, path);
+  if (IsMissing(status) || status == ERROR_INVALID_DATA || (status == ERROR_SUCCESS && path.empty()))
+    return CO_E_DLLNOTFOUND;
+  if (status != ERROR_SUCCESS) return REGDB_E_READREGDB;
+  std::u16string model;
+  status = ReadClassString(key, u"ThreadingModel", model);
+  if (status == ERROR_INVALID_DATA) return REGDB_E_BADTHREADINGMODEL;
+  if (status != ERROR_SUCCESS && !IsMissing(status)) return REGDB_E_READREGDB;
+  return CheckThreadingModel(model);
+}
+
+// The module file of a class: named by the process's table, else by the registry.
+HRESULT ServerPath(REFCLSID rclsid, std::u16string& path) {
+  {
+    std::lock_guard<std::mutex> hold(TableLock());
+    for (const ClassEntry& candidate : Classes())
+      if (IsEqualCLSID(candidate.clsid, rclsid)) {
+        path = candidate.path;
+        return S_OK;
+      }
+  }
+  return RegisteredServer(rclsid, path);
+}
+
+// The loaded server of a module file, with one activation counted; the table lock must be held.
+HRESULT EnterServer(const std::u16string& path, Server** server) {
+  Server& found = Servers()[path];
   if (found.module == nullptr) {
-    HMODULE module = LoadLibraryW(entry->path.c_str());
+    HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) return CO_E_DLLNOTFOUND;
     auto function = Export<GetClassObjectFunction>(module, "DllGetClassObject");
     if (function == nullptr) {
@@ -98,8 +153,11 @@ WINOLEAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserve
   if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
   Server* server = nullptr;
   try {
+    std::u16string path;
+    HRESULT hr = ServerPath(rclsid, path);
+    if (FAILED(hr)) return hr;
     std::lock_guard<std::mutex> hold(TableLock());
-    HRESULT hr = EnterServer(rclsid, &server);
+    hr = EnterServer(path, &server);
     if (FAILED(hr)) return hr;
   } catch (...) {
     return E_OUTOFMEMORY;

@@ -79,6 +79,31 @@ HMODULE LoadCode(const std::string& path) {
   return handle;
 }
 
+// The platform library provides the functions of the documented system module OLEAUT32.DLL,
+// so that name finds it (its own path finds it too).
+bool NamesPlatformModule(const std::string& name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower == "oleaut32.dll" || lower == "oleaut32";
+}
+
+ModuleRecord* PlatformRecord() {
+  Dl_info info;
+  link_map* map = nullptr;
+  if (dladdr1(reinterpret_cast<void*>(&GetModuleHandleW), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) ==
+          0 ||
+      map == nullptr)
+    return nullptr;
+  if (ModuleRecord* known = FindCodeRecord(map)) return known;
+  void* library = dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return nullptr;
+  auto record = std::make_unique<ModuleRecord>();
+  record->library = library;
+  record->map = map;
+  record->path = Absolute(map->l_name);
+  return AddRecord(std::move(record));
+}
+
 }  // namespace
 
 WINBASEAPI void WINAPI PlatformRegisterModuleEntry(PLATFORM_DLL_ENTRY entry) {
@@ -166,8 +191,11 @@ WINBASEAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
     std::lock_guard<std::recursive_mutex> hold(LoaderLock());
     if (lpModuleName == nullptr) return HandleOf(RecordOf(nullptr));
     std::optional<std::string> name = NativePath(lpModuleName);
-    ModuleRecord* record = name ? FindCodeRecordByName(name->find('/') == std::string::npos ? *name : Absolute(*name))
-                                : nullptr;
+    ModuleRecord* record = !name                           ? nullptr
+                           : NamesPlatformModule(*name) ? PlatformRecord()
+                                                          : FindCodeRecordByName(
+                                                                name->find('/') == std::string::npos ? *name
+                                                                                                     : Absolute(*name));
     if (record == nullptr) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;

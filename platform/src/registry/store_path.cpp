@@ -1,0 +1,18 @@
+// The store's location, for hosts that tell their users where it is.
+#include <qbplatform.h>
+
+#include <cstring>
+
+#include "location.h"
+
+WINBASEAPI DWORD WINAPI PlatformRegistryStorePath(LPSTR lpBuffer, DWORD nSize) {
+  try {
+    const std::string path = quenbrook::registry::storePath();
+    if (path.empty()) return 0;
+    if (lpBuffer == nullptr || nSize < path.size() + 1) return static_cast<DWORD>(path.size() + 1);
+    std::memcpy(lpBuffer, path.c_str(), path.size() + 1);
+    return static_cast<DWORD>(path.size());
+  } catch (...) {
+    return 0;
+  }
+}

@@ -1,0 +1,186 @@
+// Registration runs the registry scripts stored in the module's resources through the
+// platform's registrar, with the replacements APPID, Module and Module_Raw, then registers
+// the type library. Each script is one registry transaction: a script that fails leaves
+// nothing of itself, the scripts before it stay.
+#include "server/registration.h"
+
+#include <atlbase.h>
+#include <statreg.h>
+
+#include <atomic>
+#include <string>
+
+#include "Quenbrook_h.h"
+#include "server/quenbrook_module.h"
+
+const OLECHAR kQuenbrookAppId[] = u"{5C0E7A52-3B8D-4F61-A9D4-2E7B1C9F0A38}";
+
+namespace {
+
+std::atomic<bool> g_perUser{false};
+
+constexpr UINT kAppIdScript = 101;
+constexpr DWORD kPathBuffer = 260;
+
+// The class scripts, by class.
+struct ClassScript {
+  const CLSID* clsid;
+  UINT resource;
+};
+const ClassScript kClassScripts[] = {
+    {&CLSID_VellumField, 106},
+    {&CLSID_VellumFrame, 107},
+    {&CLSID_VellumTag, 108},
+};
+
+HRESULT LastErrorStatus() {
+  const DWORD error = GetLastError();
+  return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
+// The module file's full path, read into a buffer of 260 characters.
+HRESULT ModulePath(std::u16string& path) {
+  WCHAR buffer[kPathBuffer];
+  const DWORD length = GetModuleFileNameW(_AtlModule.m_hInstance, buffer, kPathBuffer);
+  if (length == 0) return LastErrorStatus();
+  if (length >= kPathBuffer) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+  path.assign(buffer, length);
+  return S_OK;
+}
+
+// The script language quotes with single quotes; a quote in the path is doubled.
+std::u16string Quoted(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    out += c;
+    if (c == u'\'') out += c;
+  }
+  return out;
+}
+
+HRESULT RunScript(UINT resource, bool registering, bool withAppId) {
+  std::u16string path;
+  HRESULT hr = ModulePath(path);
+  if (FAILED(hr)) return hr;
+  CRegObject registrar;
+  hr = registrar.FinalConstruct(PerUserRegistration());
+  if (FAILED(hr)) return hr;
+  const std::u16string module = Quoted(path);
+  if (withAppId) hr = registrar.AddReplacement(u"APPID", kQuenbrookAppId);
+  if (SUCCEEDED(hr)) hr = registrar.AddReplacement(u"APPID", kQuenbrookAppId);
+  if (SUCCEEDED(hr)) hr = registrar.AddReplacement(u"Module", module.c_str());
+  if (SUCCEEDED(hr)) hr = registrar.AddReplacement(u"Module_Raw", module.c_str());
+  if (FAILED(hr)) return hr;
+  return registering ? registrar.ResourceRegister(path.c_str(), resource, u"REGISTRY")
+                     : registrar.ResourceUnregister(path.c_str(), resource, u"REGISTRY");
+}
+
+UINT ClassScriptOf(REFCLSID clsid) {
+  for (const ClassScript& script : kClassScripts)
+    if (IsEqualCLSID(*script.clsid, clsid)) return script.resource;
+  return 0;
+}
+
+// The class scripts in object-map order; stops at the first failure.
+HRESULT RunClassScripts(bool registering) {
+  for (_ATL_OBJMAP_ENTRY* entry = _AtlComModule.m_pObjMap; entry != nullptr && entry->pclsid != nullptr; ++entry) {
+    const UINT resource = ClassScriptOf(*entry->pclsid);
+    if (resource == 0) continue;
+    // No class has component categories to register or remove.
+    const HRESULT hr = RunScript(resource, registering, false);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+// The type library: the module's own, else a .tlb file beside it.
+HRESULT LoadModuleTypeLib(std::u16string& loadedFrom, ITypeLib** lib) {
+  *lib = nullptr;
+  std::u16string path;
+  HRESULT hr = ModulePath(path);
+  if (FAILED(hr)) return hr;
+  hr = LoadTypeLib(path.c_str(), lib);
+  if (SUCCEEDED(hr)) {
+    loadedFrom = path;
+    return hr;
+  }
+  const size_t slash = path.find_last_of(u"/\\");
+  const size_t dot = path.rfind(u'.');
+  std::u16string tlb =
+      (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) ? path.substr(0, dot) : path;
+  tlb += u".tlb";
+  if (tlb.size() >= kPathBuffer) return E_FAIL;
+  hr = LoadTypeLib(tlb.c_str(), lib);
+  if (SUCCEEDED(hr)) loadedFrom = tlb;
+  return hr;
+}
+
+template <class Function>
+Function OleAutomationFunction(const char* name) {
+  HMODULE oleaut = GetModuleHandleW(OLESTR("OLEAUT32.DLL"));
+  if (oleaut == nullptr) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(oleaut, name)));
+}
+
+HRESULT RegisterTypeLibrary() {
+  std::u16string path;
+  ITypeLib* lib = nullptr;
+  HRESULT hr = LoadModuleTypeLib(path, &lib);
+  if (FAILED(hr)) return hr;
+  // The help directory is the help file's, when the library names one.
+  BSTR helpFile = nullptr;
+  std::u16string helpDir;
+  if (SUCCEEDED(lib->GetDocumentation(-1, nullptr, nullptr, nullptr, &helpFile)) && helpFile && helpFile[0]) {
+    std::u16string file(helpFile);
+    const size_t slash = file.find_last_of(u"/\\");
+    helpDir = slash == std::u16string::npos ? std::u16string() : file.substr(0, slash);
+  }
+  SysFreeString(helpFile);
+  OLECHAR* help = helpDir.empty() ? nullptr : helpDir.data();
+  typedef HRESULT(WINAPI * RegisterForUser)(ITypeLib*, OLECHAR*, OLECHAR*);
+  RegisterForUser forUser =
+      PerUserRegistration() ? OleAutomationFunction<RegisterForUser>("RegisterTypeLibForUser") : nullptr;
+  hr = forUser ? forUser(lib, path.data(), help) : RegisterTypeLib(lib, path.c_str(), help);
+  lib->Release();
+  return hr;
+}
+
+HRESULT UnregisterTypeLibrary() {
+  std::u16string path;
+  ITypeLib* lib = nullptr;
+  HRESULT hr = LoadModuleTypeLib(path, &lib);
+  if (FAILED(hr)) return hr;
+  TLIBATTR* attr = nullptr;
+  hr = lib->GetLibAttr(&attr);
+  if (FAILED(hr)) {
+    lib->Release();
+    return hr;
+  }
+  const TLIBATTR a = *attr;
+  lib->ReleaseTLibAttr(attr);
+  lib->Release();
+  typedef HRESULT(WINAPI * UnregisterForUser)(REFGUID, WORD, WORD, LCID, SYSKIND);
+  UnregisterForUser forUser =
+      PerUserRegistration() ? OleAutomationFunction<UnregisterForUser>("UnRegisterTypeLibForUser") : nullptr;
+  return forUser ? forUser(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind)
+                 : UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+}
+
+}  // namespace
+
+void SetPerUserRegistration() { g_perUser = true; }
+bool PerUserRegistration() { return g_perUser; }
+
+HRESULT RegisterServerWork() {
+  HRESULT hr = RunScript(kAppIdScript, true, true);
+  if (SUCCEEDED(hr)) hr = RunClassScripts(true);
+  if (SUCCEEDED(hr)) hr = RegisterTypeLibrary();
+  return hr;
+}
+
+HRESULT UnregisterServerWork() {
+  HRESULT hr = RunClassScripts(false);
+  if (SUCCEEDED(hr)) hr = UnregisterTypeLibrary();
+  if (SUCCEEDED(hr)) hr = RunScript(kAppIdScript, false, true);
+  return hr;
+}
