@@ -3,6 +3,7 @@
 // object's life.
 #pragma once
 #include <climits>
+#include <cstring>
 #include "atlbase.h"
 
 // One interface-map entry: the IID and how to reach that interface from the object.
@@ -206,23 +207,195 @@ class CComCoClass {
   static const CLSID& GetObjectCLSID() noexcept { return *pclsid; }
 };
 
-// The dispatch half of a dual interface. Late binding through the type library is not
-// available yet: the four operations answer E_NOTIMPL.
-template <class T, const IID* piid, const GUID* plibid, WORD wMajor = 1, WORD wMinor = 0>
+// ---- Late binding ----
+// The type information of one dual interface, shared by every object of the module that
+// offers it: loaded on first use from the registered type library (by LIBID and version,
+// in the caller's locale) under the module critical section, released by the module's
+// teardown. With it a cache of the member names (as the type information spells them) for
+// the common one-name lookup. What is published is complete: the unlocked check reads it
+// with acquire, the load stores it with release; a failed load stores nothing and the next
+// call tries again.
+class CComTypeInfoHolder {
+ public:
+  struct stringdispid {
+    BSTR bstr;
+    int nLen;
+    DISPID id;
+  };
+
+  constexpr CComTypeInfoHolder(const GUID* pguid, const GUID* plibid, WORD wMajor, WORD wMinor) noexcept
+      : m_pguid(pguid), m_plibid(plibid), m_wMajor(wMajor), m_wMinor(wMinor) {}
+
+  // The type information, AddRef'd; the load's status (and null) when it cannot be had.
+  HRESULT GetTI(LCID lcid, ITypeInfo** ppInfo) noexcept {
+    if (ppInfo == nullptr) return E_POINTER;
+    *ppInfo = nullptr;
+    const Loaded* loaded = nullptr;
+    HRESULT hr = Get(lcid, &loaded);
+    if (FAILED(hr)) return hr;
+    loaded->info->AddRef();
+    *ppInfo = loaded->info;
+    return S_OK;
+  }
+
+  HRESULT GetTypeInfo(UINT itinfo, LCID lcid, ITypeInfo** pptinfo) noexcept {
+    if (itinfo != 0) {
+      if (pptinfo != nullptr) *pptinfo = nullptr;
+      return DISP_E_BADINDEX;
+    }
+    if (pptinfo == nullptr) return E_POINTER;
+    return GetTI(lcid, pptinfo);
+  }
+
+  // One name: the cache, newest entry first, exact length and letter case. Otherwise, and
+  // when the cache has no such name, the type information (any letter case, further names
+  // as parameter positions).
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgdispid) noexcept {
+    if (rgszNames == nullptr || rgdispid == nullptr) return E_POINTER;
+    const Loaded* loaded = nullptr;
+    HRESULT hr = Get(lcid, &loaded);
+    if (FAILED(hr)) {
+      for (UINT i = 0; i < cNames; ++i) rgdispid[i] = DISPID_UNKNOWN;
+      return hr;
+    }
+    if (cNames == 1 && rgszNames[0] != nullptr) {
+      const OLECHAR* name = rgszNames[0];
+      int length = 0;
+      while (name[length] != 0) ++length;
+      for (int i = loaded->count - 1; i >= 0; --i) {
+        const stringdispid& entry = loaded->names[i];
+        if (entry.nLen == length && std::memcmp(entry.bstr, name, size_t(length) * sizeof(OLECHAR)) == 0) {
+          rgdispid[0] = entry.id;
+          return S_OK;
+        }
+      }
+    }
+    return loaded->info->GetIDsOfNames(rgszNames, cNames, rgdispid);
+  }
+
+  // Through the type information, on the object's dual-interface pointer. The calling
+  // thread's error record is cleared first, so an exception carries only what this call made.
+  HRESULT Invoke(IDispatch* p, DISPID dispidMember, REFIID, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
+                 VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) noexcept {
+    const Loaded* loaded = nullptr;
+    HRESULT hr = Get(lcid, &loaded);
+    if (FAILED(hr)) return hr;
+    SetErrorInfo(0, nullptr);
+    return loaded->info->Invoke(p, dispidMember, wFlags, pdispparams, pvarResult, pexcepinfo, puArgErr);
+  }
+
+  const GUID* m_pguid;
+  const GUID* m_plibid;
+  WORD m_wMajor;
+  WORD m_wMinor;
+
+ private:
+  struct Loaded {
+    ITypeInfo* info;
+    stringdispid* names;
+    int count;
+  };
+
+  HRESULT Get(LCID lcid, const Loaded** out) noexcept {
+    const Loaded* loaded = __atomic_load_n(&m_loaded, __ATOMIC_ACQUIRE);
+    if (loaded == nullptr) {
+      HRESULT hr = Load(lcid);
+      if (FAILED(hr)) return hr;
+      loaded = __atomic_load_n(&m_loaded, __ATOMIC_ACQUIRE);
+    }
+    *out = loaded;
+    return S_OK;
+  }
+
+  HRESULT Load(LCID lcid) noexcept {
+    if (_pAtlModule == nullptr) return E_UNEXPECTED;
+    _pAtlModule->m_csStaticDataInitAndTypeInfo.Lock();
+    HRESULT hr = S_OK;
+    if (__atomic_load_n(&m_loaded, __ATOMIC_ACQUIRE) == nullptr) {
+      ITypeLib* lib = nullptr;
+      hr = LoadRegTypeLib(*m_plibid, m_wMajor, m_wMinor, lcid, &lib);
+      if (SUCCEEDED(hr)) {
+        ITypeInfo* info = nullptr;
+        hr = lib->GetTypeInfoOfGuid(*m_pguid, &info);
+        if (SUCCEEDED(hr)) {
+          Loaded* loaded = new (std::nothrow) Loaded{info, nullptr, 0};
+          hr = loaded != nullptr ? _pAtlModule->AddTermFunc(Cleanup, reinterpret_cast<DWORD_PTR>(this)) : E_OUTOFMEMORY;
+          if (SUCCEEDED(hr)) {
+            LoadNameCache(*loaded);
+            __atomic_store_n(&m_loaded, loaded, __ATOMIC_RELEASE);
+          } else {
+            delete loaded;
+            info->Release();
+          }
+        }
+        lib->Release();
+      }
+    }
+    _pAtlModule->m_csStaticDataInitAndTypeInfo.Unlock();
+    return hr;
+  }
+
+  // The names of the members whose descriptions could be read; entries are counted as they
+  // are filled. A missing cache only means every lookup asks the type information.
+  static void LoadNameCache(Loaded& loaded) noexcept {
+    TYPEATTR* attr = nullptr;
+    if (FAILED(loaded.info->GetTypeAttr(&attr))) return;
+    int funcs = attr->cFuncs;
+    loaded.info->ReleaseTypeAttr(attr);
+    if (funcs == 0) return;
+    loaded.names = new (std::nothrow) stringdispid[size_t(funcs)];
+    if (loaded.names == nullptr) return;
+    for (int i = 0; i < funcs; ++i) {
+      FUNCDESC* fd = nullptr;
+      if (FAILED(loaded.info->GetFuncDesc(UINT(i), &fd))) continue;
+      DISPID id = fd->memid;
+      loaded.info->ReleaseFuncDesc(fd);
+      BSTR name = nullptr;
+      if (FAILED(loaded.info->GetDocumentation(id, &name, nullptr, nullptr, nullptr)) || name == nullptr) continue;
+      stringdispid& entry = loaded.names[loaded.count++];
+      entry.bstr = name;
+      entry.nLen = int(SysStringLen(name));
+      entry.id = id;
+    }
+  }
+
+  static void CALLBACK Cleanup(DWORD_PTR dw) {
+    CComTypeInfoHolder* holder = reinterpret_cast<CComTypeInfoHolder*>(dw);
+    Loaded* loaded = __atomic_exchange_n(&holder->m_loaded, nullptr, __ATOMIC_ACQ_REL);
+    if (loaded == nullptr) return;
+    for (int i = 0; i < loaded->count; ++i) SysFreeString(loaded->names[i].bstr);
+    delete[] loaded->names;
+    loaded->info->Release();
+    delete loaded;
+  }
+
+  Loaded* m_loaded = nullptr;
+};
+
+// The dispatch half of a dual interface: late binding through the interface's type
+// information, one holder per interface for the whole module.
+template <class T, const IID* piid, const GUID* plibid, WORD wMajor = 1, WORD wMinor = 0,
+          class tihclass = CComTypeInfoHolder>
 class IDispatchImpl : public T {
  public:
   STDMETHOD(GetTypeInfoCount)(UINT* pctinfo) override {
-    if (pctinfo != nullptr) *pctinfo = 0;
-    return E_NOTIMPL;
+    if (pctinfo == nullptr) return E_POINTER;
+    *pctinfo = 1;
+    return S_OK;
   }
-  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** ppTInfo) override {
-    if (ppTInfo != nullptr) *ppTInfo = nullptr;
-    return E_NOTIMPL;
+  STDMETHOD(GetTypeInfo)(UINT itinfo, LCID lcid, ITypeInfo** pptinfo) override {
+    return _tih.GetTypeInfo(itinfo, lcid, pptinfo);
   }
-  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
+  STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgdispid) override {
+    return _tih.GetIDsOfNames(riid, rgszNames, cNames, lcid, rgdispid);
   }
+  STDMETHOD(Invoke)(DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
+                    VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) override {
+    return _tih.Invoke(static_cast<IDispatch*>(static_cast<T*>(this)), dispidMember, riid, lcid, wFlags, pdispparams,
+                       pvarResult, pexcepinfo, puArgErr);
+  }
+
+  static inline tihclass _tih{piid, plibid, wMajor, wMinor};
 };
 
 // ---- Class objects ----

@@ -138,24 +138,29 @@ HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft, VARIANTARG** pr
   if (!function) return E_INVALIDARG;
 
   // Each value is read where the VARIANT keeps it: the value area for scalars and
-  // pointers, the whole structure for a VARIANT.
-  try {
-    std::vector<void*> values;
-    values.reserve(shape_->types.size());
-    if (shape_->withInstance) values.push_back(&pvInstance);
-    for (size_t i = 0; i < count; ++i) {
-      VARIANTARG* argument = prgpvarg[i];
-      if (!argument) return E_INVALIDARG;
-      values.push_back(shape_->argumentTypes[i] == VT_VARIANT ? static_cast<void*>(argument)
-                                                               : static_cast<void*>(&argument->llVal));
-    }
-    alignas(16) unsigned char raw[sizeof(VARIANT)] = {};
-    ffi_call(const_cast<ffi_cif*>(&shape_->cif), reinterpret_cast<void (*)()>(function), raw, values.data());
-    if (pvargResult) StoreResult(shape_->returnType, raw, pvargResult);
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+  // pointers, the whole structure for a VARIANT. Calls with few arguments keep the list of
+  // values on the stack.
+  constexpr size_t kInlineValues = 17;
+  void* inlineValues[kInlineValues];
+  std::unique_ptr<void*[]> heapValues;
+  void** values = inlineValues;
+  if (shape_->types.size() > kInlineValues) {
+    heapValues.reset(new (std::nothrow) void*[shape_->types.size()]);
+    if (!heapValues) return E_OUTOFMEMORY;
+    values = heapValues.get();
   }
+  size_t next = 0;
+  if (shape_->withInstance) values[next++] = &pvInstance;
+  for (size_t i = 0; i < count; ++i) {
+    VARIANTARG* argument = prgpvarg[i];
+    if (!argument) return E_INVALIDARG;
+    values[next++] = shape_->argumentTypes[i] == VT_VARIANT ? static_cast<void*>(argument)
+                                                            : static_cast<void*>(&argument->llVal);
+  }
+  alignas(16) unsigned char raw[sizeof(VARIANT)] = {};
+  ffi_call(const_cast<ffi_cif*>(&shape_->cif), reinterpret_cast<void (*)()>(function), raw, values);
+  if (pvargResult) StoreResult(shape_->returnType, raw, pvargResult);
+  return S_OK;
 }
 
 }  // namespace qbplatform

@@ -56,10 +56,14 @@ TEST(Resources, TheModuleFileOpenedAsDataHasItsResources) {
     EXPECT_TRUE(found.found) << script.id;
     EXPECT_EQ(found.bytes, FileBytes(SourceResource(script.file))) << script.file;
   }
-  // Names compare without case, "#1" names ID 1; the type library is empty for now.
+  // Names compare without case, "#1" names ID 1. The type library resource holds exactly
+  // the bytes of the Quenbrook.tlb the build wrote beside the module.
   Found typelib = Resource(module.handle, u"typelib", u"#1");
   EXPECT_TRUE(typelib.found);
-  EXPECT_TRUE(typelib.bytes.empty());
+  std::string tlbPath = ModulePath().substr(0, ModulePath().rfind('/') + 1) + "Quenbrook.tlb";
+  Bytes tlb = FileBytes(tlbPath);
+  ASSERT_FALSE(tlb.empty()) << tlbPath;
+  EXPECT_TRUE(typelib.bytes == tlb) << "the module's TYPELIB resource differs from " << tlbPath;
   Found manifest = Resource(module.handle, RT_MANIFEST, MAKEINTRESOURCEW(2));
   std::string text(manifest.bytes.begin(), manifest.bytes.end());
   EXPECT_NE(text.find("level=\"asInvoker\" uiAccess=\"false\""), std::string::npos);

@@ -93,7 +93,7 @@ TEST_F(QuenbrookTypeLibTest, LibraryLivesWhileATypeInfoDoes) {
   void* other = nullptr;
   EXPECT_EQ(info->QueryInterface(kIID_ITypeInfo2, &other), E_NOINTERFACE);
   EXPECT_EQ(other, nullptr);
-  EXPECT_EQ(info->Invoke(nullptr, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
+  EXPECT_EQ(info->Invoke(nullptr, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
   info->Release();
 }
 

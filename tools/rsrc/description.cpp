@@ -103,7 +103,7 @@ Bytes FileBytes(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::vector<Resource> ReadDescription(const std::filesystem::path& path) {
+std::vector<Resource> ReadDescription(const std::filesystem::path& path, const std::filesystem::path& generatedDir) {
   std::ifstream in(path);
   if (!in) throw ResourceError("cannot read " + path.string());
   std::filesystem::path directory = path.parent_path();
@@ -158,8 +158,14 @@ std::vector<Resource> ReadDescription(const std::filesystem::path& path) {
         r.type = head == "MANIFEST" ? Id(kManifestType) : NamedType(head);
         r.name = Id(static_cast<uint16_t>(Number(words[1], 0xFFFF)));
         r.language = language;
-        if (words[2] == "FILE" && words.size() == 4) r.data = FileBytes(directory / words[3]);
-        else if (words[2] != "EMPTY" || words.size() != 3) throw ResourceError("FILE path or EMPTY expected");
+        if (words[2] == "FILE" && words.size() == 4) {
+          r.data = FileBytes(directory / words[3]);
+        } else if (words[2] == "GENERATED" && words.size() == 4) {
+          if (generatedDir.empty()) throw ResourceError("GENERATED needs the build's directory (--generated DIR)");
+          r.data = FileBytes(generatedDir / words[3]);
+        } else if (words[2] != "EMPTY" || words.size() != 3) {
+          throw ResourceError("FILE path, GENERATED name or EMPTY expected");
+        }
         resources.push_back(std::move(r));
       } else {
         throw ResourceError("unknown line");

@@ -6,5 +6,7 @@
 #include "resource_list.h"
 
 // The resources the description at `path` names, string tables already in blocks of 16.
-// Raises ResourceError with the line number on any mistake.
-std::vector<Resource> ReadDescription(const std::filesystem::path& path);
+// FILE paths are relative to the description; GENERATED names are files the build made
+// in `generatedDir`. Raises ResourceError with the line number on any mistake.
+std::vector<Resource> ReadDescription(const std::filesystem::path& path,
+                                      const std::filesystem::path& generatedDir = {});

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace quenbrook::typelib {
@@ -39,6 +41,63 @@ bool ReadWholeFile(LPCOLESTR fileName, std::vector<uint8_t>& bytes) {
   }
   close(fd);
   return ok;
+}
+
+bool IsModuleImage(const std::vector<uint8_t>& bytes) {
+  static const uint8_t kElfMagic[] = {0x7F, 'E', 'L', 'F'};
+  return bytes.size() >= sizeof kElfMagic && std::memcmp(bytes.data(), kElfMagic, sizeof kElfMagic) == 0;
+}
+
+// A module file: opened as data, so none of its code runs, and its "TYPELIB" resource
+// `resource` read. A module without it cannot give a library.
+HRESULT LoadFromModuleResource(LPCOLESTR fileName, WORD resource, ITypeLib** out) {
+  HMODULE module = LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return TYPE_E_CANTLOADLIBRARY;
+  HRESULT hr = TYPE_E_CANTLOADLIBRARY;
+  if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(resource), u"TYPELIB")) {
+    DWORD size = SizeofResource(module, found);
+    HGLOBAL loaded = LoadResource(module, found);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    // The reader copies what it needs, so the module may be closed afterwards.
+    if (data && size > 0) hr = LoadTypeLibFromImage(static_cast<const uint8_t*>(data), size, out);
+  }
+  FreeLibrary(module);
+  return hr;
+}
+
+// "path\N" names resource N of the module at path: the trailing backslash and number.
+bool SplitResourceNumber(LPCOLESTR fileName, std::u16string& path, WORD& resource) {
+  std::u16string name(fileName);
+  size_t slash = name.rfind(u'\\');
+  if (slash == std::u16string::npos || slash == 0 || slash + 1 == name.size() || name.size() - slash > 6)
+    return false;
+  uint32_t number = 0;
+  for (size_t i = slash + 1; i < name.size(); ++i) {
+    if (name[i] < u'0' || name[i] > u'9') return false;
+    number = number * 10 + uint32_t(name[i] - u'0');
+  }
+  if (number == 0 || number > 0xFFFF) return false;
+  path = name.substr(0, slash);
+  resource = WORD(number);
+  return true;
+}
+
+HRESULT LoadFromFile(LPCOLESTR fileName, ITypeLib** out) {
+  std::vector<uint8_t> bytes;
+  std::u16string modulePath;
+  WORD resource = 1;
+  try {
+    if (!ReadWholeFile(fileName, bytes)) {
+      if (!SplitResourceNumber(fileName, modulePath, resource) || !ReadWholeFile(modulePath.c_str(), bytes))
+        return TYPE_E_CANTLOADLIBRARY;
+      if (!IsModuleImage(bytes)) return TYPE_E_CANTLOADLIBRARY;
+      fileName = modulePath.c_str();
+    }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  if (IsModuleImage(bytes)) return LoadFromModuleResource(fileName, resource, out);
+  return LoadTypeLibFromImage(bytes.data(), bytes.size(), out);
 }
 
 }  // namespace
@@ -73,15 +132,7 @@ WINOLEAUTAPI LoadTypeLibEx(LPCOLESTR szFile, REGKIND regkind, ITypeLib** pptlib)
     const uint8_t* image = StdOle2Image(&size);
     hr = LoadTypeLibFromImage(image, size, pptlib);
   } else {
-    std::vector<uint8_t> bytes;
-    try {
-      if (!ReadWholeFile(szFile, bytes)) return TYPE_E_CANTLOADLIBRARY;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
-    // Module files with a type library inside are not read yet: they answer as files
-    // that are no type library.
-    hr = LoadTypeLibFromImage(bytes.data(), bytes.size(), pptlib);
+    hr = LoadFromFile(szFile, pptlib);
   }
   if (SUCCEEDED(hr) && regkind == REGKIND_REGISTER) {
     hr = RegisterTypeLib(*pptlib, szFile, nullptr);

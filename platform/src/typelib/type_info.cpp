@@ -1,6 +1,7 @@
 #include "type_lib.h"
 
 #include "descriptions.h"
+#include "invoke_table.h"
 #include "msft_format.h"
 #include "name_match.h"
 
@@ -63,7 +64,7 @@ FuncShape Shape(const FuncData& f, bool dispatchForm) {
 TypeInfo::TypeInfo(TypeLib* lib, UINT index, bool interfaceView)
     : lib_(lib), index_(index), interfaceView_(interfaceView) {}
 
-TypeInfo::~TypeInfo() = default;
+TypeInfo::~TypeInfo() { delete invokeTable_.load(std::memory_order_acquire); }
 
 const TypeInfoData& TypeInfo::Data() const { return lib_->Data().types[index_]; }
 
@@ -443,10 +444,6 @@ STDMETHODIMP TypeInfo::GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, MEMBERID*
   return S_OK;
 }
 
-STDMETHODIMP TypeInfo::Invoke(PVOID, MEMBERID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-  return E_NOTIMPL;
-}
-
 STDMETHODIMP TypeInfo::GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,
                                         DWORD* pdwHelpContext, BSTR* pBstrHelpFile) {
   const std::u16string* name = nullptr;
@@ -505,11 +502,6 @@ STDMETHODIMP TypeInfo::GetRefTypeInfo(HREFTYPE hRefType, ITypeInfo** ppTInfo) {
 STDMETHODIMP TypeInfo::AddressOfMember(MEMBERID, INVOKEKIND, PVOID* ppv) {
   if (ppv) *ppv = nullptr;
   return Kind() == TKIND_MODULE ? TYPE_E_ELEMENTNOTFOUND : TYPE_E_BADMODULEKIND;
-}
-
-STDMETHODIMP TypeInfo::CreateInstance(IUnknown*, REFIID, PVOID* ppvObj) {
-  if (ppvObj) *ppvObj = nullptr;
-  return E_NOTIMPL;
 }
 
 STDMETHODIMP TypeInfo::GetMops(MEMBERID, BSTR* pBstrMops) {

@@ -11,6 +11,7 @@
 namespace quenbrook::typelib {
 
 class TypeLib;
+struct InvokeTable;
 
 // One view of a type entry. A dual interface has two: the dispatch view (what the library
 // lists) and the v-table interface view; each finds the other through
@@ -61,6 +62,9 @@ class TypeInfo final : public ITypeInfo {
   ITypeInfo* Base();  // the interface this one derives from, AddRef'd, or null
   const FuncData* FindFunc(MEMBERID memid) const;
   const VarData* FindVar(MEMBERID memid) const;
+  // Invoke's view of the members (invoke.cpp), built on first use and then only read.
+  HRESULT InvokeTableOf(const InvokeTable** out);
+  HRESULT BuildInvokeTable(InvokeTable& table);
 
   TypeLib* lib_;
   UINT index_;
@@ -68,6 +72,9 @@ class TypeInfo final : public ITypeInfo {
   std::atomic<ULONG> refs_{0};
   std::mutex mutex_;
   std::map<const void*, std::unique_ptr<Issued>> issued_;
+  // Published complete (release) and read without the lock (acquire).
+  std::atomic<InvokeTable*> invokeTable_{nullptr};
+  std::mutex invokeMutex_;
 };
 
 class TypeLib final : public ITypeLib {

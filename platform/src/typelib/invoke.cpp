@@ -1,0 +1,392 @@
+// ITypeInfo::Invoke over v-table interfaces, and ITypeInfo::CreateInstance for classes.
+//
+// Each member's parameter types and prepared call are worked out once per type info
+// (InvokeTable) and only read afterwards, so that a call allocates nothing beyond the
+// coerced copies of its arguments.
+#include "invoke_table.h"
+#include "type_lib.h"
+
+#include <objbase.h>
+#include <winnls.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace quenbrook::typelib {
+namespace {
+
+constexpr int kMaxTypeDepth = 16;
+// Members with up to this many parameters are called without any allocation of their own.
+constexpr size_t kInlineArguments = 16;
+
+struct TypeAttrOf {
+  explicit TypeAttrOf(ITypeInfo* info) : info(info) { hr = info->GetTypeAttr(&attr); }
+  ~TypeAttrOf() {
+    if (attr) info->ReleaseTypeAttr(attr);
+  }
+  ITypeInfo* info;
+  TYPEATTR* attr = nullptr;
+  HRESULT hr;
+};
+
+// Whether the interface `info` describes is reached through IDispatch.
+bool IsDispatchInterface(ITypeInfo* info, int depth = 0) {
+  if (depth > kMaxTypeDepth) return false;
+  TypeAttrOf a(info);
+  if (FAILED(a.hr)) return false;
+  if (a.attr->typekind == TKIND_DISPATCH || IsEqualGUID(a.attr->guid, IID_IDispatch) ||
+      (a.attr->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FDISPATCHABLE)))
+    return true;
+  if (a.attr->typekind != TKIND_INTERFACE || a.attr->cImplTypes == 0) return false;
+  HREFTYPE href = 0;
+  ITypeInfo* base = nullptr;
+  if (FAILED(info->GetRefTypeOfImplType(0, &href)) || FAILED(info->GetRefTypeInfo(href, &base))) return false;
+  bool result = IsDispatchInterface(base, depth + 1);
+  base->Release();
+  return result;
+}
+
+// The VARTYPE a value of type `t` travels as; `owner` resolves its references.
+HRESULT Resolve(ITypeInfo* owner, const TYPEDESC& t, VARTYPE& out, int depth = 0) {
+  if (depth > kMaxTypeDepth) return DISP_E_BADVARTYPE;
+  switch (t.vt) {
+    case VT_USERDEFINED: {
+      ITypeInfo* ref = nullptr;
+      HRESULT hr = owner->GetRefTypeInfo(t.hreftype, &ref);
+      if (FAILED(hr)) return hr;
+      {
+        TypeAttrOf a(ref);
+        hr = a.hr;
+        if (SUCCEEDED(hr)) {
+          if (a.attr->typekind == TKIND_ENUM)
+            out = VT_I4;
+          else if (a.attr->typekind == TKIND_ALIAS)
+            hr = Resolve(ref, a.attr->tdescAlias, out, depth + 1);
+          else
+            hr = DISP_E_BADVARTYPE;  // records, and interfaces by value
+        }
+      }
+      ref->Release();
+      return hr;
+    }
+    case VT_PTR: {
+      if (!t.lptdesc) return DISP_E_BADVARTYPE;
+      const TYPEDESC& inner = *t.lptdesc;
+      if (inner.vt == VT_USERDEFINED) {
+        ITypeInfo* ref = nullptr;
+        HRESULT hr = owner->GetRefTypeInfo(inner.hreftype, &ref);
+        if (FAILED(hr)) return hr;
+        TYPEKIND kind = TKIND_MAX;
+        {
+          TypeAttrOf a(ref);
+          if (SUCCEEDED(a.hr)) kind = a.attr->typekind;
+        }
+        bool object = kind == TKIND_INTERFACE || kind == TKIND_DISPATCH || kind == TKIND_COCLASS;
+        if (object) out = IsDispatchInterface(ref) ? VT_DISPATCH : VT_UNKNOWN;
+        ref->Release();
+        if (object) return S_OK;
+      }
+      VARTYPE pointee = VT_EMPTY;
+      HRESULT hr = Resolve(owner, inner, pointee, depth + 1);
+      if (FAILED(hr)) return hr;
+      if (pointee & VT_BYREF) return DISP_E_BADVARTYPE;
+      out = VARTYPE(pointee | VT_BYREF);
+      return S_OK;
+    }
+    case VT_SAFEARRAY: {
+      if (!t.lptdesc) return DISP_E_BADVARTYPE;
+      VARTYPE element = VT_EMPTY;
+      HRESULT hr = Resolve(owner, *t.lptdesc, element, depth + 1);
+      if (FAILED(hr)) return hr;
+      if (element & (VT_BYREF | VT_ARRAY)) return DISP_E_BADVARTYPE;
+      out = VARTYPE(element | VT_ARRAY);
+      return S_OK;
+    }
+    case VT_CARRAY:
+      return DISP_E_BADVARTYPE;
+    default:
+      out = t.vt;
+      return S_OK;
+  }
+}
+
+bool IsPut(const InvokeMember& m) { return (m.invkind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF)) != 0; }
+
+// One member from its description; `m.unusable` says when it cannot be called.
+HRESULT DescribeMember(ITypeInfo* owner, const FUNCDESC& f, InvokeMember& m) {
+  m.memid = f.memid;
+  m.invkind = f.invkind;
+  m.oVft = ULONG_PTR(USHORT(f.oVft));
+  SHORT count = f.cParams;
+  const ELEMDESC* last = count > 0 ? &f.lprgelemdescParam[count - 1] : nullptr;
+  bool hasRetval = last && (last->paramdesc.wParamFlags & PARAMFLAG_FRETVAL);
+  if (hasRetval) --count;
+  std::vector<VARTYPE> types;
+  types.reserve(size_t(count) + 1);
+  m.params.resize(size_t(count));
+  for (SHORT i = 0; i < count && SUCCEEDED(m.unusable); ++i) {
+    const ELEMDESC& e = f.lprgelemdescParam[i];
+    InvokeParam& p = m.params[size_t(i)];
+    HRESULT hr = Resolve(owner, e.tdesc, p.vt);
+    if (hr == E_OUTOFMEMORY) return hr;
+    if (FAILED(hr)) {
+      m.unusable = hr;
+      break;
+    }
+    USHORT flags = e.paramdesc.wParamFlags;
+    p.optional = (flags & (PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT)) != 0;
+    if ((flags & PARAMFLAG_FHASDEFAULT) && e.paramdesc.pparamdescex) {
+      VariantInit(&p.defaultValue);
+      const VARIANT& given = e.paramdesc.pparamdescex->varDefaultValue;
+      hr = p.vt == VT_VARIANT ? VariantCopy(&p.defaultValue, &given)
+                              : VariantChangeType(&p.defaultValue, &given, 0, p.vt);
+      if (hr == E_OUTOFMEMORY) return hr;
+      p.hasDefault = SUCCEEDED(hr);
+    }
+    types.push_back(p.vt);
+  }
+  if (FAILED(m.unusable)) return S_OK;
+  // The leading parameters a caller must give: a put's new value comes as a named argument.
+  size_t positional = m.params.size() - (IsPut(m) && !m.params.empty() ? 1 : 0);
+  for (size_t i = 0; i < positional; ++i)
+    if (!m.params[i].optional) m.required = UINT(i + 1);
+  if (hasRetval) {
+    VARTYPE pointer = VT_EMPTY;
+    HRESULT hr = Resolve(owner, last->tdesc, pointer);
+    if (hr == E_OUTOFMEMORY) return hr;
+    if (FAILED(hr) || !(pointer & VT_BYREF)) {
+      m.unusable = FAILED(hr) ? hr : DISP_E_BADVARTYPE;
+      return S_OK;
+    }
+    m.retval = VARTYPE(pointer & ~VT_BYREF);
+    types.push_back(pointer);
+  }
+  const TYPEDESC& result = f.elemdescFunc.tdesc;
+  if (result.vt == VT_HRESULT || result.vt == VT_VOID) {
+    m.returns = result.vt;
+  } else {
+    HRESULT hr = Resolve(owner, result, m.returns);
+    if (hr == E_OUTOFMEMORY) return hr;
+    if (FAILED(hr)) {
+      m.unusable = hr;
+      return S_OK;
+    }
+  }
+  HRESULT hr = m.call.Prepare(true, f.callconv, m.returns, UINT(types.size()), types.data());
+  if (hr == E_OUTOFMEMORY) return hr;
+  if (FAILED(hr)) m.unusable = hr;
+  return S_OK;
+}
+
+// EXCEPINFO from the calling thread's error record, which it takes.
+void FillException(EXCEPINFO* info, HRESULT status) {
+  if (!info) return;
+  std::memset(info, 0, sizeof *info);
+  info->scode = status;
+  IErrorInfo* record = nullptr;
+  if (GetErrorInfo(0, &record) != S_OK || !record) return;
+  record->GetSource(&info->bstrSource);
+  record->GetDescription(&info->bstrDescription);
+  record->GetHelpFile(&info->bstrHelpFile);
+  record->GetHelpContext(&info->dwHelpContext);
+  record->Release();
+}
+
+// The argument storage of one call: on the stack for the usual members.
+class CallArguments {
+ public:
+  explicit CallArguments(size_t count) : count_(count) {
+    if (count_ > kInlineArguments) {
+      heapCopies_.reset(new VARIANT[count_]);
+      heapPointers_.reset(new VARIANTARG*[count_ + 1]);
+    }
+    for (size_t i = 0; i < count_; ++i) VariantInit(&Copy(i));
+  }
+  ~CallArguments() {
+    for (size_t i = 0; i < count_; ++i) VariantClear(&Copy(i));
+  }
+  VARIANT& Copy(size_t i) { return heapCopies_ ? heapCopies_[i] : inlineCopies_[i]; }
+  VARIANTARG** Pointers() { return heapPointers_ ? heapPointers_.get() : inlinePointers_; }
+
+ private:
+  size_t count_;
+  VARIANT inlineCopies_[kInlineArguments];
+  VARIANTARG* inlinePointers_[kInlineArguments + 1] = {};
+  std::unique_ptr<VARIANT[]> heapCopies_;
+  std::unique_ptr<VARIANTARG*[]> heapPointers_;
+};
+
+HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& dp, VARIANT* pVarResult,
+                       EXCEPINFO* pExcepInfo, UINT* puArgErr) {
+  if (FAILED(m.unusable)) return m.unusable;
+  const bool put = IsPut(m);
+  for (UINT j = 0; j < dp.cNamedArgs; ++j)
+    if (!put || dp.rgdispidNamedArgs[j] != DISPID_PROPERTYPUT || j > 0) return DISP_E_NONAMEDARGS;
+  if (put && dp.cNamedArgs == 0) return DISP_E_PARAMNOTFOUND;
+  const size_t count = m.params.size();
+  if (put && count == 0) return DISP_E_BADPARAMCOUNT;
+  const UINT positional = dp.cArgs - dp.cNamedArgs;
+  const size_t slots = count - (put ? 1 : 0);
+  if (positional > slots || positional < m.required) return DISP_E_BADPARAMCOUNT;
+
+  std::unique_ptr<CallArguments> arguments;
+  try {
+    arguments = std::make_unique<CallArguments>(count);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  VARIANTARG** pointers = arguments->Pointers();
+  for (size_t i = 0; i < count; ++i) {
+    const InvokeParam& p = m.params[i];
+    VARIANTARG* given = nullptr;
+    UINT index = 0;
+    if (put && i == count - 1) {
+      given = &dp.rgvarg[0];
+    } else if (i < positional) {
+      index = UINT(dp.cArgs - 1 - i);
+      given = &dp.rgvarg[index];
+    }
+    VARIANT& copy = arguments->Copy(i);
+    if (!given || (given->vt == VT_ERROR && given->scode == DISP_E_PARAMNOTFOUND)) {
+      if (p.hasDefault) {
+        pointers[i] = const_cast<VARIANT*>(&p.defaultValue);
+      } else if (p.optional && p.vt == VT_VARIANT) {
+        copy.vt = VT_ERROR;
+        copy.scode = DISP_E_PARAMNOTFOUND;
+        pointers[i] = &copy;
+      } else {
+        if (given && puArgErr) *puArgErr = index;
+        return DISP_E_PARAMNOTOPTIONAL;
+      }
+      continue;
+    }
+    HRESULT hr = S_OK;
+    if (p.vt == VT_VARIANT) {
+      if (given->vt & VT_BYREF) {
+        hr = VariantCopyInd(&copy, given);
+        pointers[i] = &copy;
+      } else {
+        pointers[i] = given;
+      }
+    } else if (given->vt == p.vt) {
+      pointers[i] = given;
+    } else if (p.vt & VT_BYREF) {
+      hr = DISP_E_TYPEMISMATCH;
+    } else {
+      hr = VariantChangeType(&copy, given, 0, p.vt);
+      pointers[i] = &copy;
+    }
+    if (FAILED(hr)) {
+      if (puArgErr) *puArgErr = index;
+      return hr;
+    }
+  }
+
+  VARIANT result;
+  std::memset(&result, 0, sizeof result);
+  VARIANT resultReference;
+  VariantInit(&resultReference);
+  if (m.retval != VT_EMPTY) {
+    resultReference.vt = VARTYPE(m.retval | VT_BYREF);
+    resultReference.byref = m.retval == VT_VARIANT ? static_cast<void*>(&result) : static_cast<void*>(&result.llVal);
+    pointers[count] = &resultReference;
+  }
+  VARIANT returned;
+  VariantInit(&returned);
+  HRESULT hr = m.call.Call(instance, m.oVft, pointers, &returned);
+  arguments.reset();  // the coerced copies, not the caller's arguments
+  if (FAILED(hr)) return hr;
+  if (m.retval != VT_EMPTY && m.retval != VT_VARIANT) result.vt = m.retval;
+  const HRESULT status = m.returns == VT_HRESULT ? HRESULT(returned.lVal) : S_OK;
+  if (FAILED(status)) {
+    VariantClear(&result);
+    FillException(pExcepInfo, status);
+    return DISP_E_EXCEPTION;
+  }
+  if (m.retval == VT_EMPTY && m.returns != VT_HRESULT && m.returns != VT_VOID) result = returned;
+  if (pVarResult)
+    *pVarResult = result;
+  else
+    VariantClear(&result);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT TypeInfo::BuildInvokeTable(InvokeTable& table) {
+  UINT funcs = 0;
+  {
+    TypeAttrOf a(this);
+    if (FAILED(a.hr)) return a.hr;
+    funcs = a.attr->cFuncs;
+  }
+  try {
+    table.members.reserve(funcs);
+    for (UINT i = 0; i < funcs; ++i) {
+      FUNCDESC* f = nullptr;
+      HRESULT hr = GetFuncDesc(i, &f);
+      if (hr == E_OUTOFMEMORY) return hr;
+      if (FAILED(hr)) continue;
+      table.members.emplace_back();
+      hr = DescribeMember(this, *f, table.members.back());
+      ReleaseFuncDesc(f);
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT TypeInfo::InvokeTableOf(const InvokeTable** out) {
+  InvokeTable* table = invokeTable_.load(std::memory_order_acquire);
+  if (!table) {
+    std::lock_guard lock(invokeMutex_);
+    table = invokeTable_.load(std::memory_order_relaxed);
+    if (!table) {
+      std::unique_ptr<InvokeTable> built(new (std::nothrow) InvokeTable());
+      if (!built) return E_OUTOFMEMORY;
+      HRESULT hr = BuildInvokeTable(*built);
+      if (FAILED(hr)) return hr;  // nothing kept: the next call tries again
+      table = built.release();
+      invokeTable_.store(table, std::memory_order_release);
+    }
+  }
+  *out = table;
+  return S_OK;
+}
+
+STDMETHODIMP TypeInfo::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
+                              VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
+  if (!pvInstance || !pDispParams) return E_INVALIDARG;
+  const DISPPARAMS& dp = *pDispParams;
+  if ((dp.cArgs > 0 && !dp.rgvarg) || (dp.cNamedArgs > 0 && !dp.rgdispidNamedArgs) || dp.cNamedArgs > dp.cArgs)
+    return E_INVALIDARG;
+  // A dual interface is called through its v-table, which its interface view describes.
+  if (DualDispatchView()) {
+    TypeInfo* itf = lib_->View(index_, true);
+    if (!itf) return E_UNEXPECTED;
+    return itf->Invoke(pvInstance, memid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+  }
+  if (Kind() == TKIND_DISPATCH)
+    return static_cast<IDispatch*>(pvInstance)->Invoke(memid, IID_NULL, LOCALE_USER_DEFAULT, wFlags, pDispParams,
+                                                       pVarResult, pExcepInfo, puArgErr);
+  if (Kind() != TKIND_INTERFACE) return DISP_E_MEMBERNOTFOUND;
+  const InvokeTable* table = nullptr;
+  HRESULT hr = InvokeTableOf(&table);
+  if (FAILED(hr)) return hr;
+  for (const InvokeMember& m : table->members)
+    if (m.memid == memid && (WORD(m.invkind) & wFlags) != 0)
+      return InvokeMemberOf(m, pvInstance, dp, pVarResult, pExcepInfo, puArgErr);
+  return DISP_E_MEMBERNOTFOUND;
+}
+
+STDMETHODIMP TypeInfo::CreateInstance(IUnknown* pUnkOuter, REFIID riid, PVOID* ppvObj) {
+  if (!ppvObj) return E_INVALIDARG;
+  *ppvObj = nullptr;
+  if (Kind() != TKIND_COCLASS) return TYPE_E_WRONGTYPEKIND;
+  return CoCreateInstance(Data().guid, pUnkOuter, CLSCTX_INPROC_SERVER, riid, ppvObj);
+}
+
+}  // namespace quenbrook::typelib

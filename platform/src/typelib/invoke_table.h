@@ -1,0 +1,48 @@
+// What ITypeInfo::Invoke needs of each member of a v-table interface, worked out once per
+// type info: the parameter types as the function takes them (aliases and enumerations
+// resolved to VT_I4, interface pointers to VT_DISPATCH or VT_UNKNOWN), the defaults already
+// in those types, and the call prepared for libffi.
+#pragma once
+#include <oleauto.h>
+#include <platform_dispcall.h>
+
+#include <vector>
+
+namespace quenbrook::typelib {
+
+struct InvokeParam {
+  VARTYPE vt = VT_EMPTY;
+  bool optional = false;
+  bool hasDefault = false;
+  VARIANT defaultValue{};  // of type `vt` when hasDefault
+};
+
+struct InvokeMember {
+  MEMBERID memid = MEMBERID_NIL;
+  INVOKEKIND invkind = INVOKE_FUNC;
+  ULONG_PTR oVft = 0;
+  // Why the member cannot be called (a type that cannot be passed); S_OK when it can.
+  HRESULT unusable = S_OK;
+  // The parameters a caller passes, in order; a put's last one is its new value.
+  std::vector<InvokeParam> params;
+  UINT required = 0;  // the leading parameters that are not optional
+  // The type the [out, retval] parameter points at; VT_EMPTY when there is none.
+  VARTYPE retval = VT_EMPTY;
+  // What the function itself returns: VT_HRESULT for the usual members.
+  VARTYPE returns = VT_HRESULT;
+  qbplatform::PreparedDispCall call;
+};
+
+struct InvokeTable {
+  InvokeTable() = default;
+  InvokeTable(const InvokeTable&) = delete;
+  InvokeTable& operator=(const InvokeTable&) = delete;
+  ~InvokeTable() {
+    for (InvokeMember& member : members)
+      for (InvokeParam& param : member.params)
+        if (param.hasDefault) VariantClear(&param.defaultValue);
+  }
+  std::vector<InvokeMember> members;
+};
+
+}  // namespace quenbrook::typelib
