@@ -15,9 +15,9 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
 tsan=build/tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENBROOK_SANITIZE_THREAD=ON >/dev/null
-cmake --build "$tsan" --parallel --target module_tests platform_tests registry_tests
+cmake --build "$tsan" --parallel --target module_tests platform_tests registry_tests dispatch_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(module|platform|registry)\.'
+ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(module|platform|registry|dispatch)\.'
 
 # The link fuzzer for a minute (clang, libFuzzer) and the object tests under valgrind.
 bash scripts/fuzz.sh 60
