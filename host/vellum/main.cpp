@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/vellum/call_command.h"
 #include "host/vellum/data_commands.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/register_commands.h"
@@ -35,7 +36,12 @@ int Usage() {
                "                                        machine-wide, or with --user (or /i:user) for the current user\n"
                "       vellum unregister [--user] [MODULE]\n"
                "                                        takes that registration away\n"
-               "       vellum reg query KEY             the values and subkeys of a key (HKCR\\..., HKCU\\..., HKLM\\...)\n");
+               "       vellum reg query KEY             the values and subkeys of a key (HKCR\\..., HKCU\\..., HKLM\\...)\n"
+               "       vellum call FILE EXPR...         evaluates each expression on the tag linked to FILE, by name\n"
+               "                                        through late binding, and prints the last value. EXPR:\n"
+               "                                        Name(arg, ...).Name... [= value], or each CHAIN for every\n"
+               "                                        frame; args: numbers, \"text\", True/False, enumeration\n"
+               "                                        names (ID3_TITLE), an empty place for an omitted argument\n");
   return 2;
 }
 
@@ -45,6 +51,7 @@ int Dispatch(const std::string& command, int argc, char** argv) {
   if (command == "strip" && argc >= 4) return StripCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   if (command == "set" && argc >= 4) return SetCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   if (command == "export-data" && argc == 6) return ExportDataCommand(argv[2], argv[3], argv[4], argv[5]);
+  if (command == "call" && argc >= 4) return CallCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   if (command == "import-data" && argc == 6) return ImportDataCommand(argv[2], argv[3], argv[4], argv[5]);
   return Usage();
 }

@@ -205,9 +205,10 @@ HRESULT ServerModule::CanUnloadNow() const {
   return canUnload ? canUnload() : E_FAIL;
 }
 
-void DispatchTest::SetUp() { setenv("QUENBROOK_REGISTRY", dir_.File("registry.db").c_str(), 1); }
+// The test program's listener gives every test a temporary registry store of its own.
+void DispatchTest::SetUp() {}
 
-void DispatchTest::TearDown() { unsetenv("QUENBROOK_REGISTRY"); }
+void DispatchTest::TearDown() {}
 
 std::string DispatchTest::SampleFile(const std::string& name) const {
   mp3gen::Tag tag(3);

@@ -80,7 +80,7 @@ class ServerModule {
   HMODULE module_ = nullptr;
 };
 
-// A temporary directory, the registry store inside it, and a tagged sample file:
+// A temporary directory and a tagged sample file:
 // TIT2 "Song", TPE1 "Artist", TALB "Album", TYER "1999", TRCK "3", PCNT 9, POPM a@b.c 128/7,
 // APIC with 4 bytes of data.
 class DispatchTest : public ::testing::Test {

@@ -1,0 +1,345 @@
+#include "host/vellum/call_command.h"
+
+#include <atlbase.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "host/vellum/call_expression.h"
+#include "host/vellum/host_text.h"
+#include "host/vellum/tag_factory.h"
+
+namespace {
+
+// A VARIANT that frees what it holds.
+struct Value {
+  Value() { VariantInit(&v); }
+  ~Value() { VariantClear(&v); }
+  Value(const Value&) = delete;
+  Value& operator=(const Value&) = delete;
+  VARIANT v;
+};
+
+struct CallError {
+  std::string text;
+};
+
+std::string MemberText(const MemberCall& call) { return "'" + call.name + "'"; }
+
+// The enumeration constants of the object's type library, by name, read once.
+class EnumerationNames {
+ public:
+  std::optional<LONG> Find(IDispatch* object, const std::string& name) {
+    if (!loaded_) Load(object);
+    auto found = values_.find(name);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  void Load(IDispatch* object) {
+    loaded_ = true;
+    CComPtr<ITypeInfo> info;
+    CComPtr<ITypeLib> lib;
+    UINT index = 0;
+    if (FAILED(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) || FAILED(info->GetContainingTypeLib(&lib, &index)))
+      return;
+    for (UINT i = 0, n = lib->GetTypeInfoCount(); i < n; ++i) {
+      TYPEKIND kind = TKIND_MAX;
+      CComPtr<ITypeInfo> type;
+      if (FAILED(lib->GetTypeInfoType(i, &kind)) || kind != TKIND_ENUM || FAILED(lib->GetTypeInfo(i, &type))) continue;
+      TYPEATTR* attr = nullptr;
+      if (FAILED(type->GetTypeAttr(&attr))) continue;
+      WORD vars = attr->cVars;
+      type->ReleaseTypeAttr(attr);
+      for (WORD v = 0; v < vars; ++v) {
+        VARDESC* desc = nullptr;
+        if (FAILED(type->GetVarDesc(v, &desc))) continue;
+        CComBSTR name;
+        VARIANT number;
+        VariantInit(&number);
+        if (desc->varkind == VAR_CONST && desc->lpvarValue &&
+            SUCCEEDED(type->GetDocumentation(desc->memid, &name, nullptr, nullptr, nullptr)) &&
+            SUCCEEDED(VariantChangeType(&number, desc->lpvarValue, 0, VT_I4)))
+          values_[Utf8(name)] = number.lVal;
+        type->ReleaseVarDesc(desc);
+      }
+    }
+  }
+
+  bool loaded_ = false;
+  std::map<std::string, LONG> values_;
+};
+
+class Evaluator {
+ public:
+  // Calls one member of `object`: a get or method, or with `assigned` a property put.
+  // The result goes into `result`; a failure into `error`.
+  bool Invoke(IDispatch* object, const MemberCall& call, const CallValue* assigned, Value& result, CallError& error) {
+    std::u16string name = Utf16(call.name);
+    LPOLESTR names[] = {name.data()};
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (hr == DISP_E_UNKNOWNNAME) {
+      error.text = "unknown member " + MemberText(call);
+      return false;
+    }
+    if (FAILED(hr)) {
+      error.text = MemberText(call) + ": the member cannot be looked up (" + StatusText(hr) + ")";
+      return false;
+    }
+    size_t count = call.args.size() + (assigned ? 1 : 0);
+    std::vector<Value> arguments(count);
+    // rgvarg holds the arguments last first; a put's value comes first, named.
+    for (size_t i = 0; i < call.args.size(); ++i)
+      if (!ToVariant(object, call.args[i], arguments[count - 1 - i].v, error)) return false;
+    if (assigned && !ToVariant(object, *assigned, arguments[0].v, error)) return false;
+    std::vector<VARIANT> rgvarg(count);
+    for (size_t i = 0; i < count; ++i) rgvarg[i] = arguments[i].v;
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{rgvarg.data(), assigned ? &named : nullptr, UINT(count), assigned ? 1u : 0u};
+    EXCEPINFO excep{};
+    UINT argErr = 0;
+    WORD flags = assigned ? WORD(DISPATCH_PROPERTYPUT) : WORD(DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+    hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result.v, &excep, &argErr);
+    if (SUCCEEDED(hr)) return true;
+    std::string where = MemberText(call);
+    auto position = [&] {
+      if (assigned && argErr == 0) return std::string("the assigned value");
+      // rgvarg counts from the last argument: its index k is position count - k.
+      if (argErr >= count) return std::string("an argument");
+      return "argument " + std::to_string(count - argErr);
+    };
+    switch (hr) {
+      case DISP_E_MEMBERNOTFOUND:
+        error.text = where + (assigned ? " cannot be assigned" : " cannot be read or called");
+        break;
+      case DISP_E_BADPARAMCOUNT:
+        error.text = where + ": wrong number of arguments (" + std::to_string(call.args.size()) + " given)";
+        break;
+      case DISP_E_PARAMNOTOPTIONAL:
+        error.text = where + ": a required argument is missing";
+        break;
+      case DISP_E_TYPEMISMATCH:
+        error.text = where + ": " + position() + " has the wrong type";
+        break;
+      case DISP_E_OVERFLOW:
+        error.text = where + ": " + position() + " is out of range";
+        break;
+      case DISP_E_EXCEPTION: {
+        std::string source = Utf8(excep.bstrSource), description = Utf8(excep.bstrDescription);
+        error.text = where + " failed (" + StatusText(excep.scode) + ")";
+        if (!source.empty()) error.text += ": " + source;
+        if (!description.empty()) error.text += ": " + description;
+        break;
+      }
+      default:
+        error.text = where + " failed (" + StatusText(hr) + ")";
+    }
+    SysFreeString(excep.bstrSource);
+    SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrHelpFile);
+    return false;
+  }
+
+  // The chain from `start`: every member but the last must answer an object.
+  bool Chain(IDispatch* start, const CallExpression& expression, Value& result, CallError& error) {
+    CComPtr<IDispatch> object(start);
+    for (size_t i = 0; i < expression.chain.size(); ++i) {
+      bool last = i + 1 == expression.chain.size();
+      Value step;
+      if (!Invoke(object, expression.chain[i], last && expression.assigned ? &*expression.assigned : nullptr, step,
+                  error))
+        return false;
+      if (last) {
+        result.v = step.v;
+        VariantInit(&step.v);
+        return true;
+      }
+      if (step.v.vt != VT_DISPATCH || step.v.pdispVal == nullptr) {
+        error.text = MemberText(expression.chain[i]) + " gave no object to call " + MemberText(expression.chain[i + 1]) + " on";
+        return false;
+      }
+      object = step.v.pdispVal;
+    }
+    return true;
+  }
+
+  // Every frame of the tag through _NewEnum and IEnumVARIANT, the chain evaluated on each.
+  bool Each(IDispatch* tag, const CallExpression& expression, std::vector<std::string>* lines, CallError& error) {
+    MemberCall newEnum{"_NewEnum", {}};
+    Value enumerator;
+    if (!Invoke(tag, newEnum, nullptr, enumerator, error)) return false;
+    CComPtr<IEnumVARIANT> frames;
+    if ((enumerator.v.vt != VT_UNKNOWN && enumerator.v.vt != VT_DISPATCH) || enumerator.v.punkVal == nullptr ||
+        FAILED(enumerator.v.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&frames)))) {
+      error.text = "'_NewEnum' gave no enumerator";
+      return false;
+    }
+    for (;;) {
+      Value frame;
+      ULONG fetched = 0;
+      if (frames->Next(1, &frame.v, &fetched) != S_OK || fetched != 1) return true;
+      if (frame.v.vt != VT_DISPATCH || frame.v.pdispVal == nullptr) {
+        error.text = "the enumerator gave something other than a frame";
+        return false;
+      }
+      Value value;
+      if (!Chain(frame.v.pdispVal, expression, value, error)) return false;
+      if (lines) lines->push_back(Print(value.v));
+    }
+  }
+
+  static std::string Print(const VARIANT& value) {
+    char buffer[64];
+    switch (value.vt) {
+      case VT_EMPTY: return {};
+      case VT_NULL: return "Null";
+      case VT_BSTR: {
+        const OLECHAR* text = value.bstrVal ? value.bstrVal : u"";
+        if (text[0] == 0xFEFF) ++text;
+        return Utf8(text);
+      }
+      case VT_BOOL: return value.boolVal ? "True" : "False";
+      case VT_I2: return std::to_string(value.iVal);
+      case VT_I4: return std::to_string(value.lVal);
+      case VT_UI1: return std::to_string(value.bVal);
+      case VT_R8:
+      case VT_DATE:
+        std::snprintf(buffer, sizeof buffer, "%.15g", value.vt == VT_R8 ? value.dblVal : value.date);
+        return buffer;
+      case VT_DISPATCH: {
+        if (value.pdispVal == nullptr) return "Nothing";
+        CComPtr<ITypeInfo> info;
+        CComBSTR name;
+        if (SUCCEEDED(value.pdispVal->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) &&
+            SUCCEEDED(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr)))
+          return Utf8(name);
+        return "IDispatch";
+      }
+      case VT_UNKNOWN: return value.punkVal ? "IUnknown" : "Nothing";
+      case VT_ARRAY | VT_UI1: {
+        LONG lower = 0, upper = -1;
+        SafeArrayGetLBound(value.parray, 1, &lower);
+        SafeArrayGetUBound(value.parray, 1, &upper);
+        BYTE* data = nullptr;
+        std::string out;
+        if (SUCCEEDED(SafeArrayAccessData(value.parray, reinterpret_cast<void**>(&data)))) {
+          for (LONG i = 0; i <= upper - lower; ++i) {
+            std::snprintf(buffer, sizeof buffer, "%s%02X", i ? " " : "", data[i]);
+            out += buffer;
+          }
+          SafeArrayUnaccessData(value.parray);
+        }
+        return out;
+      }
+      default: {
+        VARIANT text;
+        VariantInit(&text);
+        std::string out = "(a value of type " + std::to_string(value.vt) + ")";
+        if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR))) out = Utf8(text.bstrVal);
+        VariantClear(&text);
+        return out;
+      }
+    }
+  }
+
+ private:
+  // A parsed value as the VARIANT it is passed as; Invoke coerces it to the parameter.
+  bool ToVariant(IDispatch* object, const CallValue& value, VARIANT& out, CallError& error) {
+    switch (value.kind) {
+      case CallValue::Kind::Omitted:
+        out.vt = VT_ERROR;
+        out.scode = DISP_E_PARAMNOTFOUND;
+        return true;
+      case CallValue::Kind::Integer:
+        out.vt = VT_I4;
+        out.lVal = LONG(value.integer);
+        return true;
+      case CallValue::Kind::Decimal:
+        out.vt = VT_R8;
+        out.dblVal = value.decimal;
+        return true;
+      case CallValue::Kind::Boolean:
+        out.vt = VT_BOOL;
+        out.boolVal = value.boolean ? VARIANT_TRUE : VARIANT_FALSE;
+        return true;
+      case CallValue::Kind::Text: {
+        std::u16string text = Utf16(value.text);
+        out.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
+        if (!out.bstrVal) {
+          error.text = "out of memory";
+          return false;
+        }
+        out.vt = VT_BSTR;
+        return true;
+      }
+      case CallValue::Kind::Name: {
+        std::optional<LONG> number = enums_.Find(object, value.text);
+        if (!number) {
+          error.text = "unknown name '" + value.text + "' (not an enumeration constant of the type library)";
+          return false;
+        }
+        out.vt = VT_I4;
+        out.lVal = *number;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  EnumerationNames enums_;
+};
+
+}  // namespace
+
+int CallCommand(const std::string& path, const std::vector<std::string>& texts) {
+  std::vector<CallExpression> expressions;
+  for (const std::string& text : texts) {
+    std::string error;
+    std::optional<CallExpression> expression = ParseCallExpression(text, error);
+    if (!expression) {
+      std::fprintf(stderr, "vellum: %s: %s\n", text.c_str(), error.c_str());
+      return 2;
+    }
+    expressions.push_back(std::move(*expression));
+  }
+  // The type library comes from the server's registration (vellum register), as its
+  // classes do.
+  CComPtr<IDispatch> tag;
+  HRESULT hr = CreateTagDispatch(&tag);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "vellum: %s\n", CreationFailureText(hr).c_str());
+    return 1;
+  }
+  Evaluator evaluator;
+  CallError error;
+  CallValue file;
+  file.kind = CallValue::Kind::Text;
+  file.text = path;
+  Value linked;
+  if (!evaluator.Invoke(tag, MemberCall{"Link", {file}}, nullptr, linked, error)) {
+    std::fprintf(stderr, "vellum: %s: %s\n", path.c_str(), error.text.c_str());
+    return 1;
+  }
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < expressions.size(); ++i) {
+    bool last = i + 1 == expressions.size();
+    bool ok;
+    lines.clear();
+    if (expressions[i].each) {
+      ok = evaluator.Each(tag, expressions[i], last ? &lines : nullptr, error);
+    } else {
+      Value value;
+      ok = evaluator.Chain(tag, expressions[i], value, error);
+      if (ok && last && value.v.vt != VT_EMPTY) lines.push_back(Evaluator::Print(value.v));
+    }
+    if (!ok) {
+      std::fprintf(stderr, "vellum: %s: %s\n", texts[i].c_str(), error.text.c_str());
+      return 1;
+    }
+  }
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  return 0;
+}
