@@ -6,13 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${2:-build/test}
-tlb=$(realpath "${1:-$build/Quenbrook.tlb}")
+tlb=$(realpath "${1:-$build/bin/Quenbrook.tlb}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sources="tests/typelib/wine/tlbdump_main.cpp tests/typelib/tlbdump.cpp"
 
-g++ -std=c++20 -Iplatform/include -Itests/typelib $sources -L"$build/platform" -lquenbrook-platform \
-  -Wl,-rpath,"$(realpath "$build/platform")" $( [ -f "$build/CMakeCache.txt" ] && grep -q 'QUENBROOK_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && echo -fsanitize=address,undefined ) \
+g++ -std=c++20 -Iplatform/include -Itests/typelib $sources -L"$build/bin" -lquenbrook-platform \
+  -Wl,-rpath,"$(realpath "$build/bin")" $( [ -f "$build/CMakeCache.txt" ] && grep -q 'QUENBROOK_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && echo -fsanitize=address,undefined ) \
   -o "$work/tlbdump-native"
 wineg++-stable -std=c++17 -fno-short-wchar -Itests/typelib $sources -loleaut32 -lole32 -o "$work/tlbdump"
 

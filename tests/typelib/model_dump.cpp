@@ -225,8 +225,10 @@ class ModelDumper {
     size_t inherited = funcs.size();
     for (const Func& f : Funcs(m_, itf, dispatchForm, 7, 2)) funcs.push_back(f);
     size_t slots = dispatchForm ? 7 : 7 + itf.methods.size();
+    // A dispatch view's v-table is IDispatch's on this machine; a v-table interface of this
+    // SYS_WIN32 file answers in 4-byte entries, as the file stores it.
     Line(out, 1, Attributes(dispatchForm ? "DISPATCH" : "INTERFACE", itf.uuid, flags, funcs.size(), 0, 1,
-                            slots * sizeof(void*)));
+                            dispatchForm ? slots * sizeof(void*) : slots * 4));
     Line(out, 1, "name \"" + itf.name + "\" help " + Quoted(itf.helpstring) + " helpcontext 0");
     Line(out, 1, "impl 0 \"stdole\".\"IDispatch\" INTERFACE flags 0x0");
     for (size_t i = 0; i < funcs.size(); ++i) {

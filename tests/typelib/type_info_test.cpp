@@ -55,7 +55,7 @@ TEST_F(QuenbrookTypeLibTest, DualInterfaceHasADispatchViewAndAnInterfaceView) {
   ASSERT_EQ(vtable->GetTypeAttr(&attr), S_OK);
   EXPECT_EQ(attr->typekind, TKIND_INTERFACE);
   EXPECT_EQ(attr->guid, kIID_IVellumTag);
-  EXPECT_EQ(attr->cbSizeVft, (7 + attr->cFuncs) * sizeof(void*));
+  EXPECT_EQ(attr->cbSizeVft, (7 + attr->cFuncs) * 4) << "in the 4-byte entries of a SYS_WIN32 file";
   vtable->ReleaseTypeAttr(attr);
 
   FUNCDESC* f = nullptr;

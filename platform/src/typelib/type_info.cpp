@@ -23,6 +23,8 @@ BSTR ToBstr(const std::u16string& text) { return SysAllocStringLen(text.data(), 
 BSTR ToBstr(const std::optional<std::u16string>& text) { return text ? ToBstr(*text) : nullptr; }
 
 constexpr int kIDispatchSlots = 7;
+
+UINT FileSlotSize(SYSKIND syskind) { return syskind == SYS_WIN64 ? 8 : 4; }
 constexpr int kMaxBaseDepth = 32;
 
 // Lookups that continue in the base interface stop at kMaxBaseDepth: a damaged file may
@@ -122,8 +124,11 @@ STDMETHODIMP TypeInfo::GetTypeAttr(TYPEATTR** ppTypeAttr) {
     a.cFuncs = WORD(type.funcs.size() + InheritedCount());
     a.cVars = WORD(type.vars.size());
     a.cImplTypes = WORD(type.impls.size());
-    // A dispatch view is called through IDispatch's v-table.
-    a.cbSizeVft = WORD((a.typekind == TKIND_DISPATCH ? kIDispatchSlots : type.vtableSlots) * sizeof(void*));
+    // A dispatch view is called through IDispatch's v-table, in this machine's pointers. A
+    // v-table interface answers its size as the file gives it, in the pointers of the
+    // file's system (4 bytes for SYS_WIN32), as 64-bit runtimes do for such files.
+    a.cbSizeVft = WORD(a.typekind == TKIND_DISPATCH ? kIDispatchSlots * sizeof(void*)
+                                                    : type.vtableSlots * FileSlotSize(lib_->Data().syskind));
     // The dispatch view of a dual interface is not itself a v-table interface.
     a.wTypeFlags = DualDispatchView() ? WORD(type.flags & ~TYPEFLAG_FOLEAUTOMATION) : type.flags;
     a.wMajorVerNum = type.majorVersion;
@@ -184,6 +189,20 @@ STDMETHODIMP TypeInfo::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
 
 namespace {
 
+// The unit of cbSizeVft for `itf`'s library: a v-table entry of the file's system.
+UINT VftUnit(ITypeInfo* itf) {
+  ITypeLib* lib = nullptr;
+  if (FAILED(itf->GetContainingTypeLib(&lib, nullptr)) || !lib) return UINT(sizeof(void*));
+  TLIBATTR* attr = nullptr;
+  UINT unit = UINT(sizeof(void*));
+  if (SUCCEEDED(lib->GetLibAttr(&attr))) {
+    unit = FileSlotSize(attr->syskind);
+    lib->ReleaseTLibAttr(attr);
+  }
+  lib->Release();
+  return unit;
+}
+
 // The type info and index of the function in v-table slot `slot` of `itf` (AddRef'd).
 HRESULT SlotOwner(ITypeInfo* itf, UINT slot, ITypeInfo** owner, UINT* index, int depth = 0) {
   if (depth > kMaxBaseDepth) return TYPE_E_ELEMENTNOTFOUND;
@@ -192,7 +211,7 @@ HRESULT SlotOwner(ITypeInfo* itf, UINT slot, ITypeInfo** owner, UINT* index, int
   if (FAILED(hr)) return hr;
   TYPEKIND kind = attr->typekind;
   UINT funcs = attr->cFuncs;
-  UINT slots = attr->cbSizeVft / sizeof(void*);
+  UINT slots = attr->cbSizeVft / VftUnit(itf);
   UINT impls = attr->cImplTypes;
   itf->ReleaseTypeAttr(attr);
   if (kind == TKIND_DISPATCH) {
