@@ -78,3 +78,60 @@ TEST(IdlModel, CppSpellings) {
 }
 
 }  // namespace
+
+namespace {
+
+// Structures: fields in order, fixed arrays, references to them from members, a header
+// declaration and a record entry of their own.
+TEST(IdlModel, StructuresBecomeRecords) {
+  constexpr const char* kRecords = R"(
+[uuid(00000000-0000-0000-0000-0000000000A2), version(1.0)]
+library RecordLib {
+  typedef struct tagPoint { long x; unsigned char tags[4]; SCODE status; } Point;
+  typedef struct Pair { Point first; Point* second; } Pair;
+  [object, uuid(00000000-0000-0000-0000-0000000000B2)] interface IUse : IUnknown {
+    HRESULT Take([in] Pair* pair);
+  };
+};
+)";
+  idl::Module module = idl::ParseIdl(kRecords, "records.idl");
+  const idl::Struct& point = *module.find_struct("Point");
+  EXPECT_EQ(point.tag, "tagPoint");
+  ASSERT_EQ(point.fields.size(), 3u);
+  EXPECT_EQ(point.fields[1].array_size, 4u);
+  EXPECT_EQ(point.fields[2].type.base, idl::BaseType::Scode);
+  const idl::Struct& pair = *module.find_struct("Pair");
+  EXPECT_EQ(pair.fields[0].type.named_kind, idl::NamedKind::Struct);
+  EXPECT_EQ(module.interfaces[0].methods[0].parameters[0].type.named_kind, idl::NamedKind::Struct);
+  std::vector<idl::TypeLibraryEntry> order = idl::TypeLibraryOrder(module);
+  EXPECT_EQ(order, (std::vector<idl::TypeLibraryEntry>{{idl::EntryKind::Record, 0},
+                                                       {idl::EntryKind::Record, 1},
+                                                       {idl::EntryKind::Interface, 0}}));
+  std::string header = idl::WriteHeader(module, "records.h");
+  EXPECT_NE(header.find("typedef struct tagPoint {\n  LONG x;\n  UCHAR tags[4];\n  SCODE status;\n} Point;"),
+            std::string::npos)
+      << header;
+}
+
+TEST(IdlModel, StructureMistakesAreErrors) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"typedef struct S { long a; long a; } S;", "field 'a' is declared twice"},
+      {"typedef struct S { eNone a; } S;", "undefined type 'eNone'"},
+      {"typedef struct S { } S;", "at least one field"},
+      {"typedef struct S { long a[0]; } S;", "array size"},
+      {"typedef struct S { S inner; } S;", "must be defined before"},
+  };
+  for (const auto& c : cases) {
+    try {
+      idl::ParseIdl(c.text, "bad.idl");
+      ADD_FAILURE() << c.text;
+    } catch (const std::exception& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+}  // namespace

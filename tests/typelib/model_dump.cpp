@@ -115,6 +115,21 @@ class ModelDumper {
         }
         break;
       }
+      case idl::EntryKind::Record: {
+        const idl::Struct& st = m_.structs[e.index];
+        Line(out, 0, "type " + std::to_string(i) + " RECORD");
+        Line(out, 1, Attributes("RECORD", st.uuid, 0, 0, st.fields.size(), 0, 0));
+        Line(out, 1, "name \"" + st.name + "\" help " + Quoted(st.helpstring) + " helpcontext 0");
+        for (size_t k = 0; k < st.fields.size(); ++k) {
+          const idl::StructField& field = st.fields[k];
+          std::string type = TypeText(m_, field.type);
+          if (field.array_size) type = "CARRAY(" + type + " 0:" + std::to_string(*field.array_size) + ")";
+          Line(out, 2, "var " + std::to_string(k) + " memid " + Hex(0x40000000 + uint32_t(k)) + " kind 0 flags 0x0 type " +
+                           type);
+          Line(out, 3, "name \"" + field.name + "\" help (null) helpcontext 0");
+        }
+        break;
+      }
       case idl::EntryKind::Interface: {
         const idl::Interface& itf = m_.interfaces[e.index];
         Line(out, 0, "type " + std::to_string(i) + (itf.dual ? " DISPATCH" : " INTERFACE"));
@@ -145,10 +160,12 @@ class ModelDumper {
       case idl::BaseType::Date: return "DATE";
       case idl::BaseType::Variant: return "VARIANT";
       case idl::BaseType::Hresult: return "HRESULT";
+      case idl::BaseType::Scode: return "ERROR";
       case idl::BaseType::Unknown: return "UNKNOWN";
       case idl::BaseType::Dispatch: return "DISPATCH";
       case idl::BaseType::Named:
         if (t.named_kind == idl::NamedKind::Enum) return "USERDEFINED(" + lib + ".\"" + t.name + "\" ALIAS)";
+        if (t.named_kind == idl::NamedKind::Struct) return "USERDEFINED(" + lib + ".\"" + t.name + "\" RECORD)";
         return "USERDEFINED(" + lib + ".\"" + t.name + "\" " +
                (m.interfaces[t.named_index].dual ? "DISPATCH" : "INTERFACE") + ")";
     }

@@ -155,6 +155,68 @@ TEST_F(QuenbrookTypeLibTest, DescriptionsAndDocumentationOfTheLibrary) {
   field->Release();
 }
 
+// The structures IUnknown's and IDispatch's members take are records laid out as a 32-bit
+// system lays them out (the library is SYS_WIN32), and the members refer to them.
+TEST(StdOle2, TheStructuresAreRecords) {
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(LoadTypeLib(u"stdole2.tlb", &lib), S_OK);
+  struct Case {
+    const char16_t* name;
+    ULONG size;
+    std::vector<ULONG> offsets;
+  } cases[] = {
+      {u"GUID", 16, {0, 4, 6, 8}},
+      {u"DISPPARAMS", 16, {0, 4, 8, 12}},
+      {u"EXCEPINFO", 32, {0, 2, 4, 8, 12, 16, 20, 24, 28}},
+  };
+  for (const Case& c : cases) {
+    std::u16string name = c.name;
+    ITypeInfo* info = nullptr;
+    MEMBERID memid = 0;
+    USHORT found = 1;
+    ASSERT_EQ(lib->FindName(name.data(), 0, &info, &memid, &found), S_OK);
+    ASSERT_EQ(found, 1);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_RECORD);
+    EXPECT_EQ(attr->cbSizeInstance, c.size);
+    EXPECT_EQ(attr->cbAlignment, 4);
+    ASSERT_EQ(attr->cVars, c.offsets.size());
+    info->ReleaseTypeAttr(attr);
+    for (UINT v = 0; v < c.offsets.size(); ++v) {
+      VARDESC* var = nullptr;
+      ASSERT_EQ(info->GetVarDesc(v, &var), S_OK);
+      EXPECT_EQ(var->varkind, VAR_PERINSTANCE);
+      EXPECT_EQ(var->oInst, c.offsets[v]) << " field " << v;
+      if (name == u"GUID" && v == 3) {
+        ASSERT_EQ(var->elemdescVar.tdesc.vt, VT_CARRAY);
+        EXPECT_EQ(var->elemdescVar.tdesc.lpadesc->tdescElem.vt, VT_UI1);
+        EXPECT_EQ(var->elemdescVar.tdesc.lpadesc->rgbounds[0].cElements, 8u);
+      }
+      info->ReleaseVarDesc(var);
+    }
+    info->Release();
+  }
+  ITypeInfo* dispatch = nullptr;
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(IID_IDispatch, &dispatch), S_OK);
+  FUNCDESC* invoke = nullptr;
+  ASSERT_EQ(dispatch->GetFuncDesc(3, &invoke), S_OK);
+  ASSERT_EQ(invoke->cParams, 8);
+  const TYPEDESC& params = invoke->lprgelemdescParam[4].tdesc;
+  ASSERT_EQ(params.vt, VT_PTR);
+  ASSERT_EQ(params.lptdesc->vt, VT_USERDEFINED);
+  ITypeInfo* record = nullptr;
+  ASSERT_EQ(dispatch->GetRefTypeInfo(params.lptdesc->hreftype, &record), S_OK);
+  BSTR recordName = nullptr;
+  ASSERT_EQ(record->GetDocumentation(MEMBERID_NIL, &recordName, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(std::u16string(recordName), u"DISPPARAMS");
+  SysFreeString(recordName);
+  record->Release();
+  dispatch->ReleaseFuncDesc(invoke);
+  dispatch->Release();
+  lib->Release();
+}
+
 TEST(StdOle2, ThePlatformCarriesItsOwn) {
   ITypeLib* lib = nullptr;
   ASSERT_EQ(LoadTypeLib(u"stdole2.tlb", &lib), S_OK);

@@ -19,6 +19,7 @@ std::string CppTypeName(const TypeRef& type) {
     case BaseType::Date: return "DATE";
     case BaseType::Variant: return "VARIANT";
     case BaseType::Hresult: return "HRESULT";
+    case BaseType::Scode: return "SCODE";
     case BaseType::Unknown: return "IUnknown";
     case BaseType::Dispatch: return "IDispatch";
     case BaseType::Named: return type.name;

@@ -92,7 +92,19 @@ class HeaderWriter {
       case DeclarationKind::Enum: WriteEnum(module_.enums[d.index]); break;
       case DeclarationKind::Interface: WriteInterface(module_.interfaces[d.index]); break;
       case DeclarationKind::Coclass: WriteCoclass(module_.coclasses[d.index]); break;
+      case DeclarationKind::Struct: WriteStruct(module_.structs[d.index]); break;
     }
+  }
+
+  void WriteStruct(const Struct& s) {
+    Comment(s.helpstring);
+    out_ << "typedef struct " << (s.tag.empty() ? "" : s.tag + " ") << "{\n";
+    for (const StructField& field : s.fields) {
+      out_ << "  " << CppDeclaration(field.type, field.name);
+      if (field.array_size) out_ << "[" << *field.array_size << "]";
+      out_ << ";\n";
+    }
+    out_ << "} " << s.name << ";\n\n";
   }
 
   void WriteEnum(const Enum& e) {

@@ -26,6 +26,7 @@ class Checker {
 
   void Run() {
     CollectTypeNames();
+    for (size_t i = 0; i < module_.structs.size(); ++i) CheckStruct(i);
     for (size_t i = 0; i < module_.interfaces.size(); ++i) CheckInterface(i);
     for (Coclass& coclass : module_.coclasses) CheckCoclass(coclass);
     if (module_.library && !module_.library->uuid)
@@ -46,6 +47,22 @@ class Checker {
     }
     for (const Interface& i : module_.interfaces) DeclareName(i.name, i.position);
     for (const Coclass& c : module_.coclasses) DeclareName(c.name, c.position);
+    for (const Struct& s : module_.structs) DeclareName(s.name, s.position);
+  }
+
+  // Fields may use the enumerations, interfaces (by pointer) and structures declared before.
+  void CheckStruct(size_t index) {
+    Struct& s = module_.structs[index];
+    std::set<std::string> fields;
+    for (StructField& field : s.fields) {
+      if (!fields.insert(field.name).second)
+        throw IdlError(field.position, "field '" + field.name + "' is declared twice in '" + s.name + "'");
+      Resolve(field.type);
+      if (field.type.named_kind == NamedKind::Struct && field.type.named_index >= index && field.type.pointer_level == 0)
+        throw IdlError(field.position, "structure '" + field.type.name + "' must be defined before '" + s.name + "'");
+      if (field.type.base == BaseType::Void && field.type.pointer_level == 0)
+        throw IdlError(field.position, "field '" + field.name + "' cannot be void");
+    }
   }
 
   std::optional<size_t> FindInterface(const std::string& name) const {
@@ -59,6 +76,13 @@ class Checker {
     for (size_t i = 0; i < module_.enums.size(); ++i) {
       if (module_.enums[i].name == type.name) {
         type.named_kind = NamedKind::Enum;
+        type.named_index = i;
+        return;
+      }
+    }
+    for (size_t i = 0; i < module_.structs.size(); ++i) {
+      if (module_.structs[i].name == type.name) {
+        type.named_kind = NamedKind::Struct;
         type.named_index = i;
         return;
       }

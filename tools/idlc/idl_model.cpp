@@ -23,4 +23,10 @@ const Interface* Module::find_interface(const std::string& name) const {
   return nullptr;
 }
 
+const Struct* Module::find_struct(const std::string& name) const {
+  for (const Struct& s : structs)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
 }  // namespace idl

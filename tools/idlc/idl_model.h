@@ -40,19 +40,20 @@ enum class BaseType {
   Date,
   Variant,
   Hresult,
+  Scode,
   Unknown,   // IUnknown, when the file does not define it itself
   Dispatch,  // IDispatch, likewise
-  Named,     // a typedef'd enumeration or an interface of this file
+  Named,     // a typedef'd enumeration or structure, or an interface of this file
 };
 
-enum class NamedKind { Unresolved, Enum, Interface };
+enum class NamedKind { Unresolved, Enum, Interface, Struct };
 
 struct TypeRef {
   BaseType base = BaseType::Void;
   bool is_unsigned = false;  // "unsigned long", "unsigned char", ...
   std::string name;          // for Named: the name as written
   NamedKind named_kind = NamedKind::Unresolved;
-  size_t named_index = 0;    // index into Module::enums or Module::interfaces
+  size_t named_index = 0;    // index into Module::enums, Module::interfaces or Module::structs
   int pointer_level = 0;
   SourcePosition position;
 };
@@ -70,6 +71,24 @@ struct Enum {
   std::optional<Guid> uuid;
   std::optional<std::string> helpstring;
   std::vector<EnumConstant> constants;
+  SourcePosition position;
+};
+
+// One member of a structure; `array_size` for a fixed array such as `unsigned char b[8]`.
+struct StructField {
+  std::string name;
+  TypeRef type;
+  std::optional<uint32_t> array_size;
+  SourcePosition position;
+};
+
+// typedef [attributes] struct [tag] { fields } name;
+struct Struct {
+  std::string name;  // the typedef name
+  std::string tag;
+  std::optional<Guid> uuid;
+  std::optional<std::string> helpstring;
+  std::vector<StructField> fields;
   SourcePosition position;
 };
 
@@ -138,7 +157,7 @@ struct Coclass {
   SourcePosition position;
 };
 
-enum class DeclarationKind { Enum, Interface, Coclass };
+enum class DeclarationKind { Enum, Interface, Coclass, Struct };
 
 // One declaration, by kind and index into the matching list of Module.
 struct DeclarationRef {
@@ -165,11 +184,13 @@ struct Module {
   std::vector<Enum> enums;
   std::vector<Interface> interfaces;
   std::vector<Coclass> coclasses;
+  std::vector<Struct> structs;
   std::optional<Library> library;
   std::vector<DeclarationRef> declarations;  // every declaration, inside the library or not
 
   const Enum* find_enum(const std::string& name) const;
   const Interface* find_interface(const std::string& name) const;
+  const Struct* find_struct(const std::string& name) const;
 };
 
 }  // namespace idl

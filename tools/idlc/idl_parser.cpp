@@ -257,13 +257,53 @@ class Parser {
     if (in_library) module_.library->items.push_back({kind, index});
   }
 
+  // typedef [attributes] struct [tag] { type name [ '[' size ']' ]; ... } name;
+  void ParseStruct(const std::vector<RawAttribute>& attributes, bool in_library) {
+    Struct result;
+    result.position = Peek().position;
+    Next();
+    if (Peek().kind == TokenKind::Identifier) result.tag = Next().text;
+    ExpectPunct("{");
+    while (!IsPunct("}")) {
+      if (AtEnd()) throw IdlError(result.position, "unclosed '{' of structure");
+      StructField field;
+      field.type = ParseType();
+      field.position = Peek().position;
+      field.name = ExpectIdentifier("a field name").text;
+      if (IsPunct("[")) {
+        Next();
+        if (Peek().kind != TokenKind::Number) Unexpected("an array size");
+        int64_t size = ParseNumber(Next());
+        if (size <= 0 || size > 0xFFFF) throw IdlError(field.position, "array size of '" + field.name + "' out of range");
+        field.array_size = uint32_t(size);
+        ExpectPunct("]");
+      }
+      ExpectPunct(";");
+      result.fields.push_back(std::move(field));
+    }
+    Next();
+    if (result.fields.empty()) throw IdlError(result.position, "a structure needs at least one field");
+    result.name = ExpectIdentifier("the typedef name").text;
+    ExpectPunct(";");
+    ApplyAttributes(attributes, "structure '" + result.name + "'",
+                    {{"uuid", [&](const RawAttribute& a) { result.uuid = GuidArgument(a); }},
+                     {"helpstring", [&](const RawAttribute& a) { result.helpstring = StringArgument(a); }},
+                     {"public", NoArguments}});
+    module_.structs.push_back(std::move(result));
+    Declare(DeclarationKind::Struct, module_.structs.size() - 1, in_library);
+  }
+
   // typedef [attributes] enum [tag] { NAME [= value], ... } name;
   void ParseTypedef(bool in_library) {
     Next();
     std::vector<RawAttribute> attributes = ParseAttributes();
+    if (IsWord("struct")) {
+      ParseStruct(attributes, in_library);
+      return;
+    }
     Enum result;
     result.position = Peek().position;
-    if (!IsWord("enum")) Unexpected("'enum' (only enumerations can be typedef'd)");
+    if (!IsWord("enum")) Unexpected("'enum' or 'struct' (only enumerations and structures can be typedef'd)");
     Next();
     if (Peek().kind == TokenKind::Identifier) result.tag = Next().text;
     ExpectPunct("{");
@@ -424,7 +464,7 @@ class Parser {
         {"float", BaseType::Float},     {"double", BaseType::Double},
         {"BSTR", BaseType::Bstr},       {"VARIANT_BOOL", BaseType::VariantBool},
         {"DATE", BaseType::Date},       {"VARIANT", BaseType::Variant},
-        {"HRESULT", BaseType::Hresult},
+        {"HRESULT", BaseType::Hresult}, {"SCODE", BaseType::Scode},
     };
     if (word.text == "unsigned") {
       type.is_unsigned = true;

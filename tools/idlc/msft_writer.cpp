@@ -103,7 +103,7 @@ class Writer {
     Bytes typeTable;  // filled below, size known
     const Bytes* segments[SegmentCount] = {&typeTable, &importInfo_, &importFiles_, &refs_, &guidHash,
                                            &guids_, &nameHash, &names_, &strings_, &typedescs_,
-                                           nullptr, &custom_, nullptr, nullptr, nullptr};
+                                           &arraydescs_, &custom_, nullptr, nullptr, nullptr};
     uint32_t position = kHeaderSize + typeCount * 4 + SegmentCount * kSegmentEntrySize;
     uint32_t offsets[SegmentCount];
     uint32_t lengths[SegmentCount];
@@ -213,10 +213,22 @@ class Writer {
   }
 
   int32_t EncodeType(const Type& type) {
-    bool composite = type.vt == Vt::Ptr || type.vt == Vt::SafeArray || type.vt == Vt::UserDefined;
+    bool composite = type.vt == Vt::Ptr || type.vt == Vt::SafeArray || type.vt == Vt::UserDefined ||
+                     type.vt == Vt::CArray;
     if (!composite) return int32_t(kBaseTypeFlag | uint32_t(type.vt) << 16 | uint32_t(type.vt));
     int32_t second;
-    if (type.vt == Vt::UserDefined) {
+    if (type.vt == Vt::CArray) {
+      // An array description: the element type, one dimension, then its element count and
+      // lower bound. The second word's upper half carries the array's byte size for readers
+      // that want it; this project's reader does not.
+      if (type.inner.size() != 1 || type.elements == 0) Fail("array without an element type or size");
+      second = int32_t(arraydescs_.size());
+      arraydescs_.I32(EncodeType(type.inner.front()));
+      arraydescs_.U16(1);
+      arraydescs_.U16(0);
+      arraydescs_.U32(type.elements);
+      arraydescs_.I32(0);
+    } else if (type.vt == Vt::UserDefined) {
       second = Href(type.target);
     } else {
       if (type.inner.size() != 1) Fail("pointer without a pointed-to type");
@@ -333,8 +345,9 @@ class Writer {
       records.U32((kVarFixedSize + 8) | uint32_t(e.funcs.size() + i) << 16);
       records.I32(EncodeType(v.type));
       records.U32(v.flags);
-      records.U32(2);  // VAR_CONST
-      records.I32(EncodeValue(v.value));
+      records.U32(v.varkind);
+      // A constant's value, or a record field's offset.
+      records.I32(v.varkind == 2 ? EncodeValue(v.value) : int32_t(v.offset));
       records.U32(0);  // help context
       records.I32(StringOffset(v.help));
     }
@@ -401,7 +414,7 @@ class Writer {
 
  private:
   const Library& lib_;
-  Bytes guids_, names_, strings_, typedescs_, custom_, refs_, importInfo_, importFiles_;
+  Bytes guids_, names_, strings_, typedescs_, arraydescs_, custom_, refs_, importInfo_, importFiles_;
   uint32_t guidHash_[kGuidHashSize / 4];
   uint32_t nameHash_[kNameHashSize / 4];
   std::map<std::string, int32_t> guidOffsets_, nameOffsets_, stringOffsets_;

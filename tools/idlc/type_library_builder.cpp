@@ -1,5 +1,6 @@
 #include "type_library_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -56,6 +57,7 @@ class Builder {
     for (size_t i = 0; i < order.size(); ++i) {
       if (order[i].kind == idl::EntryKind::Interface) interfaceEntry_[order[i].index] = i;
       if (order[i].kind == idl::EntryKind::Alias) aliasEntry_[order[i].index] = i;
+      if (order[i].kind == idl::EntryKind::Record) recordEntry_[order[i].index] = i;
       if (order[i].kind == idl::EntryKind::Enum && module_.enums[order[i].index].tag.empty())
         enumName_[order[i].index] = UnnamedEnumName(module_.file, ++unnamed);
     }
@@ -82,6 +84,7 @@ class Builder {
         break;
       }
       case idl::EntryKind::Interface: MakeInterface(module_.interfaces[item.index], e); break;
+      case idl::EntryKind::Record: MakeRecord(module_.structs[item.index], e); break;
       case idl::EntryKind::Alias: {
         const idl::Enum& en = module_.enums[item.index];
         e.kind = TypeKind::Alias;
@@ -111,6 +114,63 @@ class Builder {
       }
     }
     return e;
+  }
+
+  // Size and alignment of a field's type in a SYS_WIN32 library (4-byte pointers).
+  struct Layout {
+    uint32_t size;
+    uint32_t alignment;
+  };
+  Layout LayoutOf(const Type& t) const {
+    switch (t.vt) {
+      case Vt::I1: case Vt::UI1: return {1, 1};
+      case Vt::I2: case Vt::UI2: case Vt::Bool: return {2, 2};
+      case Vt::R8: case Vt::Date: case Vt::Cy: case Vt::I8: case Vt::UI8: return {8, 8};
+      case Vt::Variant: return {16, 8};
+      case Vt::CArray: {
+        Layout element = LayoutOf(t.inner.front());
+        return {element.size * t.elements, element.alignment};
+      }
+      case Vt::UserDefined: {
+        const Entry& target = lib_.entries.at(t.target.index);
+        if (target.kind == TypeKind::Record) return {target.size_instance, target.alignment};
+        return {4, 4};  // an enumeration's alias
+      }
+      default: return {4, 4};  // 32-bit integers, reals and every pointer
+    }
+  }
+
+  // Fields laid out in order at their natural alignment, as the C compilers of the
+  // library's system place them.
+  void MakeRecord(const idl::Struct& s, Entry& e) {
+    e.kind = TypeKind::Record;
+    e.name = s.name;
+    e.guid = s.uuid;
+    e.help = s.helpstring;
+    uint32_t offset = 0, alignment = 1;
+    for (size_t i = 0; i < s.fields.size(); ++i) {
+      const idl::StructField& field = s.fields[i];
+      Var v;
+      v.name = field.name;
+      v.memid = kFirstConstantId + int32_t(i);
+      v.varkind = 0;  // VAR_PERINSTANCE
+      v.type = MakeType(field.type);
+      if (field.array_size) {
+        Type array;
+        array.vt = Vt::CArray;
+        array.elements = *field.array_size;
+        array.inner.push_back(std::move(v.type));
+        v.type = std::move(array);
+      }
+      Layout layout = LayoutOf(v.type);
+      offset = (offset + layout.alignment - 1) / layout.alignment * layout.alignment;
+      v.offset = offset;
+      offset += layout.size;
+      alignment = std::max(alignment, layout.alignment);
+      e.vars.push_back(std::move(v));
+    }
+    e.size_instance = (offset + alignment - 1) / alignment * alignment;
+    e.alignment = uint16_t(alignment);
   }
 
   Target InterfaceTarget(size_t interfaceIndex) const {
@@ -238,12 +298,14 @@ class Builder {
       case idl::BaseType::Date: t.vt = Vt::Date; break;
       case idl::BaseType::Variant: t.vt = Vt::Variant; break;
       case idl::BaseType::Hresult: t.vt = Vt::Hresult; break;
+      case idl::BaseType::Scode: t.vt = Vt::Error; break;
       case idl::BaseType::Unknown: t.vt = Vt::Unknown; break;
       case idl::BaseType::Dispatch: t.vt = Vt::Dispatch; break;
       case idl::BaseType::Named: {
         t.vt = Vt::UserDefined;
-        const std::map<size_t, size_t>& entries =
-            ref.named_kind == idl::NamedKind::Enum ? aliasEntry_ : interfaceEntry_;
+        const std::map<size_t, size_t>& entries = ref.named_kind == idl::NamedKind::Enum     ? aliasEntry_
+                                                  : ref.named_kind == idl::NamedKind::Struct ? recordEntry_
+                                                                                              : interfaceEntry_;
         auto known = entries.find(ref.named_index);
         if (ref.named_kind == idl::NamedKind::Unresolved || known == entries.end())
           throw idl::IdlError(ref.position, ref.name + ": not a type of the type library");
@@ -271,7 +333,7 @@ class Builder {
   const idl::Module& module_;
   Library lib_;
   std::optional<size_t> stdole2_;
-  std::map<size_t, size_t> interfaceEntry_, aliasEntry_;
+  std::map<size_t, size_t> interfaceEntry_, aliasEntry_, recordEntry_;
   std::map<size_t, std::string> enumName_;
 };
 

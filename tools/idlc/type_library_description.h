@@ -14,7 +14,7 @@ namespace tlb {
 enum class Vt : uint16_t {
   Empty = 0, I2 = 2, I4 = 3, R4 = 4, R8 = 5, Cy = 6, Date = 7, Bstr = 8, Dispatch = 9, Error = 10,
   Bool = 11, Variant = 12, Unknown = 13, I1 = 16, UI1 = 17, UI2 = 18, UI4 = 19, I8 = 20, UI8 = 21,
-  Int = 22, UInt = 23, Void = 24, Hresult = 25, Ptr = 26, SafeArray = 27, UserDefined = 29,
+  Int = 22, UInt = 23, Void = 24, Hresult = 25, Ptr = 26, SafeArray = 27, CArray = 28, UserDefined = 29,
 };
 
 enum class TypeKind : uint32_t { Enum = 0, Record, Module, Interface, Dispatch, Coclass, Alias, Union };
@@ -28,8 +28,9 @@ struct Target {
 
 struct Type {
   Vt vt = Vt::Empty;
-  std::vector<Type> inner;  // one element for Ptr and SafeArray
+  std::vector<Type> inner;  // one element for Ptr, SafeArray and CArray
   Target target;            // UserDefined
+  uint32_t elements = 0;    // CArray: one dimension, from 0
 };
 
 struct Value {
@@ -61,9 +62,11 @@ struct Func {
 struct Var {
   std::string name;
   int32_t memid = 0;
-  uint16_t flags = 0;  // VARFLAG_
+  uint16_t flags = 0;    // VARFLAG_
+  uint32_t varkind = 2;  // VARKIND: a constant, or 0 for a record's field
   Type type;
-  Value value;  // a constant
+  Value value;          // a constant
+  uint32_t offset = 0;  // a field: its byte offset in the record
   std::optional<std::string> help;
 };
 

@@ -17,6 +17,7 @@ class OrderBuilder {
         case DeclarationKind::Enum: AddEnum(item.index); break;
         case DeclarationKind::Interface: AddInterface(item.index); break;
         case DeclarationKind::Coclass: AddCoclass(item.index); break;
+        case DeclarationKind::Struct: AddRecord(item.index); break;
       }
     }
     return std::move(entries_);
@@ -51,10 +52,17 @@ class OrderBuilder {
     entries_.push_back({EntryKind::Enum, index});
   }
 
+  void AddRecord(size_t index) {
+    if (Present(EntryKind::Record, index)) return;
+    entries_.push_back({EntryKind::Record, index});
+    for (const StructField& field : module_.structs[index].fields) AddType(field.type);
+  }
+
   void AddType(const TypeRef& type) {
     if (type.base != BaseType::Named) return;
     if (type.named_kind == NamedKind::Enum) AddEnum(type.named_index);
     if (type.named_kind == NamedKind::Interface) AddInterface(type.named_index);
+    if (type.named_kind == NamedKind::Struct) AddRecord(type.named_index);
   }
 
   const Module& module_;

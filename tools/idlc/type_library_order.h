@@ -13,6 +13,7 @@ enum class EntryKind {
   Interface,  // index into Module::interfaces
   Alias,      // the typedef name of Module::enums[index]
   Enum,       // the enumeration itself, right after its alias
+  Record,     // index into Module::structs
 };
 
 struct TypeLibraryEntry {
