@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. Idempotent: when all packages are
 # already there it only asks dpkg and returns.
+#   scripts/setup.sh [--wine]   --wine adds Wine's runtime and tools, for the comparisons
+#                               of type libraries with a real automation runtime and compiler
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,9 @@ packages=(
   libsqlite3-dev libffi-dev
   valgrind
 )
+if [ "${1:-}" = "--wine" ]; then
+  packages+=(wine64 wine64-tools libwine-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the project with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole test suite, then builds the module and
-# platform tests with ThreadSanitizer and runs them.
+# UndefinedBehaviorSanitizer and runs the whole test suite, compares the type library with
+# what Wine's runtime reads and what Wine's IDL compiler writes, then builds the module,
+# platform and dispatch tests with ThreadSanitizer and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --wine
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENBROOK_SANITIZE=ON >/dev/null
 cmake --build "$build" --parallel
@@ -12,6 +13,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+bash scripts/compare_typelib_with_wine.sh "$build/bin/Quenbrook.tlb" "$build"
+bash scripts/compare_typelib_with_widl.sh "$build"
 
 tsan=build/tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENBROOK_SANITIZE_THREAD=ON >/dev/null
