@@ -2,7 +2,7 @@
 # Sets up the machine, builds the project with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole test suite, compares the type library with
 # what Wine's runtime reads and what Wine's IDL compiler writes, then builds the module,
-# platform and dispatch tests with ThreadSanitizer and runs them.
+# platform, registry and dispatch tests with ThreadSanitizer and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --wine

@@ -119,7 +119,7 @@ class MembersTest : public DispatchTest {
         {"IVellumTag", "Popularity", P, "tag", {mail, Var::I2(200)}, "EMPTY", "Popularity", {mail}, "I2 200"},
         {"IVellumTag", "TagCreated", G, "tag", {}, "DATE 0"},
         {"IVellumTag", "TagCreated", P, "tag", {Var::R8(36526.25)}, "EMPTY", "TagCreated", {}, "DATE 36526.25"},
-        {"IVellumTag", "PercentVolumeAdjust", G, "tag", {}, "R8 0"},
+        {"IVellumTag", "PercentVolumeAdjust", G, "tag", {}, "R8 100"},
         {"IVellumTag", "PercentVolumeAdjust", P, "tag", {Var::R8(12.5)}, "EMPTY", "PercentVolumeAdjust", {}, "R8 12.5"},
         {"IVellumTag", "Padding", P, "tag", {Var::Bool(true)}, "EMPTY"},
         {"IVellumTag", "UnSync", P, "tag", {Var::Bool(false)}, "EMPTY"},

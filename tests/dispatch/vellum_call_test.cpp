@@ -83,7 +83,7 @@ TEST_F(VellumCallTest, LinesAndWhatTheyPrint) {
       {{"FindFrameString(ID3_TITLE, \"x\", \"Song\")"}, 1, "", "'FindFrameString': argument 2 has the wrong type"},
       {{"Popularity(\"a@b.c\") = 70000"}, 1, "", "the assigned value is out of range"},
       {{"Count = 1"}, 1, "", "'Count' cannot be assigned"},
-      {{"Item(0).Field(24)"}, 1, "", "'Field' failed (0x8000FFFF): An unexpected error has occurred"},
+      {{"Item(0).Field(24)"}, 1, "", "'Field' failed (0x8000FFFF): Quenbrook.VellumFrame.1: An unexpected error has occurred"},
       {{"FindFrame(ID3_NOSUCH)"}, 1, "", "unknown name 'ID3_NOSUCH'"},
       {{"Item(0"}, 2, "", "expected ',' or ')'"},
       {{"Title = "}, 2, "", "expected a value"},

@@ -71,7 +71,6 @@ HRESULT ModuleCopy::Install(BOOL install, LPCWSTR command) const {
 std::string ExpectedRegistration(const std::string& modulePath) {
   const std::string appId = "{5C0E7A52-3B8D-4F61-A9D4-2E7B1C9F0A38}";
   const std::string libid = Guid(LIBID_QuenbrookLib);
-  const std::string tlb = modulePath.substr(0, modulePath.rfind('.')) + ".tlb";
   struct Class {
     const char* name;
     CLSID clsid;
@@ -117,7 +116,8 @@ std::string ExpectedRegistration(const std::string& modulePath) {
   key("TypeLib\\" + libid);
   key("TypeLib\\" + libid + "\\1.0", "Quenbrook 1.0 Type Library");
   key("TypeLib\\" + libid + "\\1.0\\0");
-  key("TypeLib\\" + libid + "\\1.0\\0\\win32", tlb);
+  // The library registered is the module's own TYPELIB resource.
+  key("TypeLib\\" + libid + "\\1.0\\0\\win32", modulePath);
   key("TypeLib\\" + libid + "\\1.0\\FLAGS", "8");  // LIBFLAG_FHASDISKIMAGE
   lines[SortKey("TypeLib\\" + libid + "\\1.0\\HELPDIR")] = "TypeLib\\" + libid + "\\1.0\\HELPDIR = ''\n";
   std::string out;
