@@ -5,6 +5,9 @@
 #include <atomic>
 #include <thread>
 
+#include <qbplatform.h>
+
+#include "Quenbrook_h.h"
 #include "dispatch/dispatch_support.h"
 
 namespace dispatch_test {
@@ -109,6 +112,49 @@ TEST_F(HoldersTest, UnloadingTheModuleReleasesEverything) {
   // The teardown callbacks released the type information and freed the name caches; the
   // leak check at exit sees anything left over.
   EXPECT_FALSE(StillLoaded(ModulePath()));
+}
+
+}  // namespace
+}  // namespace dispatch_test
+
+namespace dispatch_test {
+namespace {
+
+// ITypeInfo::CreateInstance on a class answers what CoCreateInstance answers for it.
+TEST_F(HoldersTest, AClassTypeInfoCreatesWhatActivationCreates) {
+  ServerModule server;
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  std::u16string path = Wide(ModulePath());
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(LoadTypeLib(path.c_str(), &lib), S_OK);
+  ITypeInfo* tagClass = nullptr;
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(CLSID_VellumTag, &tagClass), S_OK);
+
+  void* object = reinterpret_cast<void*>(1);
+  void* direct = nullptr;
+  HRESULT unregistered = CoCreateInstance(CLSID_VellumTag, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &direct);
+  EXPECT_TRUE(FAILED(unregistered));
+  EXPECT_EQ(tagClass->CreateInstance(nullptr, IID_IDispatch, &object), unregistered);
+  EXPECT_EQ(object, nullptr);
+
+  ASSERT_EQ(PlatformRegisterInprocServer(CLSID_VellumTag, path.c_str()), S_OK);
+  ASSERT_EQ(server.RegisterLibrary(), S_OK);
+  ASSERT_EQ(tagClass->CreateInstance(nullptr, IID_IDispatch, &object), S_OK);
+  IDispatch* tag = static_cast<IDispatch*>(object);
+  EXPECT_EQ(Call(tag, IdOf(tag, u"Count"), DISPATCH_PROPERTYGET, {}).result.Describe(), "I4 0");
+  tag->Release();
+  EXPECT_EQ(tagClass->CreateInstance(nullptr, IID_IEnumVARIANT, &object), E_NOINTERFACE);
+  EXPECT_EQ(tagClass->CreateInstance(nullptr, IID_IDispatch, nullptr), E_INVALIDARG);
+
+  ITypeInfo* itf = nullptr;
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(IID_IVellumTag, &itf), S_OK);
+  EXPECT_EQ(itf->CreateInstance(nullptr, IID_IDispatch, &object), TYPE_E_WRONGTYPEKIND);
+  itf->Release();
+  PlatformRegisterInprocServer(CLSID_VellumTag, nullptr);
+  tagClass->Release();
+  lib->Release();
+  CoFreeUnusedLibraries();
+  CoUninitialize();
 }
 
 }  // namespace
