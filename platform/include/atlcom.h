@@ -284,6 +284,39 @@ class CComTypeInfoHolder {
     return loaded->info->Invoke(p, dispidMember, wFlags, pdispparams, pvarResult, pexcepinfo, puArgErr);
   }
 
+  // The name cache of `info`: one entry per member whose description and name could be
+  // read, counted as they are filled (the count is the return value). A missing cache only
+  // means that every lookup asks the type information. Free it with FreeNameCache.
+  static int BuildNameCache(ITypeInfo* info, stringdispid** names) noexcept {
+    *names = nullptr;
+    TYPEATTR* attr = nullptr;
+    if (FAILED(info->GetTypeAttr(&attr))) return 0;
+    int funcs = attr->cFuncs;
+    info->ReleaseTypeAttr(attr);
+    if (funcs == 0) return 0;
+    stringdispid* cache = new (std::nothrow) stringdispid[size_t(funcs)];
+    if (cache == nullptr) return 0;
+    int count = 0;
+    for (int i = 0; i < funcs; ++i) {
+      FUNCDESC* fd = nullptr;
+      if (FAILED(info->GetFuncDesc(UINT(i), &fd))) continue;
+      DISPID id = fd->memid;
+      info->ReleaseFuncDesc(fd);
+      BSTR name = nullptr;
+      if (FAILED(info->GetDocumentation(id, &name, nullptr, nullptr, nullptr)) || name == nullptr) continue;
+      stringdispid& entry = cache[count++];
+      entry.bstr = name;
+      entry.nLen = int(SysStringLen(name));
+      entry.id = id;
+    }
+    *names = cache;
+    return count;
+  }
+  static void FreeNameCache(stringdispid* names, int count) noexcept {
+    for (int i = 0; i < count; ++i) SysFreeString(names[i].bstr);
+    delete[] names;
+  }
+
   const GUID* m_pguid;
   const GUID* m_plibid;
   WORD m_wMajor;
@@ -321,7 +354,7 @@ class CComTypeInfoHolder {
           Loaded* loaded = new (std::nothrow) Loaded{info, nullptr, 0};
           hr = loaded != nullptr ? _pAtlModule->AddTermFunc(Cleanup, reinterpret_cast<DWORD_PTR>(this)) : E_OUTOFMEMORY;
           if (SUCCEEDED(hr)) {
-            LoadNameCache(*loaded);
+            loaded->count = BuildNameCache(info, &loaded->names);
             __atomic_store_n(&m_loaded, loaded, __ATOMIC_RELEASE);
           } else {
             delete loaded;
@@ -335,36 +368,11 @@ class CComTypeInfoHolder {
     return hr;
   }
 
-  // The names of the members whose descriptions could be read; entries are counted as they
-  // are filled. A missing cache only means every lookup asks the type information.
-  static void LoadNameCache(Loaded& loaded) noexcept {
-    TYPEATTR* attr = nullptr;
-    if (FAILED(loaded.info->GetTypeAttr(&attr))) return;
-    int funcs = attr->cFuncs;
-    loaded.info->ReleaseTypeAttr(attr);
-    if (funcs == 0) return;
-    loaded.names = new (std::nothrow) stringdispid[size_t(funcs)];
-    if (loaded.names == nullptr) return;
-    for (int i = 0; i < funcs; ++i) {
-      FUNCDESC* fd = nullptr;
-      if (FAILED(loaded.info->GetFuncDesc(UINT(i), &fd))) continue;
-      DISPID id = fd->memid;
-      loaded.info->ReleaseFuncDesc(fd);
-      BSTR name = nullptr;
-      if (FAILED(loaded.info->GetDocumentation(id, &name, nullptr, nullptr, nullptr)) || name == nullptr) continue;
-      stringdispid& entry = loaded.names[loaded.count++];
-      entry.bstr = name;
-      entry.nLen = int(SysStringLen(name));
-      entry.id = id;
-    }
-  }
-
   static void CALLBACK Cleanup(DWORD_PTR dw) {
     CComTypeInfoHolder* holder = reinterpret_cast<CComTypeInfoHolder*>(dw);
     Loaded* loaded = __atomic_exchange_n(&holder->m_loaded, nullptr, __ATOMIC_ACQ_REL);
     if (loaded == nullptr) return;
-    for (int i = 0; i < loaded->count; ++i) SysFreeString(loaded->names[i].bstr);
-    delete[] loaded->names;
+    FreeNameCache(loaded->names, loaded->count);
     loaded->info->Release();
     delete loaded;
   }
