@@ -208,6 +208,16 @@ TEST_F(ErrorsTest, TheDefaultMemberAndItemNumbersByDispidZero) {
   EXPECT_EQ(text.result.Describe(), "BSTR \"New\"");
   CallOutcome item = Call(tag_, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {Var::I4(0)});
   EXPECT_EQ(item.result.v.vt, VT_DISPATCH);
+  // The interface ID argument is not examined.
+  std::u16string name = u"Count";
+  LPOLESTR names[] = {name.data()};
+  DISPID id = 0;
+  EXPECT_EQ(tag_->GetIDsOfNames(IID_IVellumFrame, names, 1, 0, &id), S_OK);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  VARIANT count;
+  VariantInit(&count);
+  EXPECT_EQ(tag_->Invoke(id, IID_IEnumVARIANT, 0, DISPATCH_PROPERTYGET, &none, &count, nullptr, nullptr), S_OK);
+  EXPECT_EQ(count.vt, VT_I4);
   field->Release();
   frame->Release();
 }
