@@ -12,13 +12,6 @@ namespace dispatch_test {
 
 std::string ModulePath() { return QUENBROOK_MODULE_PATH; }
 
-std::u16string Wide(const std::string& utf8) {
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::u16string out(static_cast<size_t>(size), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
-  out.resize(static_cast<size_t>(size) - 1);
-  return out;
-}
 
 std::string Narrow(const std::u16string& text) {
   if (text.empty()) return {};
@@ -164,7 +157,7 @@ IDispatch* ObjectOf(IDispatch* object, const std::u16string& name, const std::ve
   return found;
 }
 
-ServerModule::ServerModule() : module_(LoadLibraryW(Wide(ModulePath()).c_str())) {
+ServerModule::ServerModule() : module_(LoadLibraryW(Utf16FromUtf8(ModulePath()).c_str())) {
   if (!module_) throw std::runtime_error("the server module does not load");
 }
 
@@ -174,7 +167,7 @@ ServerModule::~ServerModule() {
 }
 
 HRESULT ServerModule::RegisterLibrary() {
-  std::u16string path = Wide(ModulePath());
+  std::u16string path = Utf16FromUtf8(ModulePath());
   ITypeLib* lib = nullptr;
   HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
   if (FAILED(hr)) return hr;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/utf16.h"
 
 namespace dispatch_test {
 
 std::string ModulePath();
-std::u16string Wide(const std::string& utf8);
 std::string Narrow(const std::u16string& text);
 
 // A VARIANT that owns what it holds.

@@ -14,7 +14,7 @@ class ErrorsTest : public DispatchTest {
     ASSERT_EQ(server_->RegisterLibrary(), S_OK);
     tag_ = server_->NewTag();
     ASSERT_NE(tag_, nullptr);
-    ASSERT_EQ(Call(tag_, 1, DISPATCH_METHOD, {Var::Text(Wide(SampleFile()))}).hr, S_OK);
+    ASSERT_EQ(Call(tag_, 1, DISPATCH_METHOD, {Var::Text(Utf16FromUtf8(SampleFile()))}).hr, S_OK);
   }
   void TearDown() override {
     if (tag_) tag_->Release();
@@ -143,7 +143,7 @@ TEST_F(ErrorsTest, ArgumentsAreCoercedToTheParameterTypes) {
   };
   for (const Case& c : cases) {
     IDispatch* tag = server_->NewTag();
-    ASSERT_EQ(Call(tag, 1, DISPATCH_METHOD, {Var::Text(Wide(SampleFile(std::string("c") + c.what[0] + ".mp3")))}).hr, S_OK);
+    ASSERT_EQ(Call(tag, 1, DISPATCH_METHOD, {Var::Text(Utf16FromUtf8(SampleFile(std::string("c") + c.what[0] + ".mp3")))}).hr, S_OK);
     EXPECT_EQ(Call(tag, IdOf(tag, c.put), DISPATCH_PROPERTYPUT, {c.value}).hr, S_OK) << c.what;
     EXPECT_EQ(Get(tag, c.get), c.expected) << c.what;
     tag->Release();

@@ -76,7 +76,7 @@ TEST_F(HoldersTest, FirstCallsFromSeveralThreadsAtOnce) {
       waiting.fetch_sub(1);
       while (waiting.load() > 0) std::this_thread::yield();
       // Every thread reaches the three holders for the first time at about the same moment.
-      bool ok = Call(tag, IdOf(tag, u"Link"), DISPATCH_METHOD, {Var::Text(Wide(files[size_t(i)]))}).hr == S_OK;
+      bool ok = Call(tag, IdOf(tag, u"Link"), DISPATCH_METHOD, {Var::Text(Utf16FromUtf8(files[size_t(i)]))}).hr == S_OK;
       IDispatch* frame = ObjectOf(tag, u"Item", {Var::I4(i % 3)});
       IDispatch* field = ObjectOf(frame, u"Field", {Var::I4(2)});
       ok = ok && field && Call(field, IdOf(field, u"NumTextItems"), DISPATCH_PROPERTYGET, {}).result.Describe() == "I4 1";
@@ -97,7 +97,7 @@ TEST_F(HoldersTest, UnloadingTheModuleReleasesEverything) {
     ASSERT_EQ(server.RegisterLibrary(), S_OK);
     IDispatch* tag = server.NewTag();
     ASSERT_NE(tag, nullptr);
-    ASSERT_EQ(Call(tag, 1, DISPATCH_METHOD, {Var::Text(Wide(SampleFile()))}).hr, S_OK);
+    ASSERT_EQ(Call(tag, 1, DISPATCH_METHOD, {Var::Text(Utf16FromUtf8(SampleFile()))}).hr, S_OK);
     IDispatch* frame = ObjectOf(tag, u"Item", {Var::I4(0)});
     IDispatch* field = ObjectOf(frame, u"Field", {Var::I4(2)});
     ASSERT_NE(field, nullptr);
@@ -124,7 +124,7 @@ namespace {
 TEST_F(HoldersTest, AClassTypeInfoCreatesWhatActivationCreates) {
   ServerModule server;
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-  std::u16string path = Wide(ModulePath());
+  std::u16string path = Utf16FromUtf8(ModulePath());
   ITypeLib* lib = nullptr;
   ASSERT_EQ(LoadTypeLib(path.c_str(), &lib), S_OK);
   ITypeInfo* tagClass = nullptr;

@@ -28,7 +28,7 @@ struct MemberCase {
   std::string thenExpected = {};
 };
 
-std::u16string W(const std::string& text) { return Wide(text); }
+std::u16string W(const std::string& text) { return Utf16FromUtf8(text); }
 
 std::string OtherCase(const std::string& name) {
   std::string out = name;

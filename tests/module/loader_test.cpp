@@ -35,14 +35,14 @@ TEST(Loader, MissingFilesAndBadHandles) {
 
 TEST(Loader, AModuleWhoseEntryPointRefusesDoesNotLoad) {
   SetLastError(0);
-  EXPECT_EQ(LoadLibraryW(Wide(RefusingModulePath()).c_str()), nullptr);
+  EXPECT_EQ(LoadLibraryW(Utf16FromUtf8(RefusingModulePath()).c_str()), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
   EXPECT_FALSE(StillLoaded(RefusingModulePath()));
 }
 
 TEST(Loader, AModuleOpenedAsDataRunsNoCode) {
   // The refusing module's entry point would fail the load if it ran.
-  HMODULE data = LoadLibraryExW(Wide(RefusingModulePath()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE data = LoadLibraryExW(Utf16FromUtf8(RefusingModulePath()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(data) & 1, 1u);
   EXPECT_FALSE(StillLoaded(RefusingModulePath()));

@@ -7,19 +7,12 @@
 std::string ModulePath() { return QUENBROOK_MODULE_PATH; }
 std::string RefusingModulePath() { return QUENBROOK_REFUSING_MODULE_PATH; }
 
-std::u16string Wide(const std::string& utf8) {
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::u16string out(static_cast<size_t>(size), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
-  out.resize(static_cast<size_t>(size) - 1);
-  return out;
-}
 
-std::u16string WideModulePath() { return Wide(ModulePath()); }
+std::u16string WideModulePath() { return Utf16FromUtf8(ModulePath()); }
 
 std::u16string WideOutputFile(const std::string& name) {
   std::string path = ModulePath();
-  return Wide(path.substr(0, path.rfind('/') + 1) + name);
+  return Utf16FromUtf8(path.substr(0, path.rfind('/') + 1) + name);
 }
 
 bool StillLoaded(const std::string& path) {

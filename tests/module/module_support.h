@@ -5,13 +5,13 @@
 #include <string>
 
 #include "Quenbrook_h.h"
+#include "support/utf16.h"
 
 std::string ModulePath();
 std::u16string WideModulePath();
 // A file next to the module in the build's output directory.
 std::u16string WideOutputFile(const std::string& name);
 std::string RefusingModulePath();
-std::u16string Wide(const std::string& utf8);
 // Whether the dynamic loader still has the file loaded.
 bool StillLoaded(const std::string& path);
 

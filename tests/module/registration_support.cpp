@@ -43,7 +43,7 @@ ModuleCopy::ModuleCopy(const std::string& relative) : m_path(test_registry::Dire
   fs::copy_file(ModulePath(), m_path, fs::copy_options::overwrite_existing);
   const std::string tlb = m_path.substr(0, m_path.rfind('.')) + ".tlb";
   fs::copy_file(OutputFile("Quenbrook.tlb"), tlb, fs::copy_options::overwrite_existing);
-  m_module = LoadLibraryW(Wide(m_path).c_str());
+  m_module = LoadLibraryW(Utf16FromUtf8(m_path).c_str());
   if (m_module == nullptr) throw std::runtime_error("the module copy does not load: " + m_path);
 }
 

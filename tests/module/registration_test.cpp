@@ -303,7 +303,7 @@ TEST(Registration, TwoProcessesRegisteringAtOnceEndAsOneRegistration) {
     child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      HMODULE loaded = LoadLibraryW(Wide(module.Path()).c_str());
+      HMODULE loaded = LoadLibraryW(Utf16FromUtf8(module.Path()).c_str());
       auto reg = reinterpret_cast<PlainExportFunction>(reinterpret_cast<void*>(GetProcAddress(loaded, "DllRegisterServer")));
       _exit(loaded && reg && reg() == S_OK ? 0 : 1);
     }

@@ -35,7 +35,7 @@ Found Resource(HMODULE module, LPCWSTR type, LPCWSTR name) {
 
 struct DataModule {
   explicit DataModule(const std::string& path)
-      : handle(LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+      : handle(LoadLibraryExW(Utf16FromUtf8(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
   ~DataModule() {
     if (handle) FreeLibrary(handle);
   }
@@ -177,5 +177,5 @@ TEST(Resources, MalformedFilesReadAsHavingNoResources) {
     ASSERT_NE(data.handle, nullptr) << c.name;
     EXPECT_EQ(FindResourceW(data.handle, MAKEINTRESOURCEW(101), u"REGISTRY"), nullptr) << c.name;
   }
-  EXPECT_EQ(LoadLibraryExW(Wide(dir.File("missing")).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
+  EXPECT_EQ(LoadLibraryExW(Utf16FromUtf8(dir.File("missing")).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
 }

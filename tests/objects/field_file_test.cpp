@@ -19,7 +19,7 @@ using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
 namespace {
-CComBSTR WideName(const std::string& utf8) { return CComBSTR(Utf16OfUtf8(utf8).c_str()); }
+CComBSTR WideName(const std::string& utf8) { return CComBSTR(Utf16FromUtf8(utf8).c_str()); }
 
 Bytes FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Quenbrook_h.h"
+#include "support/utf16.h"
 
 // A new frame of the kind appended to the tag.
 CComPtr<IVellumFrame> AddFrame(IVellumTag* tag, eID3FrameTypes id);
@@ -24,7 +25,6 @@ std::vector<uint8_t> BytesOf(IVellumField* field, HRESULT* status = nullptr);
 VARIANT ByteArrayVariant(const std::vector<uint8_t>& bytes, LONG lowerBound = 0);
 
 // UTF-8 text (file names) as wide text.
-std::u16string Utf16OfUtf8(const std::string& utf8);
 
 // Every member of a field object without a live field answers the field's failure report.
 void ExpectStaleField(IVellumField* field);

@@ -1,17 +1,12 @@
 #include "objects/object_support.h"
 
+#include "support/utf16.h"
+
 #include <qbplatform.h>
 
 #include "tag/vellum_tag.h"
 
 namespace {
-std::u16string Wide(const std::string& utf8) {
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::u16string out(static_cast<size_t>(size), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
-  out.resize(static_cast<size_t>(size) - 1);
-  return out;
-}
 std::u16string Text(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
 }  // namespace
 
@@ -22,7 +17,7 @@ CComPtr<IVellumTag> NewTag() {
 }
 
 HRESULT LinkTag(IVellumTag* tag, const std::string& path) {
-  CComBSTR name(Wide(path).c_str());
+  CComBSTR name(Utf16FromUtf8(path).c_str());
   return tag->Link(name);
 }
 

@@ -5,13 +5,6 @@
 #include <cstdio>
 #include <memory>
 
-std::u16string FromUtf8(const std::string& utf8) {
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::u16string out(static_cast<size_t>(size), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
-  out.resize(static_cast<size_t>(size) - 1);
-  return out;
-}
 
 std::optional<std::u16string> Get(IVellumTag* tag, TextProperty property) {
   BSTR text = reinterpret_cast<BSTR>(1);

@@ -11,7 +11,6 @@
 #include "support/thread_locale_scope.h"
 
 
-std::u16string FromUtf8(const std::string& utf8);
 
 // A text property of the tag; nullopt for a null BSTR. Expects S_OK.
 enum class TextProperty { Artist, Album, Title, Comment, Year };
@@ -23,3 +22,4 @@ LONG Track(IVellumTag* tag);
 LONG Genre(IVellumTag* tag);
 
 #include "objects/mutagen_view.h"
+#include "support/utf16.h"

@@ -39,7 +39,7 @@ class FakeLib final : public ITypeLib {
 };
 
 std::u16string PathOf(WORD major, WORD minor, LCID lcid) {
-  return u"/lib/" + Wide(std::to_string(major) + "." + std::to_string(minor) + "-" + std::to_string(lcid));
+  return u"/lib/" + Utf16FromUtf8(std::to_string(major) + "." + std::to_string(minor) + "-" + std::to_string(lcid));
 }
 
 TEST(TypeLibRegistration, VersionAndLocaleFallbacks) {
@@ -83,7 +83,7 @@ TEST(TypeLibRegistration, VersionAndLocaleFallbacks) {
 }
 
 TEST(TypeLibRegistration, LoadedLibraryRegistersAndLoadsByLibid) {
-  std::u16string file = Wide(GeneratedTypeLibPath());
+  std::u16string file = Utf16FromUtf8(GeneratedTypeLibPath());
   ITypeLib* lib = nullptr;
   ASSERT_EQ(LoadTypeLibEx(file.c_str(), REGKIND_REGISTER, &lib), S_OK);
   TLIBATTR* attr = nullptr;

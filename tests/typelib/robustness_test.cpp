@@ -14,7 +14,7 @@ class DamagedTypeLibTest : public TempDirTest {
   HRESULT Load(const std::vector<uint8_t>& bytes) {
     WriteBytes(Path("damaged.tlb"), bytes);
     ITypeLib* lib = nullptr;
-    HRESULT hr = LoadTypeLib(Wide(Path("damaged.tlb")).c_str(), &lib);
+    HRESULT hr = LoadTypeLib(Utf16FromUtf8(Path("damaged.tlb")).c_str(), &lib);
     if (SUCCEEDED(hr)) {
       EXPECT_NE(lib, nullptr);
       DumpTypeLib(lib);
@@ -75,8 +75,8 @@ TEST_F(DamagedTypeLibTest, FilesThatAreNoTypeLibrary) {
   version[4] = 3;
   EXPECT_EQ(Load(version), TYPE_E_UNSUPFORMAT);
   ITypeLib* lib = nullptr;
-  EXPECT_EQ(LoadTypeLib(Wide(Path("missing.tlb")).c_str(), &lib), TYPE_E_CANTLOADLIBRARY);
-  EXPECT_EQ(LoadTypeLib(Wide(Path("")).c_str(), &lib), TYPE_E_CANTLOADLIBRARY);  // a directory
+  EXPECT_EQ(LoadTypeLib(Utf16FromUtf8(Path("missing.tlb")).c_str(), &lib), TYPE_E_CANTLOADLIBRARY);
+  EXPECT_EQ(LoadTypeLib(Utf16FromUtf8(Path("")).c_str(), &lib), TYPE_E_CANTLOADLIBRARY);  // a directory
   EXPECT_EQ(lib, nullptr);
 }
 
@@ -99,7 +99,7 @@ TEST_F(DamagedTypeLibTest, InterfaceThatDerivesFromItselfAnswersWithoutEndlessLo
   Put32(bytes, entry + 0x54, 1 * 0x64);
   WriteBytes(Path("self.tlb"), bytes);
   ITypeLib* lib = nullptr;
-  ASSERT_EQ(LoadTypeLib(Wide(Path("self.tlb")).c_str(), &lib), S_OK);
+  ASSERT_EQ(LoadTypeLib(Utf16FromUtf8(Path("self.tlb")).c_str(), &lib), S_OK);
   ITypeInfo* info = nullptr;
   ASSERT_EQ(lib->GetTypeInfo(1, &info), S_OK);
   std::u16string unknown = u"NoSuchMember";

@@ -7,7 +7,7 @@
 TEST(TypeLibraryRoundTrip, GeneratedLibraryAnswersWhatTheModelSays) {
   idl::Module module = idl::ParseIdlFile(InterfaceDescriptionPath());
   ITypeLib* lib = nullptr;
-  ASSERT_EQ(LoadTypeLib(Wide(GeneratedTypeLibPath()).c_str(), &lib), S_OK);
+  ASSERT_EQ(LoadTypeLib(Utf16FromUtf8(GeneratedTypeLibPath()).c_str(), &lib), S_OK);
   std::string dump = DumpTypeLib(lib);
   lib->Release();
   EXPECT_EQ(dump, DumpModel(module, idl::ParseIdlFile(StdOle2DescriptionPath())));
@@ -20,7 +20,7 @@ TEST(TypeLibraryRoundTrip, TheModulesResourceAnswersWhatTheModelSays) {
   std::string expected = DumpModel(module, idl::ParseIdlFile(StdOle2DescriptionPath()));
   for (const std::string& path : {std::string(QUENBROOK_MODULE_PATH), std::string(QUENBROOK_MODULE_PATH) + "\\1"}) {
     ITypeLib* lib = nullptr;
-    ASSERT_EQ(LoadTypeLibEx(Wide(path).c_str(), REGKIND_NONE, &lib), S_OK) << path;
+    ASSERT_EQ(LoadTypeLibEx(Utf16FromUtf8(path).c_str(), REGKIND_NONE, &lib), S_OK) << path;
     EXPECT_EQ(DumpTypeLib(lib), expected) << path;
     lib->Release();
   }
@@ -31,7 +31,7 @@ TEST(TypeLibraryRoundTrip, AModuleWithoutTheResourceHasNoLibrary) {
                                std::string(QUENBROOK_REFUSING_MODULE_PATH) + "\\1"};
   for (const std::string& path : paths) {
     ITypeLib* lib = reinterpret_cast<ITypeLib*>(1);
-    EXPECT_EQ(LoadTypeLib(Wide(path).c_str(), &lib), TYPE_E_CANTLOADLIBRARY) << path;
+    EXPECT_EQ(LoadTypeLib(Utf16FromUtf8(path).c_str(), &lib), TYPE_E_CANTLOADLIBRARY) << path;
     EXPECT_EQ(lib, nullptr);
   }
 }

@@ -5,8 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
 std::string GeneratedTypeLibPath() { return QUENBROOK_TLB_PATH; }
 std::string InterfaceDescriptionPath() { return QUENBROOK_IDL_PATH; }
 std::string StdOle2DescriptionPath() { return QUENBROOK_STDOLE2_IDL_PATH; }
@@ -30,7 +28,7 @@ void TempDirTest::SetUp() {
 void TempDirTest::TearDown() { std::filesystem::remove_all(dir_); }
 
 void QuenbrookTypeLibTest::SetUp() {
-  ASSERT_EQ(LoadTypeLib(Wide(GeneratedTypeLibPath()).c_str(), &lib_), S_OK);
+  ASSERT_EQ(LoadTypeLib(Utf16FromUtf8(GeneratedTypeLibPath()).c_str(), &lib_), S_OK);
 }
 
 void QuenbrookTypeLibTest::TearDown() {

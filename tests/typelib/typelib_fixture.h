@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-std::u16string Wide(const std::string& text);
+#include "support/utf16.h"
+
 std::string GeneratedTypeLibPath();
 std::string InterfaceDescriptionPath();
 std::string StdOle2DescriptionPath();

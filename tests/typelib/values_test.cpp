@@ -46,7 +46,7 @@ class ValuesTest : public TempDirTest {
     WriteBytes(idl, std::vector<uint8_t>(kDescription, kDescription + sizeof kDescription - 1));
     std::vector<uint8_t> image = tlb::WriteMsft(tlb::BuildTypeLibrary(idl::ParseIdlFile(idl)));
     WriteBytes(Path("values.tlb"), image);
-    ASSERT_EQ(LoadTypeLib(Wide(Path("values.tlb")).c_str(), &lib_), S_OK);
+    ASSERT_EQ(LoadTypeLib(Utf16FromUtf8(Path("values.tlb")).c_str(), &lib_), S_OK);
   }
   void TearDown() override {
     if (lib_) lib_->Release();
