@@ -10,5 +10,7 @@ frames = ID3(sys.argv[1], load_v1=False, translate=False).getall(sys.argv[2])
 if len(sys.argv) > 3 and sys.argv[3] == "json":
     print(json.dumps([list(f.text) for f in frames]))
 else:
-    text = "\x00".join(str(t) for t in frames[0].text) if frames else "<none>"
+    value = frames[0].text if frames else "<none>"
+    # Text frames hold a list of values, lyrics and comments a single text.
+    text = value if isinstance(value, str) else "\x00".join(str(t) for t in value)
     sys.stdout.buffer.write(text.encode("utf-8"))

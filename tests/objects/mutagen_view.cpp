@@ -34,3 +34,17 @@ std::string MutagenTexts(const std::string& path, const std::string& frameId) {
   while (!output.empty() && output.back() == '\n') output.pop_back();
   return output;
 }
+
+std::string MutagenWriteCommonFrames(const std::string& path) {
+  if (!MutagenAvailable()) return "<no mutagen>";
+  std::string script = (std::filesystem::path(__FILE__).parent_path() / "mutagen_common_frames.py").string();
+  std::string output = Run("/usr/bin/python3 '" + script + "' '" + path + "' 2>&1");
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
+std::string MutagenFrameIds(const std::string& path) {
+  return Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; "
+             "print(\" \".join(sorted(k[:4] for k in id3.ID3(sys.argv[1]).keys())), end=\"\")' '" +
+             path + "' 2>&1");
+}

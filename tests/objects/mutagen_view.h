@@ -8,4 +8,9 @@ std::string MutagenText(const std::string& path, const std::string& frameId);
 // For every frame `frameId`, its text list, as JSON with every non-ASCII character
 // escaped (\uXXXX); "error: ..." when mutagen is missing or fails.
 std::string MutagenTexts(const std::string& path, const std::string& frameId);
+// Writes a file with one frame of each common kind (tests/objects/mutagen_common_frames.py)
+// and answers their IDs, sorted and separated by blanks.
+std::string MutagenWriteCommonFrames(const std::string& path);
+// The IDs of the frames mutagen reads from the file's ID3v2 tag, sorted.
+std::string MutagenFrameIds(const std::string& path);
 bool MutagenAvailable();

@@ -167,6 +167,18 @@ TEST(ReadingSafely, SavingTwiceWritesOnce) {
   EXPECT_EQ(AudioOf(ReadFile(path)), AudioOf(before));
 }
 
+TEST(ReadingSafely, CommonFramesOfOtherSoftwareAreKeptAndRewritten) {
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  TempDir dir;
+  std::string path = dir.File("common.mp3");
+  std::string written = MutagenWriteCommonFrames(path);
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  EXPECT_EQ(FrameCount(tag), 18);
+  SaveRewritten(tag);  // none of them makes the tag unsafe to rewrite
+  EXPECT_EQ(MutagenFrameIds(path), written);
+  EXPECT_EQ(MutagenText(path, "USLT"), "lyrics here");
+}
+
 TEST(LibraryText, Utf16CrossesTheLibraryInTheRightOrder) {
   ID3_Frame frame(ID3FID_TITLE);
   ID3_Field& text = *frame.GetField(ID3FN_TEXT);
