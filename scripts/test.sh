@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the project with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole test suite, compares the type library with
-# what Wine's runtime reads and what Wine's IDL compiler writes, then builds the module,
-# platform, registry and dispatch tests with ThreadSanitizer and runs them.
+# what Wine's runtime reads and what Wine's IDL compiler writes, builds the module,
+# platform, registry and dispatch tests with ThreadSanitizer and runs them, then runs the
+# link fuzzer for a minute and the object tests under valgrind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --wine
