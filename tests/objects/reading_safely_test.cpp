@@ -7,6 +7,7 @@
 #include "objects/fixtures.h"
 #include "objects/mutagen_view.h"
 #include "objects/object_support.h"
+#include "objects/property_support.h"
 #include "support/temp_dir.h"
 
 using mp3gen::Bytes;
@@ -177,6 +178,27 @@ TEST(ReadingSafely, CommonFramesOfOtherSoftwareAreKeptAndRewritten) {
   SaveRewritten(tag);  // none of them makes the tag unsafe to rewrite
   EXPECT_EQ(MutagenFrameIds(path), written);
   EXPECT_EQ(MutagenText(path, "USLT"), "lyrics here");
+}
+
+TEST(ReadingSafely, Utf16TextReadsInEitherByteOrder) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    Bytes body;  // the TIT2 frame's bytes: encoding, then text
+    std::u16string title;
+  } cases[] = {
+      {"little-endian mark", {1, 0xFF, 0xFE, 'A', 0, 0x1D, 0x04, 0, 0}, u"A\u041d"},
+      {"big-endian mark", {1, 0xFE, 0xFF, 0, 'A', 0x04, 0x1D}, u"A\u041d"},
+      {"no mark: big-endian, as the library reads it", {1, 0, 'A', 0x04, 0x1D}, u"A\u041d"},
+      {"odd length: the last byte is no character", {1, 0xFF, 0xFE, 'A', 0, 'B'}, u"A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mp3gen::Tag v2(3);
+    v2.add(mp3gen::Frame("TIT2", c.body));
+    CComPtr<IVellumTag> tag = LinkedTag(WriteFile(dir.File("b.mp3"), v2));
+    EXPECT_EQ(Get(tag, TextProperty::Title).value_or(u"<none>"), c.title);
+  }
 }
 
 TEST(LibraryText, Utf16CrossesTheLibraryInTheRightOrder) {
