@@ -58,7 +58,7 @@ std::u16string Quoted(const std::u16string& text) {
   return out;
 }
 
-HRESULT RunScript(UINT resource, bool registering, bool withAppId) {
+HRESULT RunScript(UINT resource, bool registering) {
   std::u16string path;
   HRESULT hr = ModulePath(path);
   if (FAILED(hr)) return hr;
@@ -66,8 +66,7 @@ HRESULT RunScript(UINT resource, bool registering, bool withAppId) {
   hr = registrar.FinalConstruct(PerUserRegistration());
   if (FAILED(hr)) return hr;
   const std::u16string module = Quoted(path);
-  if (withAppId) hr = registrar.AddReplacement(u"APPID", kQuenbrookAppId);
-  if (SUCCEEDED(hr)) hr = registrar.AddReplacement(u"APPID", kQuenbrookAppId);
+  hr = registrar.AddReplacement(u"APPID", kQuenbrookAppId);
   if (SUCCEEDED(hr)) hr = registrar.AddReplacement(u"Module", module.c_str());
   if (SUCCEEDED(hr)) hr = registrar.AddReplacement(u"Module_Raw", module.c_str());
   if (FAILED(hr)) return hr;
@@ -87,7 +86,7 @@ HRESULT RunClassScripts(bool registering) {
     const UINT resource = ClassScriptOf(*entry->pclsid);
     if (resource == 0) continue;
     // No class has component categories to register or remove.
-    const HRESULT hr = RunScript(resource, registering, false);
+    const HRESULT hr = RunScript(resource, registering);
     if (FAILED(hr)) return hr;
   }
   return S_OK;
@@ -172,7 +171,7 @@ void SetPerUserRegistration() { g_perUser = true; }
 bool PerUserRegistration() { return g_perUser; }
 
 HRESULT RegisterServerWork() {
-  HRESULT hr = RunScript(kAppIdScript, true, true);
+  HRESULT hr = RunScript(kAppIdScript, true);
   if (SUCCEEDED(hr)) hr = RunClassScripts(true);
   if (SUCCEEDED(hr)) hr = RegisterTypeLibrary();
   return hr;
@@ -181,6 +180,6 @@ HRESULT RegisterServerWork() {
 HRESULT UnregisterServerWork() {
   HRESULT hr = RunClassScripts(false);
   if (SUCCEEDED(hr)) hr = UnregisterTypeLibrary();
-  if (SUCCEEDED(hr)) hr = RunScript(kAppIdScript, false, true);
+  if (SUCCEEDED(hr)) hr = RunScript(kAppIdScript, false);
   return hr;
 }
