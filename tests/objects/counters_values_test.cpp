@@ -21,21 +21,9 @@ SHORT Popularity(IVellumTag* tag, const std::string& address, HRESULT expected =
   EXPECT_EQ(tag->get_Popularity(Bstr(address), &rating), expected) << address;
   return rating;
 }
-double LastPlayed(IVellumTag* tag) {
-  DATE value = -7;
-  EXPECT_EQ(tag->get_LastPlayed(&value), S_OK);
-  return value;
-}
-double TagCreated(IVellumTag* tag) {
-  DATE value = -7;
-  EXPECT_EQ(tag->get_TagCreated(&value), S_OK);
-  return value;
-}
-double PercentVolumeAdjust(IVellumTag* tag) {
-  DOUBLE value = -7;
-  EXPECT_EQ(tag->get_PercentVolumeAdjust(&value), S_OK);
-  return value;
-}
+double LastPlayed(IVellumTag* tag) { return PropertyValue(tag, &IVellumTag::get_LastPlayed); }
+double TagCreated(IVellumTag* tag) { return PropertyValue(tag, &IVellumTag::get_TagCreated); }
+double PercentVolumeAdjust(IVellumTag* tag) { return PropertyValue(tag, &IVellumTag::get_PercentVolumeAdjust); }
 bool HasUserText(IVellumTag* tag, const std::string& text) {
   CComPtr<IVellumFrame> frame;
   EXPECT_EQ(tag->FindFrameString(ID3_USERTEXT, ID3_FIELD_TEXT, Bstr(text), VARIANT_FALSE, &frame), S_OK);

@@ -2,6 +2,7 @@
 // the calling thread's error record.
 #pragma once
 #include <atlcom.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -12,6 +13,15 @@ HRESULT LinkTag(IVellumTag* tag, const std::string& path);
 CComPtr<IVellumTag> LinkedTag(const std::string& path);
 
 LONG FrameCount(IVellumTag* tag);
+
+// A property of the tag read through its getter, which must answer S_OK; the value starts
+// as a sentinel so a getter that sets nothing shows.
+template <class Value>
+Value PropertyValue(IVellumTag* tag, HRESULT (STDMETHODCALLTYPE IVellumTag::*get)(Value*)) {
+  Value value = static_cast<Value>(-7);
+  EXPECT_EQ((tag->*get)(&value), S_OK);
+  return value;
+}
 eID3FrameTypes FrameId(IVellumFrame* frame);
 std::u16string FrameName(IVellumFrame* frame);
 

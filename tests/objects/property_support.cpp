@@ -1,5 +1,7 @@
 #include "objects/property_support.h"
 
+#include "objects/object_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,15 +49,7 @@ const char* NameOf(TextProperty property) {
   return "?";
 }
 
-LONG Track(IVellumTag* tag) {
-  LONG value = -99;
-  EXPECT_EQ(tag->get_Track(&value), S_OK);
-  return value;
-}
+LONG Track(IVellumTag* tag) { return PropertyValue(tag, &IVellumTag::get_Track); }
 
-LONG Genre(IVellumTag* tag) {
-  LONG value = -99;
-  EXPECT_EQ(tag->get_Genre(&value), S_OK);
-  return value;
-}
+LONG Genre(IVellumTag* tag) { return PropertyValue(tag, &IVellumTag::get_Genre); }
 
