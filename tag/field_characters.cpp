@@ -6,34 +6,18 @@
 #include <vector>
 
 #include "common/library_text.h"
+#include "tag/library_io.h"
 
 namespace {
-// Collects what the library renders.
-class ByteWriter : public ID3_Writer {
- public:
-  void close() override {}
-  void flush() override {}
-  pos_type getCur() override { return static_cast<pos_type>(m_bytes.size()); }
-  size_type writeChars(const char_type buffer[], size_type length) override {
-    m_bytes.insert(m_bytes.end(), buffer, buffer + length);
-    return length;
-  }
-  using ID3_Writer::writeChars;
-  const std::vector<unsigned char>& Bytes() const { return m_bytes; }
-
- private:
-  std::vector<unsigned char> m_bytes;
-};
-
 // The library keeps UTF-8 bytes packed two to a 16-bit unit and renders each unit high
 // byte first after an FF FE mark; swapping every rendered pair gives the bytes back.
 std::optional<std::string> Utf8Bytes(const ID3_Field& field) {
   size_t size = field.Size();
   if (size == 0) return std::string();
   if (size % 2 != 0) return std::nullopt;
-  ByteWriter writer;
+  std::vector<uint8_t> rendered;
+  VectorWriter writer(rendered);
   field.Render(writer);
-  const std::vector<unsigned char>& rendered = writer.Bytes();
   size_t start = rendered.size() >= 2 && rendered[0] == 0xFF && rendered[1] == 0xFE ? 2 : 0;
   if (rendered.size() < start + size) return std::nullopt;
   std::string bytes;

@@ -12,24 +12,6 @@ namespace {
 constexpr size_t kWindowSize = 64 * 1024;
 // The library counts positions in 32 bits.
 constexpr uint64_t kLargestImage = 0xFFFFFFF0u;
-
-class VectorWriter : public ID3_Writer {
- public:
-  explicit VectorWriter(std::vector<uint8_t>& out) : m_out(out) {}
-  void close() override {}
-  void flush() override {}
-  pos_type getCur() override { return static_cast<pos_type>(m_out.size()); }
-  size_type writeChars(const char_type buf[], size_type len) override {
-    m_out.insert(m_out.end(), buf, buf + len);
-    return len;
-  }
-  size_type writeChars(const char buf[], size_type len) override {
-    return writeChars(reinterpret_cast<const char_type*>(buf), len);
-  }
-
- private:
-  std::vector<uint8_t>& m_out;
-};
 }  // namespace
 
 std::vector<uint8_t> RenderFrames(ID3_Tag& tag) {

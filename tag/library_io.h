@@ -9,6 +9,25 @@
 #include <cstdint>
 #include <vector>
 
+// A writer the library renders into, appending to a byte vector.
+class VectorWriter : public ID3_Writer {
+ public:
+  explicit VectorWriter(std::vector<uint8_t>& out) : m_out(out) {}
+  void close() override {}
+  void flush() override {}
+  pos_type getCur() override { return static_cast<pos_type>(m_out.size()); }
+  size_type writeChars(const char_type buf[], size_type len) override {
+    m_out.insert(m_out.end(), buf, buf + len);
+    return len;
+  }
+  size_type writeChars(const char buf[], size_type len) override {
+    return writeChars(reinterpret_cast<const char_type*>(buf), len);
+  }
+
+ private:
+  std::vector<uint8_t>& m_out;
+};
+
 // The tag's frames as the library renders them for an ID3v2.3 tag, in order. The server
 // renders frame by frame and builds the tag around them itself: the library's own tag
 // render copies every frame (and frees memory with the wrong size while doing so), and
