@@ -46,6 +46,12 @@ WINBASEAPI void WINAPI PlatformRegistrySetBusyTimeout(DWORD milliseconds);
 // then calls it with DLL_PROCESS_ATTACH; when it answers FALSE the platform calls it with
 // DLL_PROCESS_DETACH, unloads the module and LoadLibrary fails with ERROR_DLL_INIT_FAILED.
 // FreeLibrary calls it with DLL_PROCESS_DETACH before the module is unloaded.
+// A module the system loader opens without LoadLibrary (dlopen, or a program's dependency)
+// gets its handle all the same: the registration, made while no LoadLibrary of this thread is
+// opening a module, gives the module a handle at once and calls the entry point with
+// DLL_PROCESS_ATTACH from there. Such a module stays loaded until the process ends (the
+// platform holds a reference of its own; LoadLibrary and FreeLibrary count on top of it);
+// when its entry point answers FALSE it gets no handle.
 typedef BOOL(WINAPI* PLATFORM_DLL_ENTRY)(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
 WINBASEAPI void WINAPI PlatformRegisterModuleEntry(PLATFORM_DLL_ENTRY entry);
 
