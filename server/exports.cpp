@@ -72,15 +72,28 @@ bool IsUserCommand(LPCWSTR command) {
 
 }  // namespace
 
-QUENBROOK_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer() { return InSystemLocale(RegisterServerWork); }
+QUENBROOK_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer() {
+  return InSystemLocale([] { return InOneTransaction(RegisterServerWork); });
+}
 
-QUENBROOK_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer() { return InSystemLocale(UnregisterServerWork); }
+QUENBROOK_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer() {
+  return InSystemLocale([] { return InOneTransaction(UnregisterServerWork); });
+}
 
 QUENBROOK_EXPORT HRESULT STDAPICALLTYPE DllInstall(BOOL bInstall, LPCWSTR pszCmdLine) {
   if (IsUserCommand(pszCmdLine)) SetPerUserRegistration();
-  if (!bInstall) return DllUnregisterServer();
-  const HRESULT hr = DllRegisterServer();
-  // A failed installation takes away what it wrote.
-  if (FAILED(hr)) DllUnregisterServer();
-  return hr;
+  // One transaction for the whole call, committed whatever the steps answer: each step is a
+  // transaction inside it that leaves nothing when it fails, and a failed installation is
+  // followed by the unregistration that takes away what it found.
+  HRESULT result = S_OK;
+  const HRESULT ended = InOneTransaction([&] {
+    if (!bInstall) {
+      result = DllUnregisterServer();
+    } else {
+      result = DllRegisterServer();
+      if (FAILED(result)) DllUnregisterServer();
+    }
+    return S_OK;
+  });
+  return FAILED(ended) ? ended : result;
 }

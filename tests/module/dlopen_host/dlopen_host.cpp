@@ -10,6 +10,7 @@
 // The exit status is 0 when every call answered as it should.
 #include <dlfcn.h>
 #include <ole2.h>
+#include <qbplatform.h>
 
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dlopen_host MODULE hold|release-late|register|unregister|install-user|uninstall-user\n");
     return 2;
   }
+  // Registrations of other hosts running at the same moment are waited for.
+  PlatformRegistrySetBusyTimeout(120000);
   void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     std::fprintf(stderr, "dlopen_host: %s\n", dlerror());
