@@ -26,7 +26,7 @@ WINBASEAPI int WINAPI PlatformNativeFileNameA(LPCSTR lpFileName, LPSTR lpBuffer,
 // The store is created by the first write (directory 0700, file 0600); a missing store reads
 // as an empty registry. Its SQLite application_id is 0x51427267 ("QBrg") and its
 // user_version (schema version) is 1; any other file there answers ERROR_BADDB and is
-// left untouched.
+// left untouched. A folder there answers ERROR_DIRECTORY_NOT_SUPPORTED: the store is a file.
 #define QUENBROOK_REGISTRY_APPLICATION_ID 0x51427267
 #define QUENBROOK_REGISTRY_SCHEMA_VERSION 1
 #define QUENBROOK_REGISTRY_DEFAULT_BUSY_TIMEOUT 5000
