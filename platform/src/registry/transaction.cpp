@@ -74,11 +74,6 @@ bool Transaction::open() const {
          std::find(scopes.begin(), scopes.end(), scope_) != scopes.end();
 }
 
-bool Transaction::active() {
-  std::lock_guard lock(connection_->mutex);
-  return open();
-}
-
 void Transaction::closeScope() {
   auto& scopes = connection_->open;
   scopes.erase(std::find(scopes.begin(), scopes.end(), scope_), scopes.end());

@@ -28,7 +28,6 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
 
   const std::shared_ptr<Store>& store() const { return store_; }
-  bool active();
 
   // Runs one call inside the transaction; a failed call leaves no trace in it.
   LONG run(const Body& body);
