@@ -1,5 +1,6 @@
-// The entry points of Quenbrook.so: the five exports, and the entry point the platform's
-// loader calls (registered at load time, not exported).
+// The entry points of Quenbrook.so: the five exports (STDAPI, as the documented headers
+// declare them), and the entry point the platform's loader calls (registered at load time,
+// not exported).
 #include <qbplatform.h>
 
 #include "server/quenbrook_module.h"
@@ -17,14 +18,16 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
   return _AtlModule.DllMain(dwReason, lpReserved);
 }
 
-// Runs while the module is being opened, before LoadLibrary calls the entry point.
+// Runs while the module is being opened, after the module objects are made. Under
+// LoadLibrary the platform calls the entry point once the module is open; opened by the
+// system loader directly, it calls it from here, with the handle it gives the module.
 __attribute__((constructor)) void RegisterEntryPoint() { PlatformRegisterModuleEntry(&DllMain); }
 
 }  // namespace
 
-QUENBROOK_EXPORT HRESULT DllCanUnloadNow() { return _AtlModule.DllCanUnloadNow(); }
+QUENBROOK_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow() { return _AtlModule.DllCanUnloadNow(); }
 
-QUENBROOK_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+QUENBROOK_EXPORT HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   return _AtlModule.DllGetClassObject(rclsid, riid, ppv);
 }
 
@@ -69,15 +72,28 @@ bool IsUserCommand(LPCWSTR command) {
 
 }  // namespace
 
-QUENBROOK_EXPORT HRESULT DllRegisterServer() { return InSystemLocale(RegisterServerWork); }
+QUENBROOK_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer() {
+  return InSystemLocale([] { return InOneTransaction(RegisterServerWork); });
+}
 
-QUENBROOK_EXPORT HRESULT DllUnregisterServer() { return InSystemLocale(UnregisterServerWork); }
+QUENBROOK_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer() {
+  return InSystemLocale([] { return InOneTransaction(UnregisterServerWork); });
+}
 
-QUENBROOK_EXPORT HRESULT DllInstall(BOOL bInstall, LPCWSTR pszCmdLine) {
+QUENBROOK_EXPORT HRESULT STDAPICALLTYPE DllInstall(BOOL bInstall, LPCWSTR pszCmdLine) {
   if (IsUserCommand(pszCmdLine)) SetPerUserRegistration();
-  if (!bInstall) return DllUnregisterServer();
-  const HRESULT hr = DllRegisterServer();
-  // A failed installation takes away what it wrote.
-  if (FAILED(hr)) DllUnregisterServer();
-  return hr;
+  // One transaction for the whole call, committed whatever the steps answer: each step is a
+  // transaction inside it that leaves nothing when it fails, and a failed installation is
+  // followed by the unregistration that takes away what it found.
+  HRESULT result = S_OK;
+  const HRESULT ended = InOneTransaction([&] {
+    if (!bInstall) {
+      result = DllUnregisterServer();
+    } else {
+      result = DllRegisterServer();
+      if (FAILED(result)) DllUnregisterServer();
+    }
+    return S_OK;
+  });
+  return FAILED(ended) ? ended : result;
 }

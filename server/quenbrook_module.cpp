@@ -16,7 +16,8 @@ _ATL_OBJMAP_ENTRY g_objectMap[] = {
 };
 }  // namespace
 
-// The registry is defined first, so it is made before the module object and outlives it:
-// the module's teardown releases the cached class objects last.
-CAtlComModule _AtlComModule(g_objectMap);
-CQuenbrookModule _AtlModule;
+// The registry is defined first, so it is made before the module object and outlives it.
+// Both are made before any other initialisation of the module (the priority), so they are
+// there when the entry point runs from the module's constructor function (exports.cpp).
+[[gnu::init_priority(1000)]] CAtlComModule _AtlComModule(g_objectMap);
+[[gnu::init_priority(1000)]] CQuenbrookModule _AtlModule;

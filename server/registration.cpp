@@ -1,13 +1,15 @@
 // Registration runs the registry scripts stored in the module's resources through the
 // platform's registrar, with the replacements APPID, Module and Module_Raw, then registers
-// the type library. Each script is one registry transaction: a script that fails leaves
-// nothing of itself, the scripts before it stay.
+// the type library. The exports run the whole of it in one registry transaction
+// (exports.cpp), which the registrar's and the type library's own transactions join.
 #include "server/registration.h"
 
 #include <atlbase.h>
+#include <ktmw32.h>
 #include <statreg.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "Quenbrook_h.h"
@@ -161,11 +163,35 @@ HRESULT UnregisterTypeLibrary() {
   typedef HRESULT(WINAPI * UnregisterForUser)(REFGUID, WORD, WORD, LCID, SYSKIND);
   UnregisterForUser forUser =
       PerUserRegistration() ? OleAutomationFunction<UnregisterForUser>("UnRegisterTypeLibForUser") : nullptr;
-  return forUser ? forUser(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind)
-                 : UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+  hr = forUser ? forUser(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind)
+               : UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+  // The platform answers TYPE_E_REGISTRYACCESS only for a library that is not registered
+  // there: nothing to remove, as with the scripts' keys.
+  return hr == TYPE_E_REGISTRYACCESS ? S_OK : hr;
 }
 
 }  // namespace
+
+HRESULT InOneTransaction(const std::function<HRESULT()>& work) noexcept {
+  HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  if (transaction == INVALID_HANDLE_VALUE) return LastErrorStatus();
+  const HANDLE enclosing = GetCurrentTransaction();
+  SetCurrentTransaction(transaction);
+  HRESULT hr;
+  try {
+    hr = work();
+  } catch (...) {
+    hr = E_UNEXPECTED;
+  }
+  SetCurrentTransaction(enclosing);
+  if (SUCCEEDED(hr)) {
+    if (!CommitTransaction(transaction)) hr = LastErrorStatus();
+  } else {
+    RollbackTransaction(transaction);
+  }
+  CloseHandle(transaction);
+  return hr;
+}
 
 void SetPerUserRegistration() { g_perUser = true; }
 bool PerUserRegistration() { return g_perUser; }

@@ -51,13 +51,8 @@ int RegisterCommand(bool install, const std::vector<std::string>& arguments) {
   if (FAILED(hr)) {
     std::string message = std::string(install ? "registering " : "unregistering ") + module + " " + where +
                           " failed: " + StatusWithName(hr);
-    if (hr == HRESULT_FROM_WIN32(ERROR_BADDB)) {
-      char store[4096];
-      const DWORD length = PlatformRegistryStorePath(store, sizeof store);
-      message += "\nvellum: the registry store " +
-                 (length > 0 && length < sizeof store ? std::string(store, length) : std::string("(unknown)")) +
-                 " is damaged; move the file aside and register again";
-    }
+    const std::string problem = StoreProblem();
+    if (!problem.empty()) message += "\nvellum: " + problem;
     return Fail(message);
   }
   std::printf("%s %s %s\n", install ? "registered" : "unregistered", module.c_str(), where);

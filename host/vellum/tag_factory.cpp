@@ -24,14 +24,21 @@ std::string StorePath() {
   return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string("(unknown)");
 }
 
-// Whether the store itself is unreadable: damaged, or not a registry store at all.
-bool StoreIsDamaged() {
+}  // namespace
+
+std::string StoreProblem() {
   HKEY key = nullptr;
   const LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key);
   if (key) RegCloseKey(key);
-  return status == ERROR_BADDB;
+  const std::string named = StatusWithName(HRESULT_FROM_WIN32(status));
+  if (status == ERROR_BADDB)
+    return "the registry store " + StorePath() + " is damaged (" + named +
+           "); move the file aside and run 'vellum register --user' again";
+  if (status == ERROR_DIRECTORY_NOT_SUPPORTED)
+    return "the registry store " + StorePath() + " is a folder, not a file, and cannot be opened (" + named +
+           "); let QUENBROOK_REGISTRY name a file";
+  return {};
 }
-}  // namespace
 
 HRESULT StartServer() { return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
 
@@ -49,9 +56,8 @@ HRESULT CreateTagObject(IVellumTag** tag) {
 }
 
 std::string CreationFailureText(HRESULT status) {
-  if (StoreIsDamaged())
-    return "the registry store " + StorePath() + " is damaged (" + StatusWithName(HRESULT_FROM_WIN32(ERROR_BADDB)) +
-           "); move the file aside and run 'vellum register --user' again";
+  const std::string problem = StoreProblem();
+  if (!problem.empty()) return problem;
   if (status == CO_E_CLASSSTRING || status == REGDB_E_CLASSNOTREG)
     return "Quenbrook is not registered; run 'vellum register --user'";
   return "cannot create the tag object: " + StatusWithName(status);

@@ -13,6 +13,9 @@ void StopServer();
 HRESULT CreateTagObject(IVellumTag** tag);
 // What to tell the user when CreateTagObject failed with `status`.
 std::string CreationFailureText(HRESULT status);
+// What makes the registry store unusable (damaged, not a store, a folder), in words with its
+// path; empty when it can be used.
+std::string StoreProblem();
 
 // The directory of the host executable, where the module installed with it lies.
 std::string ExecutableDirectory();

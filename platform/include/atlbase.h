@@ -58,7 +58,7 @@ class CAtlModule {
       m_initialized = true;
     else
       m_initFailed = true;
-    _pAtlModule = this;
+    __atomic_store_n(&_pAtlModule, this, __ATOMIC_RELEASE);
   }
   virtual ~CAtlModule() { Term(); }
 
@@ -73,7 +73,8 @@ class CAtlModule {
     }
     m_csStaticDataInitAndTypeInfo.Term();
     m_initialized = false;
-    if (_pAtlModule == this) _pAtlModule = nullptr;
+    CAtlModule* self = this;
+    __atomic_compare_exchange_n(&_pAtlModule, &self, nullptr, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
   }
 
   virtual LONG Lock() noexcept { return InterlockedIncrement(&m_nLockCnt); }
@@ -106,6 +107,16 @@ class CAtlModule {
   bool m_initialized = false;
   bool m_initFailed = false;
 };
+
+// The module lock an object or a class object takes and gives back. An object that outlives
+// the module's teardown (a host that still holds it when the process ends) finds no module
+// and locks nothing: the count is no longer read by anyone.
+inline void AtlModuleLock() noexcept {
+  if (CAtlModule* module = __atomic_load_n(&_pAtlModule, __ATOMIC_ACQUIRE)) module->Lock();
+}
+inline void AtlModuleUnlock() noexcept {
+  if (CAtlModule* module = __atomic_load_n(&_pAtlModule, __ATOMIC_ACQUIRE)) module->Unlock();
+}
 
 // The base module: the module's own instance handle, which is also its resource handle
 // (the string table of error messages). Null while the server's objects are linked into a
@@ -273,10 +284,11 @@ class CAtlModuleT : public CAtlModule {};
 template <class T>
 class CAtlDllModuleT : public CAtlModuleT<T> {
  public:
-  // Teardown callbacks newest first, then the cached class objects.
+  // The cached class objects first, while the module they unlock is still there (a host
+  // may hold one at exit), then the teardown callbacks, newest first.
   ~CAtlDllModuleT() {
-    this->Term();
     _AtlComModule.Term();
+    this->Term();
   }
 
   // Refuses the load when a critical section could not be initialised.

@@ -29,8 +29,8 @@ class CComObjectRootBase {
   void FinalRelease() noexcept {}
 
   // The first entry answers IUnknown; every interface handed out carries one reference.
-  static HRESULT InternalQueryInterface(void* pThis, const _ATL_INTMAP_ENTRY* entries, REFIID iid,
-                                        void** ppv) noexcept {
+  static HRESULT WINAPI InternalQueryInterface(void* pThis, const _ATL_INTMAP_ENTRY* entries, REFIID iid,
+                                               void** ppv) noexcept {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
     if (IsEqualIID(iid, IID_IUnknown)) {
@@ -92,11 +92,11 @@ template <class Base>
 class CComObject : public Base {
  public:
   typedef Base _BaseClass;
-  explicit CComObject(void* = nullptr) { _pAtlModule->Lock(); }
+  explicit CComObject(void* = nullptr) { AtlModuleLock(); }
   virtual ~CComObject() {
     this->m_dwRef = -(INT32_MAX / 2);
     this->FinalRelease();
-    _pAtlModule->Unlock();
+    AtlModuleUnlock();
   }
   STDMETHOD_(ULONG, AddRef)() override { return this->InternalAddRef(); }
   STDMETHOD_(ULONG, Release)() override {
@@ -107,7 +107,7 @@ class CComObject : public Base {
   STDMETHOD(QueryInterface)(REFIID iid, void** ppv) override { return this->_InternalQueryInterface(iid, ppv); }
 
   // Makes an object with reference count 0; E_OUTOFMEMORY when allocation or construction fails.
-  static HRESULT CreateInstance(CComObject<Base>** pp) noexcept {
+  static HRESULT WINAPI CreateInstance(CComObject<Base>** pp) noexcept {
     if (pp == nullptr) return E_POINTER;
     *pp = nullptr;
     CComObject<Base>* p = nullptr;
@@ -143,11 +143,11 @@ class CComContainedObject : public Base {
 template <class Contained>
 class CComAggObject : public IUnknown, public CComObjectRootEx<CComSingleThreadModel> {
  public:
-  explicit CComAggObject(void* pv) : m_contained(pv) { _pAtlModule->Lock(); }
+  explicit CComAggObject(void* pv) : m_contained(pv) { AtlModuleLock(); }
   virtual ~CComAggObject() {
     m_dwRef = -(INT32_MAX / 2);
     m_contained.FinalRelease();
-    _pAtlModule->Unlock();
+    AtlModuleUnlock();
   }
   HRESULT FinalConstruct() noexcept { return m_contained.FinalConstruct(); }
   STDMETHOD_(ULONG, AddRef)() override { return InternalAddRef(); }
@@ -175,7 +175,7 @@ class CComAggObject : public IUnknown, public CComObjectRootEx<CComSingleThreadM
 template <class T>
 class CComCreator {
  public:
-  static HRESULT CreateInstance(void* pv, REFIID riid, void** ppv) noexcept {
+  static HRESULT WINAPI CreateInstance(void* pv, REFIID riid, void** ppv) noexcept {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
     T* p = nullptr;
@@ -194,7 +194,7 @@ class CComCreator {
 template <class Plain, class Aggregated>
 class CComCreator2 {
  public:
-  static HRESULT CreateInstance(void* pv, REFIID riid, void** ppv) noexcept {
+  static HRESULT WINAPI CreateInstance(void* pv, REFIID riid, void** ppv) noexcept {
     return pv == nullptr ? Plain::CreateInstance(nullptr, riid, ppv) : Aggregated::CreateInstance(pv, riid, ppv);
   }
 };
@@ -341,8 +341,10 @@ class CComTypeInfoHolder {
   }
 
   HRESULT Load(LCID lcid) noexcept {
-    if (_pAtlModule == nullptr) return E_UNEXPECTED;
-    _pAtlModule->m_csStaticDataInitAndTypeInfo.Lock();
+    // After the module's teardown nothing is loaded any more.
+    CAtlModule* module = __atomic_load_n(&_pAtlModule, __ATOMIC_ACQUIRE);
+    if (module == nullptr) return E_UNEXPECTED;
+    module->m_csStaticDataInitAndTypeInfo.Lock();
     HRESULT hr = S_OK;
     if (__atomic_load_n(&m_loaded, __ATOMIC_ACQUIRE) == nullptr) {
       ITypeLib* lib = nullptr;
@@ -352,7 +354,7 @@ class CComTypeInfoHolder {
         hr = lib->GetTypeInfoOfGuid(*m_pguid, &info);
         if (SUCCEEDED(hr)) {
           Loaded* loaded = new (std::nothrow) Loaded{info, nullptr, 0};
-          hr = loaded != nullptr ? _pAtlModule->AddTermFunc(Cleanup, reinterpret_cast<DWORD_PTR>(this)) : E_OUTOFMEMORY;
+          hr = loaded != nullptr ? module->AddTermFunc(Cleanup, reinterpret_cast<DWORD_PTR>(this)) : E_OUTOFMEMORY;
           if (SUCCEEDED(hr)) {
             loaded->count = BuildNameCache(info, &loaded->names);
             __atomic_store_n(&m_loaded, loaded, __ATOMIC_RELEASE);
@@ -364,7 +366,7 @@ class CComTypeInfoHolder {
         lib->Release();
       }
     }
-    _pAtlModule->m_csStaticDataInitAndTypeInfo.Unlock();
+    module->m_csStaticDataInitAndTypeInfo.Unlock();
     return hr;
   }
 
@@ -424,7 +426,7 @@ class CComObjectCached : public Base {
   }
   STDMETHOD_(ULONG, AddRef)() override {
     LONG count = InterlockedIncrement(&this->m_dwRef);
-    if (count == 2) _pAtlModule->Lock();
+    if (count == 2) AtlModuleLock();
     return static_cast<ULONG>(count);
   }
   STDMETHOD_(ULONG, Release)() override {
@@ -432,7 +434,7 @@ class CComObjectCached : public Base {
     if (count == 0)
       delete this;
     else if (count == 1)
-      _pAtlModule->Unlock();
+      AtlModuleUnlock();
     return static_cast<ULONG>(count);
   }
   STDMETHOD(QueryInterface)(REFIID iid, void** ppv) override { return this->_InternalQueryInterface(iid, ppv); }
@@ -455,9 +457,9 @@ class CComClassFactory : public CComObjectRootEx<CComMultiThreadModel>, public I
   }
   STDMETHOD(LockServer)(BOOL fLock) override {
     if (fLock)
-      _pAtlModule->Lock();
+      AtlModuleLock();
     else
-      _pAtlModule->Unlock();
+      AtlModuleUnlock();
     return S_OK;
   }
   void SetVoid(void* pv) noexcept { m_pfnCreateInstance = reinterpret_cast<_ATL_CREATORFUNC*>(pv); }

@@ -13,3 +13,13 @@ WINBASEAPI HANDLE WINAPI CreateTransaction(LPSECURITY_ATTRIBUTES lpTransactionAt
                                            DWORD Timeout, LPWSTR Description);
 WINBASEAPI BOOL WINAPI CommitTransaction(HANDLE TransactionHandle);
 WINBASEAPI BOOL WINAPI RollbackTransaction(HANDLE TransactionHandle);
+
+// The calling thread's current transaction (null for none). While it is set, a transaction
+// the thread creates is begun inside it: the new one shares its write lock, its work is
+// committed only with the current one, and rolling it back undoes only its own work; when
+// the current one has ended, CreateTransaction fails with ERROR_TRANSACTION_NOT_ACTIVE. So
+// code that runs its own transactions (the registrar, type-library registration) becomes
+// part of a caller's. Other registry calls are not affected. SetCurrentTransaction answers
+// FALSE with ERROR_INVALID_HANDLE for a handle that names no transaction.
+WINBASEAPI BOOL WINAPI SetCurrentTransaction(HANDLE TransactionHandle);
+WINBASEAPI HANDLE WINAPI GetCurrentTransaction(void);

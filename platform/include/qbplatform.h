@@ -26,7 +26,7 @@ WINBASEAPI int WINAPI PlatformNativeFileNameA(LPCSTR lpFileName, LPSTR lpBuffer,
 // The store is created by the first write (directory 0700, file 0600); a missing store reads
 // as an empty registry. Its SQLite application_id is 0x51427267 ("QBrg") and its
 // user_version (schema version) is 1; any other file there answers ERROR_BADDB and is
-// left untouched.
+// left untouched. A folder there answers ERROR_DIRECTORY_NOT_SUPPORTED: the store is a file.
 #define QUENBROOK_REGISTRY_APPLICATION_ID 0x51427267
 #define QUENBROOK_REGISTRY_SCHEMA_VERSION 1
 #define QUENBROOK_REGISTRY_DEFAULT_BUSY_TIMEOUT 5000
@@ -46,6 +46,12 @@ WINBASEAPI void WINAPI PlatformRegistrySetBusyTimeout(DWORD milliseconds);
 // then calls it with DLL_PROCESS_ATTACH; when it answers FALSE the platform calls it with
 // DLL_PROCESS_DETACH, unloads the module and LoadLibrary fails with ERROR_DLL_INIT_FAILED.
 // FreeLibrary calls it with DLL_PROCESS_DETACH before the module is unloaded.
+// A module the system loader opens without LoadLibrary (dlopen, or a program's dependency)
+// gets its handle all the same: the registration, made while no LoadLibrary of this thread is
+// opening a module, gives the module a handle at once and calls the entry point with
+// DLL_PROCESS_ATTACH from there. Such a module stays loaded until the process ends (the
+// platform holds a reference of its own; LoadLibrary and FreeLibrary count on top of it);
+// when its entry point answers FALSE it gets no handle.
 typedef BOOL(WINAPI* PLATFORM_DLL_ENTRY)(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
 WINBASEAPI void WINAPI PlatformRegisterModuleEntry(PLATFORM_DLL_ENTRY entry);
 

@@ -79,4 +79,21 @@ TEST(VellumRegistration, ADamagedStoreIsNamedAndLeftAlone) {
   EXPECT_EQ(Bytes(store), bytes);
 }
 
+TEST(VellumRegistration, AFolderGivenAsTheStoreIsNamedAsOne) {
+  const std::string store = test_registry::StoreFile();
+  std::filesystem::create_directories(store);
+  const std::string audio = test_registry::Directory() + "/some.mp3";
+  std::ofstream(audio) << "not really audio";
+  for (const std::string& arguments :
+       {"show '" + audio + "'", std::string("register --user"), std::string("unregister --user")}) {
+    VellumRun run = Vellum(arguments);
+    EXPECT_NE(run.exitCode, 0) << arguments;
+    EXPECT_TRUE(Has(run.output, store + " is a folder, not a file")) << run.output;
+    EXPECT_TRUE(Has(run.output, "ERROR_DIRECTORY_NOT_SUPPORTED")) << run.output;
+    EXPECT_FALSE(Has(run.output, "damaged")) << run.output;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(store));
+  EXPECT_TRUE(std::filesystem::is_empty(store));
+}
+
 }  // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <ktmw32.h>
 #include <qbplatform.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "module/module_support.h"
 #include "module/registration_support.h"
@@ -19,6 +21,8 @@
 
 using registry_test::dump;
 using registry_test::tree;
+
+extern char** environ;
 
 namespace {
 
@@ -90,9 +94,10 @@ TEST(Registration, InstallCommands) {
 
 TEST(Registration, ThePerUserFlagStaysUntilUnload) {
   ModuleCopy module;
-  // Nothing is registered yet: the scripts pass over what is missing, the type library's
-  // unregistration does not.
-  ASSERT_EQ(module.Install(FALSE, u"user"), TYPE_E_REGISTRYACCESS);
+  // Nothing is registered yet: unregistering passes over what is missing, the type
+  // library included.
+  ASSERT_EQ(module.Install(FALSE, u"user"), S_OK);
+  EXPECT_EQ(User(), "");
   ASSERT_EQ(module.Register(), S_OK);
   EXPECT_EQ(User(), ExpectedRegistration(module.Path()));
   EXPECT_EQ(Machine(), "");
@@ -140,50 +145,77 @@ TEST(Registration, RestoresTheThreadLocale) {
   });
 }
 
-// The first write number that fails inside the frame class's script: the AppID entry and the
-// field class are then registered, the frame class not.
-DWORD FirstWriteOfTheFrameScript() {
-  for (DWORD nth = 1; nth < 400; ++nth) {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kClasses);
-    ModuleCopy module;
+// A registration is one transaction: a write that fails anywhere (in any script or in the
+// type library's registration) leaves the store as it was, here holding a registration of
+// another copy. A failed installation then runs the unregistration, which takes away the
+// registration it finds, and nothing else.
+TEST(Registration, AFailureAtAnyWriteLeavesTheStoreAsItWas) {
+  ModuleCopy earlier("earlier/Quenbrook.so");
+  ASSERT_EQ(earlier.Register(), S_OK);
+  earlier.Unload();
+  const std::string before = dump();
+  ModuleCopy module;
+  DWORD writes = 0;
+  for (DWORD nth = 1; nth < 1000 && writes == 0; ++nth) {
     PlatformRegistryFailNthWrite(nth);
     const HRESULT hr = module.Register();
     PlatformRegistryFailNthWrite(0);
-    if (hr == S_OK) break;
-    const std::string written = Machine();
-    if (written.find("Quenbrook.VellumField.1") != std::string::npos) {
-      RegDeleteTreeW(HKEY_LOCAL_MACHINE, kClasses);
-      return nth;
+    if (hr == S_OK) {
+      writes = nth - 1;
+    } else {
+      EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_REGISTRY_IO_FAILED)) << "write " << nth;
+      ASSERT_EQ(dump(), before) << "write " << nth;
     }
   }
-  return 0;
+  ASSERT_GT(writes, 0u);
+  EXPECT_EQ(Machine(), ExpectedRegistration(module.Path()));
+  for (DWORD nth : {DWORD{1}, writes / 2, writes}) {
+    ASSERT_EQ(module.Register(), S_OK);
+    PlatformRegistryFailNthWrite(nth);
+    EXPECT_EQ(module.Install(TRUE, nullptr), HRESULT_FROM_WIN32(ERROR_REGISTRY_IO_FAILED)) << "write " << nth;
+    PlatformRegistryFailNthWrite(0);
+    EXPECT_EQ(Machine(), ExpectedAfterUnregistration()) << "write " << nth;
+  }
 }
 
-TEST(Registration, AFailureAtTheFrameScript) {
-  const DWORD nth = FirstWriteOfTheFrameScript();
-  ASSERT_NE(nth, 0u);
-  {
-    ModuleCopy module;
-    PlatformRegistryFailNthWrite(nth);
-    EXPECT_EQ(module.Register(), HRESULT_FROM_WIN32(ERROR_REGISTRY_IO_FAILED));
-    PlatformRegistryFailNthWrite(0);
-    const std::string written = Machine();
-    EXPECT_NE(written.find("AppID\\Quenbrook.DLL : AppID"), std::string::npos);
-    EXPECT_NE(written.find("Quenbrook.VellumField.1\\CLSID"), std::string::npos);
-    EXPECT_EQ(written.find("VellumFrame"), std::string::npos) << "nothing of the failing script";
-    EXPECT_EQ(written.find("VellumTag"), std::string::npos);
-    EXPECT_EQ(written.find("TypeLib\\"), std::string::npos);
+// Registrations and unregistrations at the same moment, from threads and from processes: after
+// each round the per-user tree is the whole registration or none of it.
+TEST(Registration, ConcurrentRegistrationsLeaveTheTreeWholeOrAbsent) {
+  ModuleCopy module;
+  const std::string registered = ExpectedRegistration(module.Path());
+  auto expectWholeOrAbsent = [&](int round) {
+    const std::string tree = User();
+    EXPECT_TRUE(tree == registered || tree == ExpectedAfterUnregistration() || tree.empty())
+        << "round " << round << ":\n" << tree;
+  };
+  PlatformRegistrySetBusyTimeout(120000);
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::thread> threads;
+    std::vector<HRESULT> answers(8, E_FAIL);
+    for (size_t i = 0; i < answers.size(); ++i)
+      threads.emplace_back([&, i] { answers[i] = module.Install((i + round) % 2 == 0, u"user"); });
+    for (std::thread& thread : threads) thread.join();
+    for (HRESULT answer : answers) EXPECT_EQ(answer, S_OK) << "round " << round;
+    expectWholeOrAbsent(round);
   }
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kClasses);
-  {
-    ModuleCopy module;
-    PlatformRegistryFailNthWrite(nth);
-    EXPECT_EQ(module.Install(TRUE, nullptr), HRESULT_FROM_WIN32(ERROR_REGISTRY_IO_FAILED));
-    PlatformRegistryFailNthWrite(0);
-    // The unregistration that follows removes the field class; the type library was never
-    // registered, so its step fails and the AppID entry stays.
-    EXPECT_EQ(Machine(), "AppID\nAppID\\Quenbrook.DLL\nAppID\\Quenbrook.DLL : AppID = '{5C0E7A52-3B8D-4F61-A9D4-2E7B1C9F0A38}'\n"
-                         "AppID\\{5C0E7A52-3B8D-4F61-A9D4-2E7B1C9F0A38} = 'Quenbrook'\nCLSID\n");
+  PlatformRegistrySetBusyTimeout(0);
+  module.Unload();
+  for (int round = 0; round < 4; ++round) {
+    std::vector<pid_t> children;
+    for (int i = 0; i < 8; ++i) {
+      const char* mode = (i + round) % 2 == 0 ? "install-user" : "uninstall-user";
+      char* argv[] = {const_cast<char*>(QUENBROOK_DLOPEN_HOST_PATH), const_cast<char*>(module.Path().c_str()),
+                      const_cast<char*>(mode), nullptr};
+      pid_t child = 0;
+      ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ), 0);
+      children.push_back(child);
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    expectWholeOrAbsent(round);
   }
 }
 

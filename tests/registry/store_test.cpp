@@ -129,4 +129,33 @@ TEST(Store, ADamagedStoreIsBadAndLeftUntouched) {
   }
 }
 
+// What stands where the store should be but is no file: a folder is named as one, a FIFO
+// (which no call waits on) is not a store; neither is changed.
+TEST(Store, AFolderOrAFifoAtTheStorePathIsNamedAndLeftAlone) {
+  const std::string file = storeFile();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    LONG expected;
+  } cases[] = {
+      {"folder", [&] { std::filesystem::create_directories(file + "/inside"); }, ERROR_DIRECTORY_NOT_SUPPORTED},
+      {"fifo",
+       [&] {
+         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+       },
+       ERROR_BADDB},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+    c.make();
+    expectEveryCall(c.expected, c.what);
+    HANDLE t = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+    EXPECT_EQ(t, INVALID_HANDLE_VALUE) << c.what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.expected)) << c.what;
+    EXPECT_FALSE(exists(file + "-wal")) << c.what;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(file));
+}
+
 }  // namespace

@@ -162,4 +162,80 @@ TEST_F(Transactions, AFailedWriteUndoesTheWholeCall) {
   EXPECT_EQ(after.find("Kept\\X"), std::string::npos);
 }
 
+// A transaction created while the thread has a current one is part of it: its work is
+// seen inside the current one, rolling it back undoes only its own work, and nothing is
+// in the store before the current one commits.
+TEST_F(Transactions, ATransactionInsideTheCurrentOneJoinsIt) {
+  HANDLE outer = newTransaction();
+  ASSERT_NE(outer, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetCurrentTransaction(outer));
+  EXPECT_EQ(GetCurrentTransaction(), outer);
+  auto write = [](HANDLE transaction, const char16_t* path) {
+    Key key;
+    return RegCreateKeyTransactedW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(),
+                                   nullptr, transaction, nullptr);
+  };
+  HANDLE kept = newTransaction();
+  ASSERT_NE(kept, INVALID_HANDLE_VALUE) << "a second transaction of this thread would wait for the lock";
+  ASSERT_EQ(write(kept, u"Software\\QB\\Kept"), ERROR_SUCCESS);
+  HANDLE undone = newTransaction();
+  ASSERT_NE(undone, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(write(undone, u"Software\\QB\\Undone"), ERROR_SUCCESS);
+  EXPECT_TRUE(RollbackTransaction(undone));
+  EXPECT_TRUE(CommitTransaction(kept));
+  EXPECT_EQ(dump(), before) << "nothing is in the store before the current transaction commits";
+  Key seen;
+  EXPECT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software\\QB\\Kept", 0, KEY_READ, seen.out(), outer, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software\\QB\\Undone", 0, KEY_READ, seen.out(), outer,
+                                  nullptr),
+            ERROR_FILE_NOT_FOUND);
+  // Another thread has a current transaction of its own (none): its writer waits.
+  PlatformRegistrySetBusyTimeout(100);
+  HANDLE beside = nullptr;
+  std::thread other([&] { beside = newTransaction(); });
+  other.join();
+  EXPECT_EQ(beside, INVALID_HANDLE_VALUE);
+  PlatformRegistrySetBusyTimeout(0);
+
+  ASSERT_TRUE(SetCurrentTransaction(nullptr));
+  ASSERT_TRUE(CommitTransaction(outer));
+  const std::string after = dump();
+  EXPECT_NE(after.find("HKCU\\Software\\QB\\Kept\n"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Undone"), std::string::npos) << after;
+  for (HANDLE t : {kept, undone, outer}) EXPECT_TRUE(CloseHandle(t));
+}
+
+TEST_F(Transactions, WhatIsInsideEndsWithTheCurrentOne) {
+  HANDLE outer = newTransaction();
+  ASSERT_NE(outer, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetCurrentTransaction(outer));
+  HANDLE inside = newTransaction();
+  ASSERT_NE(inside, INVALID_HANDLE_VALUE);
+  Key key;
+  ASSERT_EQ(RegCreateKeyTransactedW(HKEY_CURRENT_USER, u"Software\\QB\\Inside", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    key.out(), nullptr, inside, nullptr),
+            ERROR_SUCCESS);
+  // Rolling the current one back takes the committed inner work with it.
+  ASSERT_TRUE(CommitTransaction(inside));
+  ASSERT_TRUE(RollbackTransaction(outer));
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(setString(key, u"Late", u"x"), ERROR_TRANSACTION_NOT_ACTIVE);
+  // An ended current transaction takes no new ones: they would not be part of anything.
+  SetLastError(0);
+  EXPECT_EQ(newTransaction(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TRANSACTION_NOT_ACTIVE));
+  key.reset();
+  ASSERT_TRUE(CloseHandle(inside));
+  ASSERT_TRUE(CloseHandle(outer));
+  // A closed handle is no transaction; without a current one they stand alone again.
+  EXPECT_FALSE(SetCurrentTransaction(outer));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  ASSERT_TRUE(SetCurrentTransaction(nullptr));
+  HANDLE alone = newTransaction();
+  ASSERT_NE(alone, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CommitTransaction(alone));
+  EXPECT_TRUE(CloseHandle(alone));
+}
+
 }  // namespace

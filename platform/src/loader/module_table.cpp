@@ -16,11 +16,6 @@
 
 namespace {
 
-std::vector<std::unique_ptr<ModuleRecord>>& Records() {
-  static auto* records = new std::vector<std::unique_ptr<ModuleRecord>>();
-  return *records;
-}
-
 // Registrations are taken under their own lock: a constructor function registers while the
 // dynamic loader holds its own lock, which must never wait for the loader lock here.
 std::mutex& EntryLock() {
@@ -30,6 +25,20 @@ std::mutex& EntryLock() {
 std::map<link_map*, PLATFORM_DLL_ENTRY>& Entries() {
   static auto* entries = new std::map<link_map*, PLATFORM_DLL_ENTRY>();
   return *entries;
+}
+// Records of modules opened by the system loader directly, not yet in the table (EntryLock).
+std::vector<std::unique_ptr<ModuleRecord>>& Adopted() {
+  static auto* adopted = new std::vector<std::unique_ptr<ModuleRecord>>();
+  return *adopted;
+}
+
+// The table; the loader lock is held. Adopted records join it first.
+std::vector<std::unique_ptr<ModuleRecord>>& Records() {
+  static auto* records = new std::vector<std::unique_ptr<ModuleRecord>>();
+  std::lock_guard<std::mutex> hold(EntryLock());
+  for (auto& adopted : Adopted()) records->push_back(std::move(adopted));
+  Adopted().clear();
+  return *records;
 }
 
 std::string ProgramPath() {
@@ -150,6 +159,17 @@ PLATFORM_DLL_ENTRY TakeEntry(link_map* map) {
   PLATFORM_DLL_ENTRY entry = found->second;
   Entries().erase(found);
   return entry;
+}
+
+void AdoptRecord(std::unique_ptr<ModuleRecord> record) {
+  std::lock_guard<std::mutex> hold(EntryLock());
+  Adopted().push_back(std::move(record));
+}
+
+void RetireRecord(std::unique_ptr<ModuleRecord> record) {
+  static auto* retired = new std::vector<std::unique_ptr<ModuleRecord>>();
+  std::lock_guard<std::mutex> hold(EntryLock());
+  retired->push_back(std::move(record));
 }
 
 ModuleRecord* AddRecord(std::unique_ptr<ModuleRecord> record) {

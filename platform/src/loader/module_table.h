@@ -39,6 +39,14 @@ HMODULE HandleOf(const ModuleRecord* record);
 void RememberEntry(link_map* map, PLATFORM_DLL_ENTRY entry);
 PLATFORM_DLL_ENTRY TakeEntry(link_map* map);
 
+// The record of a module the system loader opened directly, made by its constructor
+// function while the dynamic loader holds its own lock (so the loader lock is not taken
+// here): it joins the table the next time the table is looked at.
+void AdoptRecord(std::unique_ptr<ModuleRecord> record);
+// The record of a module whose entry point refused: kept for good, so its handle never
+// comes to name another module.
+void RetireRecord(std::unique_ptr<ModuleRecord> record);
+
 // Table changes; the loader lock must be held.
 ModuleRecord* AddRecord(std::unique_ptr<ModuleRecord> record);
 ModuleRecord* FindCodeRecord(link_map* map);

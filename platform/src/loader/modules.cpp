@@ -48,9 +48,15 @@ HMODULE OpenAsData(const std::string& path) {
   return HandleOf(AddRecord(std::move(record)));
 }
 
+// How many LoadLibrary calls of this thread are inside dlopen: a module that registers its
+// entry point meanwhile is one LoadLibrary opens (or one of its dependencies).
+thread_local int t_modulesOpening = 0;
+
 HMODULE LoadCode(const std::string& path) {
   std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+  ++t_modulesOpening;
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  --t_modulesOpening;
   if (library == nullptr) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
@@ -104,6 +110,29 @@ ModuleRecord* PlatformRecord() {
   return AddRecord(std::move(record));
 }
 
+// A module the system loader opened without LoadLibrary: it gets its record (and so its
+// handle) and its entry point is called, from its constructor function, while the dynamic
+// loader holds its own lock; the loader lock is not taken. The record's reference keeps the
+// module loaded until the process ends.
+void AdoptModule(link_map* map, PLATFORM_DLL_ENTRY entry) {
+  if (map->l_name == nullptr || map->l_name[0] == 0) return;  // the program itself
+  void* library = dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return;
+  auto record = std::make_unique<ModuleRecord>();
+  record->library = library;
+  record->map = map;
+  record->path = Absolute(map->l_name);
+  record->entry = entry;
+  HMODULE handle = HandleOf(record.get());
+  if (!entry(handle, DLL_PROCESS_ATTACH, nullptr)) {
+    entry(handle, DLL_PROCESS_DETACH, nullptr);
+    dlclose(library);
+    RetireRecord(std::move(record));
+    return;
+  }
+  AdoptRecord(std::move(record));
+}
+
 }  // namespace
 
 WINBASEAPI void WINAPI PlatformRegisterModuleEntry(PLATFORM_DLL_ENTRY entry) {
@@ -113,7 +142,14 @@ WINBASEAPI void WINAPI PlatformRegisterModuleEntry(PLATFORM_DLL_ENTRY entry) {
   if (dladdr1(reinterpret_cast<void*>(entry), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
       map == nullptr)
     return;
-  RememberEntry(map, entry);
+  try {
+    if (t_modulesOpening > 0)
+      RememberEntry(map, entry);
+    else
+      AdoptModule(map, entry);
+  } catch (...) {
+    // Out of memory while a module is opened: it goes without an entry point.
+  }
 }
 
 WINBASEAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {

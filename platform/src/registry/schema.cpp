@@ -54,7 +54,8 @@ LONG queryNumber(sqlite3* db, const char* sql, int64_t& value) {
 }  // namespace
 
 LONG inspectFile(const std::string& path, FileKind& kind) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits for a writer of a FIFO.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) {
       kind = FileKind::Missing;
@@ -68,6 +69,8 @@ LONG inspectFile(const std::string& path, FileKind& kind) {
   LONG status = ERROR_SUCCESS;
   if (fstat(fd, &st) != 0) {
     status = statusFromErrno(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    status = ERROR_DIRECTORY_NOT_SUPPORTED;  // a folder, not a damaged store
   } else if (!S_ISREG(st.st_mode)) {
     status = ERROR_BADDB;
   } else if (st.st_size == 0) {

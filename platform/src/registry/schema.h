@@ -15,7 +15,7 @@ constexpr int64_t kUserHive = 2;
 enum class FileKind { Missing, Empty, Store };
 
 // Looks at the file without SQLite: missing, empty (being created), or carrying this
-// store's header. Anything else answers ERROR_BADDB.
+// store's header. A folder answers ERROR_DIRECTORY_NOT_SUPPORTED, anything else ERROR_BADDB.
 LONG inspectFile(const std::string& path, FileKind& kind);
 
 // Checks an opened store: application id, schema version and SQLite's quick check.

@@ -2,9 +2,26 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
 #include "sql.h"
 
 namespace quenbrook::registry {
+
+namespace {
+
+std::string Savepoint(const char* verb, uint64_t scope) { return std::string(verb) + " t" + std::to_string(scope); }
+
+}  // namespace
+
+void Transaction::Connection::close() {
+  if (db) {
+    sqlite3_close_v2(db);
+    db = nullptr;
+  }
+  open.clear();
+}
 
 LONG Transaction::begin(const std::shared_ptr<Store>& store, std::shared_ptr<Transaction>& out) {
   sqlite3* db = nullptr;
@@ -16,63 +33,99 @@ LONG Transaction::begin(const std::shared_ptr<Store>& store, std::shared_ptr<Tra
     sqlite3_close_v2(db);
     return status;
   }
-  out.reset(new Transaction(store, db));
+  auto connection = std::make_shared<Connection>();
+  connection->db = db;
+  connection->owner = getpid();
+  connection->open.push_back(0);
+  out.reset(new Transaction(store, std::move(connection), 0));
   return ERROR_SUCCESS;
 }
 
-Transaction::Transaction(std::shared_ptr<Store> store, sqlite3* db)
-    : store_(std::move(store)), db_(db), owner_(getpid()) {}
+LONG Transaction::beginInside(const std::shared_ptr<Transaction>& outer, std::shared_ptr<Transaction>& out) {
+  const std::shared_ptr<Connection>& connection = outer->connection_;
+  std::lock_guard lock(connection->mutex);
+  if (!outer->open()) return ERROR_TRANSACTION_NOT_ACTIVE;
+  const uint64_t scope = ++connection->last;
+  const LONG status = execute(connection->db, Savepoint("SAVEPOINT", scope).c_str());
+  if (status != ERROR_SUCCESS) return status;
+  connection->open.push_back(scope);
+  out.reset(new Transaction(outer->store_, connection, scope));
+  return ERROR_SUCCESS;
+}
+
+Transaction::Transaction(std::shared_ptr<Store> store, std::shared_ptr<Connection> connection, uint64_t scope)
+    : store_(std::move(store)), connection_(std::move(connection)), scope_(scope) {}
 
 Transaction::~Transaction() {
-  // Closing the connection of a transaction never committed rolls it back. A connection
-  // inherited through fork() belongs to the parent and is left alone.
-  if (owner_ == getpid()) {
-    std::lock_guard lock(mutex_);
-    abandon();
+  // A transaction never committed is rolled back: an outermost one by closing its
+  // connection. A connection inherited through fork() belongs to the parent and is left alone.
+  if (connection_->owner != getpid()) return;
+  if (scope_ == 0) {
+    std::lock_guard lock(connection_->mutex);
+    connection_->close();
+  } else {
+    end(false);
   }
 }
 
-void Transaction::abandon() {
-  if (state_ == State::Active) state_ = State::Aborted;
-  if (db_) {
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-  }
+bool Transaction::open() const {
+  const auto& scopes = connection_->open;
+  return state_ == State::Active && connection_->db != nullptr &&
+         std::find(scopes.begin(), scopes.end(), scope_) != scopes.end();
+}
+
+void Transaction::closeScope() {
+  auto& scopes = connection_->open;
+  scopes.erase(std::find(scopes.begin(), scopes.end(), scope_), scopes.end());
 }
 
 LONG Transaction::run(const Body& body) {
-  std::lock_guard lock(mutex_);
-  if (state_ != State::Active) return ERROR_TRANSACTION_NOT_ACTIVE;
-  LONG status = execute(db_, "SAVEPOINT call");
+  std::lock_guard lock(connection_->mutex);
+  if (!open()) return ERROR_TRANSACTION_NOT_ACTIVE;
+  sqlite3* db = connection_->db;
+  LONG status = execute(db, "SAVEPOINT call");
   if (status != ERROR_SUCCESS) return status;
-  status = guardedBody(body, db_);
-  if (sqlite3_get_autocommit(db_)) {
-    // SQLite gave up the whole transaction (full disk, I/O error): it is over.
-    abandon();
+  status = guardedBody(body, db);
+  if (sqlite3_get_autocommit(db)) {
+    // SQLite gave up the whole transaction (full disk, I/O error): it is over, and so is
+    // every transaction on its connection.
+    connection_->close();
+    connection_->abandoned = true;
+    state_ = State::Aborted;
     return status != ERROR_SUCCESS ? status : ERROR_TRANSACTION_NOT_ACTIVE;
   }
-  if (status != ERROR_SUCCESS) execute(db_, "ROLLBACK TO call");
-  const LONG released = execute(db_, "RELEASE call");
+  if (status != ERROR_SUCCESS) execute(db, "ROLLBACK TO call");
+  const LONG released = execute(db, "RELEASE call");
   return status != ERROR_SUCCESS ? status : released;
 }
 
-LONG Transaction::commit() {
-  std::lock_guard lock(mutex_);
-  if (state_ == State::Committed) return ERROR_TRANSACTION_ALREADY_COMMITTED;
-  if (state_ == State::Aborted) return ERROR_TRANSACTION_ALREADY_ABORTED;
-  const LONG status = execute(db_, "COMMIT");
-  if (status == ERROR_SUCCESS) state_ = State::Committed;
-  abandon();
-  return status;
-}
+LONG Transaction::commit() { return end(true); }
 
-LONG Transaction::rollback() {
-  std::lock_guard lock(mutex_);
+LONG Transaction::rollback() { return end(false); }
+
+LONG Transaction::end(bool committing) {
+  std::lock_guard lock(connection_->mutex);
   if (state_ == State::Committed) return ERROR_TRANSACTION_ALREADY_COMMITTED;
   if (state_ == State::Aborted) return ERROR_TRANSACTION_ALREADY_ABORTED;
-  execute(db_, "ROLLBACK");
-  abandon();
-  return ERROR_SUCCESS;
+  if (!open()) {
+    // Ended with the transaction it was inside, or given up by SQLite.
+    state_ = State::Aborted;
+    return connection_->abandoned ? ERROR_TRANSACTION_ALREADY_ABORTED : ERROR_TRANSACTION_NOT_ACTIVE;
+  }
+  sqlite3* db = connection_->db;
+  LONG status = ERROR_SUCCESS;
+  if (scope_ == 0) {
+    status = execute(db, committing ? "COMMIT" : "ROLLBACK");
+    if (!committing) status = ERROR_SUCCESS;
+    connection_->close();
+  } else {
+    if (!committing) execute(db, Savepoint("ROLLBACK TO", scope_).c_str());
+    status = execute(db, Savepoint("RELEASE", scope_).c_str());
+    if (!committing) status = ERROR_SUCCESS;
+    closeScope();
+  }
+  state_ = committing && status == ERROR_SUCCESS ? State::Committed : State::Aborted;
+  return status;
 }
 
 }  // namespace quenbrook::registry

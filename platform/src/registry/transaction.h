@@ -1,13 +1,17 @@
 // A registry transaction: a connection of its own that holds the store's write lock from
-// its start until it is committed or rolled back.
+// its start until it is committed or rolled back. A transaction begun inside another one
+// (the thread's current transaction) joins it: it shares the connection, its work is
+// committed with the outer transaction, and rolling it back undoes only its own work.
 #pragma once
 #include <sqlite3.h>
 #include <windows.h>
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "store.h"
 
@@ -17,6 +21,8 @@ class Transaction {
  public:
   // Opens the connection (creating the store) and takes the write lock.
   static LONG begin(const std::shared_ptr<Store>& store, std::shared_ptr<Transaction>& out);
+  // Begins a transaction inside `outer`, which must be active.
+  static LONG beginInside(const std::shared_ptr<Transaction>& outer, std::shared_ptr<Transaction>& out);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -29,15 +35,28 @@ class Transaction {
   LONG rollback();
 
  private:
+  // The connection an outermost transaction opened, shared with those inside it. `open`
+  // lists the transactions still open on it, outermost (0) first, in the order they began;
+  // ending one ends those begun after it too (their savepoints lie inside its own).
+  struct Connection {
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+    pid_t owner = 0;
+    std::vector<uint64_t> open;
+    uint64_t last = 0;
+    bool abandoned = false;  // SQLite gave the transaction up
+    void close();  // under mutex
+  };
   enum class State { Active, Committed, Aborted };
-  Transaction(std::shared_ptr<Store> store, sqlite3* db);
-  void abandon();  // under mutex_
+  Transaction(std::shared_ptr<Store> store, std::shared_ptr<Connection> connection, uint64_t scope);
+  bool open() const;  // under the connection's mutex
+  void closeScope();  // under the connection's mutex: this one and those inside it end
+  LONG end(bool committing);
 
   std::shared_ptr<Store> store_;
-  std::mutex mutex_;
-  sqlite3* db_;
+  std::shared_ptr<Connection> connection_;
+  const uint64_t scope_;  // 0 for an outermost transaction
   State state_ = State::Active;
-  pid_t owner_;
 };
 
 }  // namespace quenbrook::registry

@@ -15,21 +15,39 @@ BOOL answer(LONG status) {
   return FALSE;
 }
 
+// The thread's current transaction (SetCurrentTransaction), which new ones join.
+thread_local HANDLE t_current = nullptr;
+
 }  // namespace
 
 WINBASEAPI HANDLE WINAPI CreateTransaction(LPSECURITY_ATTRIBUTES, LPGUID, DWORD, DWORD, DWORD, DWORD, LPWSTR) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   const LONG status = guarded([&] {
-    std::shared_ptr<Store> store;
-    LONG s = Store::current(store);
     std::shared_ptr<Transaction> transaction;
-    if (s == ERROR_SUCCESS) s = Transaction::begin(store, transaction);
+    LONG s = ERROR_SUCCESS;
+    if (auto enclosing = t_current ? findTransaction(t_current) : nullptr) {
+      // Inside the thread's current transaction, never beside it: an enclosing transaction
+      // that has ended fails the new one.
+      s = Transaction::beginInside(enclosing, transaction);
+    } else {
+      std::shared_ptr<Store> store;
+      s = Store::current(store);
+      if (s == ERROR_SUCCESS) s = Transaction::begin(store, transaction);
+    }
     if (s == ERROR_SUCCESS) handle = addTransaction(std::move(transaction));
     return s;
   });
   if (status != ERROR_SUCCESS) SetLastError(static_cast<DWORD>(status));
   return handle;
 }
+
+WINBASEAPI BOOL WINAPI SetCurrentTransaction(HANDLE TransactionHandle) {
+  if (TransactionHandle != nullptr && !findTransaction(TransactionHandle)) return answer(ERROR_INVALID_HANDLE);
+  t_current = TransactionHandle;
+  return TRUE;
+}
+
+WINBASEAPI HANDLE WINAPI GetCurrentTransaction() { return t_current; }
 
 WINBASEAPI BOOL WINAPI CommitTransaction(HANDLE TransactionHandle) {
   auto transaction = findTransaction(TransactionHandle);
