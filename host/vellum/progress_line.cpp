@@ -24,7 +24,11 @@ void ProgressLine::Hide() {
 void ProgressLine::Update(size_t done) {
   if (!m_enabled) return;
   auto now = std::chrono::steady_clock::now();
-  if (now - m_lastDrawn < kRedrawInterval && done < m_total) return;
+  // The first line after a tenth of a second, so short batches show none; after that the
+  // line is drawn again whenever it was taken away for other output.
+  if (m_shown || now - m_start < kRedrawInterval) {
+    if (now - m_lastDrawn < kRedrawInterval) return;
+  }
   m_lastDrawn = now;
   double seconds = std::chrono::duration<double>(now - m_start).count();
   std::fflush(stdout);

@@ -15,7 +15,8 @@ class ProgressLine {
 
   // Takes the line away, so that other output starts on a clean line.
   void Hide();
-  // `done` files are finished; redraws at most ten times a second.
+  // `done` files are finished: shown from a tenth of a second on, drawn again when it was
+  // taken away and otherwise at most ten times a second.
   void Update(size_t done);
 
  private:
