@@ -5,29 +5,13 @@
 
 #include <cstdio>
 
+#include "host/vellum/host_text.h"
+
 namespace {
 // U+0001 marks an unpaired surrogate in a string: followed by its four hexadecimal digits,
 // or by '!' for a U+0001 of the text itself. The serialiser writes U+0001 as "\u0001".
 constexpr char kMark = '\x01';
 constexpr char kMarkEscape[] = "\\u0001";
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 bool IsHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -36,23 +20,32 @@ bool IsLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 nlohmann::ordered_json JsonText(const std::u16string& text) {
   std::string out;
   out.reserve(text.size());
+  // Runs of well-formed text go through the host's UTF-8 conversion whole; what stops a
+  // run (an unpaired surrogate, a U+0001) is written marked.
+  size_t runStart = 0;
+  auto flushRun = [&](size_t end) {
+    if (end > runStart) out += Utf8(text.substr(runStart, end - runStart).c_str());
+  };
   for (size_t i = 0; i < text.size(); ++i) {
-    char16_t unit = text[i];
+    const char16_t unit = text[i];
     if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
-      AppendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
       ++i;
-    } else if (IsHigh(unit) || IsLow(unit)) {
+      continue;
+    }
+    const bool unpaired = IsHigh(unit) || IsLow(unit);
+    if (!unpaired && unit != static_cast<char16_t>(kMark)) continue;
+    flushRun(i);
+    runStart = i + 1;
+    out += kMark;
+    if (unpaired) {
       char digits[5];
       std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(unit));
-      out += kMark;
       out += digits;
-    } else if (unit == static_cast<char16_t>(kMark)) {
-      out += kMark;
-      out += '!';
     } else {
-      AppendUtf8(out, unit);
+      out += '!';
     }
   }
+  flushRun(text.size());
   return out;
 }
 

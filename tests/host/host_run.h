@@ -1,16 +1,13 @@
-// Runs the vellum host as a program, with the test's temporary store, and keeps what it
-// wrote to standard output and standard error apart.
+// Runs the vellum host with the test's temporary store.
 #pragma once
 #include <string>
 #include <vector>
 
-struct HostRun {
-  int status = -1;
-  std::string out, err;
-};
+#include "support/program_run.h"
+
+using HostRun = ProgramRun;
 
 HostRun RunVellum(const std::vector<std::string>& arguments);
 // A temporary directory of the running test, created empty.
 std::string FreshDirectory(const std::string& name);
-std::string ReadWholeFile(const std::string& path);
 bool Contains(const std::string& text, const std::string& part);
