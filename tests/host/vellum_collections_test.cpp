@@ -1,8 +1,11 @@
 // vellum over collections: many files per call, folders, JSON read back by Python's json
 // and compared with mutagen, the four-character frame IDs, help and usage, one write per set.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -321,5 +324,57 @@ TEST_F(VellumCollections, FilesAndKeysToldApart) {
     for (const std::string& file : c.changed)
       EXPECT_EQ(RunVellum({"call", file, "Title"}).out, title + "\n") << c.arguments.back() << " " << file;
   }
+}
+}  // namespace
+
+namespace {
+// What vellum writes to standard error when that is a terminal (a pseudo-terminal here);
+// standard output goes to /dev/null.
+std::string StandardErrorOnATerminal(const std::vector<std::string>& arguments) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "(no pseudo-terminal)";
+  pid_t child = fork();
+  if (child == 0) {
+    close(master);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(slave, 2);
+    std::vector<char*> argv{const_cast<char*>(VELLUM_PATH)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VELLUM_PATH, argv.data());
+    _exit(127);
+  }
+  close(slave);
+  std::string seen;
+  char buffer[4096];
+  ssize_t n;
+  // Read until the child has closed its side (EIO on Linux).
+  while ((n = read(master, buffer, sizeof buffer)) > 0) seen.append(buffer, static_cast<size_t>(n));
+  close(master);
+  waitpid(child, nullptr, 0);
+  return seen;
+}
+
+TEST_F(VellumCollections, ProgressOnlyOnATerminalAndNotWhenQuiet) {
+  const std::string first = WriteRichFile(File("0.mp3"), "Many");
+  const std::string bytes = ReadWholeFile(first);
+  std::vector<std::string> show{"show", first};
+  // Enough files for the batch to last past the first tenth of a second.
+  for (int i = 1; i < 400; ++i) {
+    std::string path = File(std::to_string(i) + ".mp3");
+    std::ofstream(path, std::ios::binary) << bytes;
+    show.push_back(path);
+  }
+  const std::string shown = StandardErrorOnATerminal(show);
+  EXPECT_TRUE(Contains(shown, "\r\033[Kvellum: ")) << shown;
+  EXPECT_TRUE(Contains(shown, "/400 files, ")) << shown;
+  EXPECT_TRUE(Contains(shown, " files/s")) << shown;
+  std::vector<std::string> quiet = show;
+  quiet.insert(quiet.begin() + 1, "--quiet");
+  EXPECT_EQ(StandardErrorOnATerminal(quiet), "");
+  HostRun piped = RunVellum(show);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "") << "no progress when standard error is not a terminal";
 }
 }  // namespace
