@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <utility>
 
 namespace {
 bool HasMp3Name(const std::string& name) {
@@ -33,6 +35,10 @@ class Walker {
   explicit Walker(FileList& list) : m_list(list) {}
 
   void Directory(const std::string& path) {
+    // Each directory once, however it is reached: a link back up the tree ends there.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return Fail(path);
+    if (!m_visited.insert({info.st_dev, info.st_ino}).second) return;
     DIR* directory = opendir(path.c_str());
     if (directory == nullptr) {
       Fail(path);
@@ -57,8 +63,10 @@ class Walker {
     if (lstat(path.c_str(), &link) != 0) return Fail(path);
     if (S_ISDIR(link.st_mode)) return Directory(path);
     struct stat target;
-    // A symbolic link counts as the file it names; one to a directory is not followed.
-    if (S_ISLNK(link.st_mode) && (stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))) return;
+    // A symbolic link counts as what it names; a dangling one is left out.
+    if (S_ISLNK(link.st_mode) && stat(path.c_str(), &target) != 0) return;
+    if (S_ISLNK(link.st_mode) && S_ISDIR(target.st_mode)) return Directory(path);
+    if (S_ISLNK(link.st_mode) && !S_ISREG(target.st_mode)) return;
     if (!S_ISREG(link.st_mode) && !S_ISLNK(link.st_mode)) return;
     if (HasMp3Name(name) || StartsLikeMp3(path)) m_list.files.push_back(path);
   }
@@ -69,6 +77,7 @@ class Walker {
   }
 
   FileList& m_list;
+  std::set<std::pair<dev_t, ino_t>> m_visited;
 };
 }  // namespace
 

@@ -61,7 +61,7 @@ const CommandHelp kCommands[] = {
 const char kOptions[] =
     "Options of the commands that take FILE...:\n"
     "  -r, --recursive  FILE may be a directory: the MP3 files under it (by name or content;\n"
-    "                   symbolic links to directories are not followed)\n"
+    "                   symbolic links followed, each directory searched once)\n"
     "  --quiet          no progress line (shown on standard error when it is a terminal)\n"
     "  --               ends the options; for set and call it separates files from keys\n"
     "                   and expressions\n"

@@ -106,13 +106,20 @@ TEST_F(VellumCollections, AFolderSearchedForMp3Files) {
   WriteUntaggedFile(File("music/album/disc/raw-audio"));
   std::ofstream(File("music/album/notes.txt")) << "not audio";
   std::ofstream(File("music/album/empty.dat"));
+  // Links back up the tree (to the folder searched and to one inside it) end there; a link
+  // to a folder outside is followed.
   std::filesystem::create_directory_symlink("../..", File("music/album/disc/loop"));
+  std::filesystem::create_directory_symlink("..", File("music/album/up"));
   std::filesystem::create_symlink("../one.mp3", File("music/album/linked.mp3"));
+  std::filesystem::create_directories(File("elsewhere"));
+  WriteRichFile(File("elsewhere/far.mp3"), "Far");
+  std::filesystem::create_directory_symlink("../elsewhere", File("music/more"));
   HostRun run = RunVellum({"call", "-r", File("music"), "--", "Title"});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string m = File("music");
   EXPECT_EQ(run.out, m + "/album/TWO.MP3: Two\n" + m + "/album/disc/no-extension: By content\n" + m +
-                         "/album/disc/raw-audio: \n" + m + "/album/linked.mp3: One\n" + m + "/one.mp3: One\n");
+                         "/album/disc/raw-audio: \n" + m + "/album/linked.mp3: One\n" + m + "/more/far.mp3: Far\n" + m +
+                         "/one.mp3: One\n");
   HostRun set = RunVellum({"set", "--recursive", File("music/album"), "Album=Collected"});
   EXPECT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(RunVellum({"call", File("music/one.mp3"), "Album"}).out, "Collected\n") << "through the link";
