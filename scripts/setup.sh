@@ -12,6 +12,8 @@ packages=(
   python3 python3-mutagen
   clang libclang-rt-14-dev
   libsqlite3-dev libffi-dev
+  nlohmann-json3-dev nettle-dev
+  id3v2
   valgrind
 )
 if [ "${1:-}" = "--wine" ]; then

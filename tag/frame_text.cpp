@@ -92,5 +92,5 @@ HRESULT CVellumTag::SetFrameText(ID3_FrameID frameId, const OLECHAR* text) {
 HRESULT CVellumTag::ReplaceFrame(ID3_FrameID frameId, std::unique_ptr<ID3_Frame> replacement) {
   if (ID3_Frame* old = m_search.NextWithId(*m_tag, frameId)) DeleteFrame(old);
   AttachFrame(std::move(replacement));
-  return WriteLinkedTag();
+  return m_deferSaves ? S_OK : WriteLinkedTag();
 }

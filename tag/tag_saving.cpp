@@ -112,3 +112,16 @@ STDMETHODIMP CVellumTag::StripV1Tag() {
     return S_OK;
   });
 }
+
+STDMETHODIMP CVellumTag::get_DeferSaves(VARIANT_BOOL* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = m_deferSaves ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+// Only VARIANT_TRUE turns the mode on, as for every VARIANT_BOOL argument. Turning it off
+// writes nothing: what the puts changed reaches the file with the next SaveV2Tag.
+STDMETHODIMP CVellumTag::put_DeferSaves(VARIANT_BOOL newVal) {
+  m_deferSaves = newVal == VARIANT_TRUE;
+  return S_OK;
+}

@@ -17,7 +17,8 @@
 class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
                    public CComCoClass<CVellumTag, &CLSID_VellumTag>,
                    public ISupportErrorInfo,
-                   public IDispatchImpl<IVellumTag, &IID_IVellumTag, &LIBID_QuenbrookLib> {
+                   public IDispatchImpl<IVellumTag, &IID_IVellumTag, &LIBID_QuenbrookLib>,
+                   public IVellumSaveMode {
  public:
   CVellumTag();
   ~CVellumTag();
@@ -26,6 +27,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   COM_INTERFACE_ENTRY_IID(IID_IVellumTag, IVellumTag)
   COM_INTERFACE_ENTRY2_IID(IID_IDispatch, IDispatch, IVellumTag)
   COM_INTERFACE_ENTRY_IID(IID_ISupportErrorInfo, ISupportErrorInfo)
+  COM_INTERFACE_ENTRY_IID(IID_IVellumSaveMode, IVellumSaveMode)
   END_COM_MAP()
 
   STDMETHOD(InterfaceSupportsErrorInfo)(REFIID riid) override;
@@ -77,6 +79,10 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   STDMETHOD(get__NewEnum)(IUnknown** pRetVal) override;
   STDMETHOD(FindFrameINT32)(eID3FrameTypes FrameID, eID3FieldTypes FieldType, LONG FindVal,
                             VARIANT_BOOL CreateNewIfNotFound, IVellumFrame** pVal) override;
+
+  // IVellumSaveMode (tag/tag_saving.cpp)
+  STDMETHOD(get_DeferSaves)(VARIANT_BOOL* pVal) override;
+  STDMETHOD(put_DeferSaves)(VARIANT_BOOL newVal) override;
 
  private:
   // Writes the ID3v2 tag into the linked file, as every text property put does at once;
@@ -153,4 +159,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // The settings of the ID3v2 tag that a save writes (the library keeps no readable copy).
   bool m_padding = true;
   bool m_unsync = false;
+  // While set, the text, track and genre puts change the tag in memory only and the host
+  // saves once with SaveV2Tag. A setting of the host's: Clear and Link keep it.
+  bool m_deferSaves = false;
 };

@@ -3,12 +3,17 @@
 #include <atlbase.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 
 #include "host/vellum/call_expression.h"
+#include "host/vellum/command_line.h"
+#include "host/vellum/field_values.h"
+#include "host/vellum/file_batch.h"
 #include "host/vellum/host_text.h"
-#include "host/vellum/tag_factory.h"
+#include "host/vellum/json_text.h"
+#include "host/vellum/usage_texts.h"
 
 namespace {
 
@@ -167,7 +172,9 @@ class Evaluator {
   }
 
   // Every frame of the tag through _NewEnum and IEnumVARIANT, the chain evaluated on each.
-  bool Each(IDispatch* tag, const CallExpression& expression, std::vector<std::string>* lines, CallError& error) {
+  // `sink` (when given) receives each frame's value.
+  using Sink = std::function<void(const VARIANT&)>;
+  bool Each(IDispatch* tag, const CallExpression& expression, const Sink* sink, CallError& error) {
     MemberCall newEnum{"_NewEnum", {}};
     Value enumerator;
     if (!Invoke(tag, newEnum, nullptr, enumerator, error)) return false;
@@ -187,7 +194,7 @@ class Evaluator {
       }
       Value value;
       if (!Chain(frame.v.pdispVal, expression, value, error)) return false;
-      if (lines) lines->push_back(Print(value.v));
+      if (sink) (*sink)(value.v);
     }
   }
 
@@ -294,7 +301,58 @@ class Evaluator {
 
 }  // namespace
 
-int CallCommand(const std::string& path, const std::vector<std::string>& texts) {
+namespace {
+// A value as JSON: text without its leading U+FEFF, numbers and truth values as such,
+// objects by their type name, byte arrays as their size and SHA-256.
+nlohmann::ordered_json ValueJson(const VARIANT& value, bool withData) {
+  using json = nlohmann::ordered_json;
+  switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL: return json();
+    case VT_BSTR: return JsonText(ShownText(value.bstrVal));
+    case VT_BOOL: return value.boolVal != VARIANT_FALSE;
+    case VT_I2: return value.iVal;
+    case VT_I4: return value.lVal;
+    case VT_UI1: return value.bVal;
+    case VT_R8: return value.dblVal;
+    case VT_DATE: return value.date;
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+      if (value.punkVal == nullptr) return json();
+      return {{"object", Evaluator::Print(value)}};
+    case VT_ARRAY | VT_UI1: {
+      std::vector<uint8_t> bytes;
+      BYTE* data = nullptr;
+      if (value.parray && value.parray->rgsabound[0].cElements > 0 &&
+          SUCCEEDED(SafeArrayAccessData(value.parray, reinterpret_cast<void**>(&data)))) {
+        bytes.assign(data, data + value.parray->rgsabound[0].cElements);
+        SafeArrayUnaccessData(value.parray);
+      }
+      return JsonBinary(bytes, withData);
+    }
+    default: return Evaluator::Print(value);
+  }
+}
+
+int UsageError(const std::string& message) {
+  if (!message.empty()) std::fprintf(stderr, "vellum: %s\n", message.c_str());
+  std::fputs(CommandUsage("call").c_str(), stderr);
+  return 2;
+}
+}  // namespace
+
+int CallCommand(const std::vector<std::string>& arguments) {
+  FileCommandLine line = ParseFileCommandLine(CommandKind::Call, arguments);
+  if (!line.error.empty()) return UsageError("call: unknown option '" + line.error + "'");
+  // Without "--" the first operand is the one file and the rest are expressions.
+  std::vector<std::string> files = line.operands, texts;
+  if (line.afterSeparator) {
+    texts = *line.afterSeparator;
+  } else if (!files.empty()) {
+    texts.assign(files.begin() + 1, files.end());
+    files.resize(1);
+  }
+  if (files.empty() || texts.empty()) return UsageError("");
   std::vector<CallExpression> expressions;
   for (const std::string& text : texts) {
     std::string error;
@@ -305,41 +363,53 @@ int CallCommand(const std::string& path, const std::vector<std::string>& texts) 
     }
     expressions.push_back(std::move(*expression));
   }
-  // The type library comes from the server's registration (vellum register), as its
-  // classes do.
-  CComPtr<IDispatch> tag;
-  HRESULT hr = CreateTagDispatch(&tag);
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s\n", CreationFailureText(hr).c_str());
-    return 1;
-  }
+  const bool many = IsMany(files, line.recursive);
+  // One evaluator for every file: the enumeration names are read from the type library once.
   Evaluator evaluator;
-  CallError error;
-  CallValue file;
-  file.kind = CallValue::Kind::Text;
-  file.text = path;
-  Value linked;
-  if (!evaluator.Invoke(tag, MemberCall{"Link", {file}}, nullptr, linked, error)) {
-    std::fprintf(stderr, "vellum: %s: %s\n", path.c_str(), error.text.c_str());
-    return 1;
-  }
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < expressions.size(); ++i) {
-    bool last = i + 1 == expressions.size();
-    bool ok;
-    lines.clear();
-    if (expressions[i].each) {
-      ok = evaluator.Each(tag, expressions[i], last ? &lines : nullptr, error);
-    } else {
-      Value value;
-      ok = evaluator.Chain(tag, expressions[i], value, error);
-      if (ok && last && value.v.vt != VT_EMPTY) lines.push_back(Evaluator::Print(value.v));
+  BatchSettings settings;
+  settings.recursive = line.recursive;
+  settings.quiet = line.quiet;
+  // As the tag links it: a file that cannot be read links as an empty tag.
+  settings.checkReadable = false;
+  return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
+    // The type library comes from the server's registration (vellum register), as its
+    // classes do.
+    CComPtr<IDispatch> object;
+    if (FAILED(tag->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object))) || !object) {
+      std::fprintf(stderr, "vellum: %s: the tag object has no IDispatch\n", path.c_str());
+      return false;
     }
-    if (!ok) {
-      std::fprintf(stderr, "vellum: %s: %s\n", texts[i].c_str(), error.text.c_str());
-      return 1;
+    CallError error;
+    std::vector<std::string> lines;
+    nlohmann::ordered_json values = nlohmann::ordered_json::array();
+    Evaluator::Sink sink = [&](const VARIANT& value) {
+      if (line.json)
+        values.push_back(ValueJson(value, line.data));
+      else
+        lines.push_back(Evaluator::Print(value));
+    };
+    for (size_t i = 0; i < expressions.size(); ++i) {
+      bool last = i + 1 == expressions.size();
+      bool ok;
+      if (expressions[i].each) {
+        ok = evaluator.Each(object, expressions[i], last ? &sink : nullptr, error);
+      } else {
+        Value value;
+        ok = evaluator.Chain(object, expressions[i], value, error);
+        if (ok && last && value.v.vt != VT_EMPTY) sink(value.v);
+      }
+      if (!ok) {
+        std::fprintf(stderr, "vellum: %s%s%s: %s\n", many ? path.c_str() : "", many ? ": " : "", texts[i].c_str(),
+                     error.text.c_str());
+        return false;
+      }
     }
-  }
-  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
-  return 0;
+    if (line.json) {
+      std::printf("%s\n", JsonDocument({{"file", path}, {"values", std::move(values)}}).c_str());
+      return true;
+    }
+    for (const std::string& shown : lines)
+      std::printf("%s%s%s\n", many ? path.c_str() : "", many ? ": " : "", shown.c_str());
+    return true;
+  });
 }

@@ -2,44 +2,56 @@
 
 #include <cstdio>
 
+#include "host/vellum/command_line.h"
+#include "host/vellum/file_batch.h"
 #include "host/vellum/tag_session.h"
+#include "host/vellum/usage_texts.h"
 
 namespace {
-int Run(const std::string& path, const std::vector<std::pair<const char*, HRESULT (STDMETHODCALLTYPE IVellumTag::*)()>>& steps) {
-  TagSession session(path);
-  if (!session.Ok()) {
-    std::fprintf(stderr, "vellum: %s\n", session.Error().c_str());
-    return 1;
-  }
-  for (const auto& step : steps) {
-    HRESULT hr = (session.Tag()->*step.second)();
-    if (FAILED(hr)) {
-      std::fprintf(stderr, "vellum: %s: %s failed: %s\n", path.c_str(), step.first, FailureText(hr).c_str());
-      return 1;
+using Step = std::pair<const char*, HRESULT (STDMETHODCALLTYPE IVellumTag::*)()>;
+
+int Run(const FileCommandLine& line, const std::vector<Step>& steps) {
+  BatchSettings settings;
+  settings.recursive = line.recursive;
+  settings.quiet = line.quiet;
+  return RunBatch(line.operands, settings, [&](IVellumTag* tag, const std::string& path) {
+    for (const Step& step : steps) {
+      HRESULT hr = (tag->*step.second)();
+      if (FAILED(hr)) {
+        std::fprintf(stderr, "vellum: %s: %s failed: %s\n", path.c_str(), step.first, FailureText(hr).c_str());
+        return false;
+      }
     }
-  }
-  return 0;
+    return true;
+  });
+}
+
+int UsageError(const char* command) {
+  std::fputs(CommandUsage(command).c_str(), stderr);
+  return 2;
 }
 }  // namespace
 
-int SaveV1Command(const std::string& path) { return Run(path, {{"writing the ID3v1 record", &IVellumTag::SaveV1Tag}}); }
+int SaveV1Command(const std::vector<std::string>& arguments) {
+  FileCommandLine line = ParseFileCommandLine(CommandKind::SaveV1, arguments);
+  if (!line.error.empty()) std::fprintf(stderr, "vellum: save-v1: unknown option '%s'\n", line.error.c_str());
+  if (!line.error.empty() || line.operands.empty()) return UsageError("save-v1");
+  return Run(line, {{"writing the ID3v1 record", &IVellumTag::SaveV1Tag}});
+}
 
-int StripCommand(const std::string& path, const std::vector<std::string>& options) {
-  bool v1 = false, v2 = false;
-  for (const std::string& option : options) {
-    if (option == "--v1" || option == "--all") v1 = true;
-    if (option == "--v2" || option == "--all") v2 = true;
-    if (option != "--v1" && option != "--v2" && option != "--all") {
-      std::fprintf(stderr, "vellum: unknown option %s (use --v1, --v2 or --all)\n", option.c_str());
-      return 2;
-    }
+int StripCommand(const std::vector<std::string>& arguments) {
+  FileCommandLine line = ParseFileCommandLine(CommandKind::Strip, arguments);
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "vellum: unknown option %s (use --v1, --v2 or --all)\n", line.error.c_str());
+    return 2;
   }
-  if (!v1 && !v2) {
+  if (line.operands.empty()) return UsageError("strip");
+  if (!line.v1 && !line.v2) {
     std::fprintf(stderr, "vellum: say which tags to strip: --v1, --v2 or --all\n");
     return 2;
   }
-  std::vector<std::pair<const char*, HRESULT (STDMETHODCALLTYPE IVellumTag::*)()>> steps;
-  if (v1) steps.push_back({"stripping the ID3v1 tag", &IVellumTag::StripV1Tag});
-  if (v2) steps.push_back({"stripping the ID3v2 tag", &IVellumTag::StripV2Tag});
-  return Run(path, steps);
+  std::vector<Step> steps;
+  if (line.v1) steps.push_back({"stripping the ID3v1 tag", &IVellumTag::StripV1Tag});
+  if (line.v2) steps.push_back({"stripping the ID3v2 tag", &IVellumTag::StripV2Tag});
+  return Run(line, steps);
 }

@@ -1,12 +1,17 @@
 #include "host/vellum/set_command.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 
+#include "host/vellum/command_line.h"
+#include "host/vellum/file_batch.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/property_names.h"
 #include "host/vellum/set_counters.h"
 #include "host/vellum/tag_session.h"
+#include "host/vellum/usage_texts.h"
 
 namespace {
 struct Assignment {
@@ -74,11 +79,69 @@ HRESULT Apply(IVellumTag* tag, const Assignment& assignment) {
     default: return tag->put_Comment(text);
   }
 }
+
+// Files and keys: after "--" every argument is a key; without it the keys begin at the
+// first argument after the first file that has a '=' and is not an existing file.
+void SplitFilesAndKeys(const FileCommandLine& line, std::vector<std::string>& files, std::vector<std::string>& keys) {
+  if (line.afterSeparator) {
+    files = line.operands;
+    keys = *line.afterSeparator;
+    return;
+  }
+  size_t first = line.operands.empty() ? 0 : 1;
+  for (; first < line.operands.size(); ++first) {
+    const std::string& operand = line.operands[first];
+    struct stat info;
+    if (operand.find('=') != std::string::npos && stat(operand.c_str(), &info) != 0) break;
+  }
+  files.assign(line.operands.begin(), line.operands.begin() + static_cast<std::ptrdiff_t>(first));
+  keys.assign(line.operands.begin() + static_cast<std::ptrdiff_t>(first), line.operands.end());
+}
+
+int UsageError(const std::string& message) {
+  if (!message.empty()) std::fprintf(stderr, "vellum: %s\n", message.c_str());
+  std::fputs(CommandUsage("set").c_str(), stderr);
+  return 2;
+}
+
+// The puts, then one save. False when one failed; with deferred saves the file is then
+// unchanged.
+bool SetOne(IVellumTag* tag, const std::string& path, const std::vector<Assignment>& assignments, bool deferred) {
+  const char* unchanged = deferred ? "; nothing was changed" : "";
+  for (const Assignment& assignment : assignments) {
+    HRESULT hr = Apply(tag, assignment);
+    if (FAILED(hr)) {
+      const char* name = assignment.counter ? assignment.counterKey.c_str() : PropertyName(assignment.property);
+      std::fprintf(stderr, "vellum: %s: setting %s failed: %s%s\n", path.c_str(), name, FailureText(hr).c_str(),
+                   unchanged);
+      return false;
+    }
+  }
+  HRESULT hr = tag->SaveV2Tag();
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "vellum: %s: saving the ID3v2 tag failed: %s\n", path.c_str(), FailureText(hr).c_str());
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
-int SetCommand(const std::string& path, const std::vector<std::string>& arguments) {
+int SetCommand(const std::vector<std::string>& arguments) {
+  FileCommandLine line = ParseFileCommandLine(CommandKind::Set, arguments);
+  if (!line.error.empty()) return UsageError("set: unknown option '" + line.error + "'");
+  std::vector<std::string> files, keys;
+  SplitFilesAndKeys(line, files, keys);
+  if (files.empty()) return UsageError("");
+  if (keys.empty()) {
+    // "set FILE WORD": the last word was meant as a key.
+    if (files.size() > 1) {
+      std::fprintf(stderr, "vellum: '%s' is not KEY=VALUE; nothing was changed\n", files.back().c_str());
+      return 2;
+    }
+    return UsageError("");
+  }
   std::vector<Assignment> assignments;
-  for (const std::string& argument : arguments) {
+  for (const std::string& argument : keys) {
     std::string error;
     std::optional<Assignment> assignment = ParseAssignment(argument, error);
     if (!assignment) {
@@ -87,23 +150,18 @@ int SetCommand(const std::string& path, const std::vector<std::string>& argument
     }
     assignments.push_back(*assignment);
   }
-  TagSession session(path);
-  if (!session.Ok()) {
-    std::fprintf(stderr, "vellum: %s; nothing was changed\n", session.Error().c_str());
-    return 1;
-  }
-  for (const Assignment& assignment : assignments) {
-    HRESULT hr = Apply(session.Tag(), assignment);
-    if (FAILED(hr)) {
-      const char* name = assignment.counter ? assignment.counterKey.c_str() : PropertyName(assignment.property);
-      std::fprintf(stderr, "vellum: %s: setting %s failed: %s\n", path.c_str(), name, FailureText(hr).c_str());
-      return 1;
-    }
-  }
-  HRESULT hr = session.Tag()->SaveV2Tag();
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s: saving the ID3v2 tag failed: %s\n", path.c_str(), FailureText(hr).c_str());
-    return 1;
-  }
-  return 0;
+  bool deferred = false;
+  BatchSettings settings;
+  settings.recursive = line.recursive;
+  settings.quiet = line.quiet;
+  settings.linkFailureSuffix = "; nothing was changed";
+  // One write per file: the puts change the tag in memory and SaveV2Tag writes them all.
+  settings.prepare = [&](IVellumTag* tag) {
+    CComPtr<IVellumSaveMode> mode;
+    if (SUCCEEDED(tag->QueryInterface(IID_IVellumSaveMode, reinterpret_cast<void**>(&mode))) && mode)
+      deferred = SUCCEEDED(mode->put_DeferSaves(VARIANT_TRUE));
+  };
+  return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
+    return SetOne(tag, path, assignments, deferred);
+  });
 }

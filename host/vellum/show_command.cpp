@@ -2,111 +2,121 @@
 
 #include <cstdio>
 
-#include "host/vellum/field_listing.h"
+#include "host/vellum/command_line.h"
+#include "host/vellum/file_batch.h"
 #include "host/vellum/host_text.h"
-#include "host/vellum/property_names.h"
-#include "host/vellum/show_counters.h"
+#include "host/vellum/json_text.h"
+#include "host/vellum/ole_dates.h"
+#include "host/vellum/tag_json.h"
+#include "host/vellum/tag_reading.h"
 #include "host/vellum/tag_session.h"
+#include "host/vellum/usage_texts.h"
 
 namespace {
-const char* YesNo(VARIANT_BOOL value) { return value == VARIANT_TRUE ? "yes" : "no"; }
+const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
-// The property's value as the host shows it: text without the U+FEFF that the server
-// keeps at its start, genre with its name.
-HRESULT PropertyText(IVellumTag* tag, HostProperty property, std::string& shown) {
-  HRESULT hr = S_OK;
-  if (property == HostProperty::Track || property == HostProperty::Genre) {
-    LONG value = 0;
-    hr = property == HostProperty::Track ? tag->get_Track(&value) : tag->get_Genre(&value);
-    shown = property == HostProperty::Track ? std::to_string(value) : GenreText(value);
-    return hr;
-  }
-  CComBSTR text;
-  switch (property) {
-    case HostProperty::Title: hr = tag->get_Title(&text); break;
-    case HostProperty::Artist: hr = tag->get_Artist(&text); break;
-    case HostProperty::Album: hr = tag->get_Album(&text); break;
-    case HostProperty::Year: hr = tag->get_Year(&text); break;
-    default: hr = tag->get_Comment(&text); break;
-  }
-  const OLECHAR* start = text.m_str;
-  if (start != nullptr && start[0] == 0xFEFF) ++start;
-  shown = Utf8(start);
-  return hr;
+std::string Utf8Text(const std::u16string& text) { return Utf8(text.c_str()); }
+
+std::string PropertyShown(const PropertyReading& property) {
+  if (property.property == HostProperty::Track) return std::to_string(property.number);
+  if (property.property == HostProperty::Genre) return GenreText(property.number);
+  return property.text ? Utf8Text(*property.text) : std::string();
 }
 
-// Prints the seven properties; false when one could not be read.
-bool PrintProperties(IVellumTag* tag) {
+std::string FieldShown(const FieldReading& field) {
+  switch (field.kind) {
+    case FieldKind::Binary: return std::to_string(field.data.size()) + " bytes";
+    case FieldKind::Number: return "number " + std::to_string(field.number);
+    case FieldKind::Text: break;
+  }
+  std::string texts;
+  for (const std::u16string& text : field.texts) texts += (texts.empty() ? "text \"" : " \"") + Utf8Text(text) + "\"";
+  return texts.empty() ? "empty" : texts;
+}
+
+void PrintCounter(const CounterReading& counter) {
+  if (FAILED(counter.addressStatus)) {
+    std::printf("  play count of frame %ld: address not readable (%s)\n", static_cast<long>(counter.position),
+                FailureText(counter.addressStatus).c_str());
+    return;
+  }
+  std::printf("  play count <%s>: ", Utf8Text(counter.address).c_str());
+  if (FAILED(counter.playStatus))
+    std::printf("%s", FailureText(counter.playStatus).c_str());
+  else
+    std::printf("%lu", static_cast<unsigned long>(counter.plays));
+  if (FAILED(counter.ratingStatus))
+    std::printf("  rating: %s\n", FailureText(counter.ratingStatus).c_str());
+  else
+    std::printf("  rating: %d\n", static_cast<int>(counter.rating));
+}
+
+void PrintNumber(const NumberReading& number) {
+  if (FAILED(number.status)) {
+    std::printf("  %s: %s\n", number.name, FailureText(number.status).c_str());
+  } else if (!number.isDate) {
+    std::printf("  %s: %.7f\n", number.name, number.value);
+  } else {
+    std::optional<std::string> text = DateText(number.value);
+    std::printf("  %s: %.7f (%s)\n", number.name, number.value,
+                number.value == 0 ? "not set" : text ? text->c_str() : "no calendar date");
+  }
+}
+
+// The listing of one file, as far as the tag could be read.
+void PrintListing(const std::string& path, const TagReading& reading) {
+  std::printf("%s\n", path.c_str());
+  for (const PropertyReading& property : reading.properties)
+    if (SUCCEEDED(property.status))
+      std::printf("  %-8s %s\n", (std::string(PropertyName(property.property)) + ":").c_str(),
+                  PropertyShown(property).c_str());
+  std::printf("  ID3v1: %s  ID3v2: %s  Lyrics3: %s\n", YesNo(reading.v1), YesNo(reading.v2), YesNo(reading.lyrics));
+  if (!reading.countRead) return;
+  std::printf("  %ld frame%s\n", static_cast<long>(reading.count), reading.count == 1 ? "" : "s");
+  for (const FrameReading& frame : reading.frames) {
+    std::printf("  %3ld  %-4s  %3d  %s\n", static_cast<long>(frame.position), FourCharacterId(frame.id),
+                static_cast<int>(frame.id), Utf8Text(frame.name).c_str());
+    for (const FieldReading& field : frame.fields)
+      std::printf("             field %2ld: %s\n", static_cast<long>(field.id), FieldShown(field).c_str());
+  }
+  if (!reading.framesError.empty()) return;
+  for (const CounterReading& counter : reading.counters) PrintCounter(counter);
+  for (const NumberReading& number : reading.numbers) PrintNumber(number);
+}
+
+// Says on stderr what could not be read; false when something could not.
+bool ReportFailures(const std::string& path, const TagReading& reading) {
   bool ok = true;
-  for (HostProperty property : kHostProperties) {
-    std::string shown;
-    HRESULT hr = PropertyText(tag, property, shown);
-    if (FAILED(hr)) {
-      std::fprintf(stderr, "vellum: %s: %s\n", PropertyName(property), FailureText(hr).c_str());
-      ok = false;
-      continue;
-    }
-    std::printf("  %-8s %s\n", (std::string(PropertyName(property)) + ":").c_str(), shown.c_str());
+  for (const PropertyReading& property : reading.properties) {
+    if (SUCCEEDED(property.status)) continue;
+    std::fprintf(stderr, "vellum: %s: %s: %s\n", path.c_str(), PropertyName(property.property),
+                 FailureText(property.status).c_str());
+    ok = false;
+  }
+  if (!reading.framesError.empty()) {
+    std::fprintf(stderr, "vellum: %s: %s\n", path.c_str(), reading.framesError.c_str());
+    ok = false;
   }
   return ok;
 }
 }  // namespace
 
-int ShowCommand(const std::string& path) {
-  TagSession session(path);
-  if (!session.Ok()) {
-    std::fprintf(stderr, "vellum: %s\n", session.Error().c_str());
-    return 1;
+int ShowCommand(const std::vector<std::string>& arguments) {
+  FileCommandLine line = ParseFileCommandLine(CommandKind::Show, arguments);
+  if (!line.error.empty() || line.operands.empty()) {
+    if (!line.error.empty()) std::fprintf(stderr, "vellum: show: unknown option '%s'\n", line.error.c_str());
+    std::fputs(CommandUsage("show").c_str(), stderr);
+    return 2;
   }
-  IVellumTag* tag = session.Tag();
-  std::printf("%s\n", path.c_str());
-  bool propertiesRead = PrintProperties(tag);
-  VARIANT_BOOL v1 = VARIANT_FALSE, v2 = VARIANT_FALSE, lyrics = VARIANT_FALSE;
-  tag->get_HasV1Tag(&v1);
-  tag->get_HasV2Tag(&v2);
-  tag->get_HasLyrics(&lyrics);
-  std::printf("  ID3v1: %s  ID3v2: %s  Lyrics3: %s\n", YesNo(v1), YesNo(v2), YesNo(lyrics));
-
-  LONG count = 0;
-  HRESULT hr = tag->get_Count(&count);
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s: %s\n", path.c_str(), FailureText(hr).c_str());
-    return 1;
-  }
-  std::printf("  %ld frame%s\n", static_cast<long>(count), count == 1 ? "" : "s");
-  // The frames in order, through the tag's enumerator.
-  CComPtr<IUnknown> unknown;
-  CComPtr<IEnumVARIANT> frames;
-  hr = tag->get__NewEnum(&unknown);
-  if (SUCCEEDED(hr)) hr = unknown.QueryInterface(IID_IEnumVARIANT, &frames);
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s: %s\n", path.c_str(), FailureText(hr).c_str());
-    return 1;
-  }
-  for (LONG i = 0;; ++i) {
-    VARIANT item;
-    ULONG fetched = 0;
-    hr = frames->Next(1, &item, &fetched);
-    if (FAILED(hr)) {
-      std::fprintf(stderr, "vellum: frame %ld: %s\n", static_cast<long>(i), FailureText(hr).c_str());
-      return 1;
-    }
-    if (fetched == 0) break;
-    CComPtr<IVellumFrame> frame;
-    if (item.vt == VT_DISPATCH && item.pdispVal != nullptr)
-      item.pdispVal->QueryInterface(IID_IVellumFrame, reinterpret_cast<void**>(&frame));
-    if (item.vt == VT_DISPATCH && item.pdispVal != nullptr) item.pdispVal->Release();
-    if (!frame) {
-      std::fprintf(stderr, "vellum: frame %ld: not a frame object\n", static_cast<long>(i));
-      return 1;
-    }
-    eID3FrameTypes id = ID3_NOFRAME;
-    CComBSTR name;
-    frame->get_ID(&id);
-    frame->get_FrameName(&name);
-    std::printf("  %3ld  %3d  %s\n", static_cast<long>(i), static_cast<int>(id), Utf8(name).c_str());
-    PrintFields(frame);
-  }
-  ShowCounters(tag);
-  return propertiesRead ? 0 : 1;
+  BatchSettings settings;
+  settings.recursive = line.recursive;
+  settings.quiet = line.quiet;
+  return RunBatch(line.operands, settings, [&](IVellumTag* tag, const std::string& path) {
+    TagReading reading = ReadTag(tag);
+    if (line.json)
+      std::printf("%s\n", JsonDocument(TagJson(path, reading, line.data)).c_str());
+    else
+      PrintListing(path, reading);
+    return ReportFailures(path, reading);
+  });
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
-// `vellum show FILE`: the text properties, track and genre, the kinds of tag in the file
-// and its frames in order with their fields.
-int ShowCommand(const std::string& path);
+// `vellum show [-r] [--json [--data]] [--quiet] FILE...`; the arguments after "show".
+int ShowCommand(const std::vector<std::string>& arguments);

@@ -62,11 +62,3 @@ std::string CreationFailureText(HRESULT status) {
     return "Quenbrook is not registered; run 'vellum register --user'";
   return "cannot create the tag object: " + StatusWithName(status);
 }
-
-HRESULT CreateTagDispatch(IDispatch** tag) {
-  *tag = nullptr;
-  CLSID clsid = GUID_NULL;
-  HRESULT hr = CLSIDFromProgID(OLESTR("Quenbrook.VellumTag"), &clsid);
-  if (FAILED(hr)) return hr;
-  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(tag));
-}

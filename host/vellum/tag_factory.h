@@ -19,5 +19,3 @@ std::string StoreProblem();
 
 // The directory of the host executable, where the module installed with it lies.
 std::string ExecutableDirectory();
-// A new tag object's IDispatch, for hosts that reach members only by name.
-HRESULT CreateTagDispatch(IDispatch** tag);

@@ -1,25 +1,11 @@
 // `vellum call`: expression lines on a sample file, their output or their error.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
-
 #include "dispatch/dispatch_support.h"
+#include "support/program_run.h"
 
 namespace dispatch_test {
 namespace {
 
-struct HostRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using HostRun = ProgramRun;
 
 class VellumCallTest : public DispatchTest {
  protected:
@@ -29,28 +15,7 @@ class VellumCallTest : public DispatchTest {
     HostRun registered = Vellum({"register", "--user"});
     ASSERT_EQ(registered.status, 0) << registered.err << registered.out;
   }
-  HostRun Vellum(const std::vector<std::string>& args) {
-    std::string outPath = dir_.File("out.txt"), errPath = dir_.File("err.txt");
-    pid_t child = fork();
-    if (child == 0) {
-      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(QUENBROOK_VELLUM_PATH)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(QUENBROOK_VELLUM_PATH, argv.data());
-      _exit(127);
-    }
-    HostRun run;
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadAll(outPath);
-    run.err = ReadAll(errPath);
-    return run;
-  }
+  HostRun Vellum(const std::vector<std::string>& args) { return RunProgram(QUENBROOK_VELLUM_PATH, args, dir_.Path()); }
 };
 
 TEST_F(VellumCallTest, LinesAndWhatTheyPrint) {

@@ -80,6 +80,18 @@ LONG openStore(const std::string& path, bool create, sqlite3*& db) {
   return status;
 }
 
+LONG openStoreForReading(const std::string& path, sqlite3*& db) {
+  db = nullptr;
+  FileKind kind = FileKind::Missing;
+  LONG status = inspectFile(path, kind);
+  if (status != ERROR_SUCCESS || kind != FileKind::Store) return status;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  status = rc == SQLITE_OK ? configureConnection(db) : statusFromSqlite(rc);
+  if (status == ERROR_SUCCESS) status = verifyStore(db);
+  if (status != ERROR_SUCCESS) closeConnection(db);
+  return status;
+}
+
 LONG Store::current(std::shared_ptr<Store>& store) {
   static std::mutex mutex;
   static std::shared_ptr<Store> cached;
@@ -100,9 +112,12 @@ Store::~Store() {
 LONG Store::run(bool write, const Body& body) {
   std::lock_guard lock(mutex_);
   LONG status = ERROR_SUCCESS;
+  // Lookups share one read-only connection; the first write replaces it with a writable one.
+  if (db_ && write && readOnly_) closeConnection(db_);
   if (!db_) {
-    status = openStore(path_, write, db_);
+    status = write ? openStore(path_, true, db_) : openStoreForReading(path_, db_);
     if (status != ERROR_SUCCESS) return status;
+    readOnly_ = !write;
   }
   sqlite3* empty = nullptr;
   if (!db_) {

@@ -21,6 +21,9 @@ LONG guardedBody(const Body& body, sqlite3* db) noexcept;
 // Opens the store at `path`, checked and configured. A missing (or still empty) store gives
 // a null connection unless `create` is set, which creates it.
 LONG openStore(const std::string& path, bool create, sqlite3*& db);
+// The same store opened read-only, for lookups: one connection, checked as above; a missing
+// or empty store gives a null connection.
+LONG openStoreForReading(const std::string& path, sqlite3*& db);
 
 class Store {
  public:
@@ -44,6 +47,7 @@ class Store {
   pid_t owner_;  // a connection inherited through fork() is never touched
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  bool readOnly_ = false;  // db_ was opened for lookups only
 };
 
 }  // namespace quenbrook::registry

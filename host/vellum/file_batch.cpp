@@ -1,0 +1,52 @@
+#include "host/vellum/file_batch.h"
+
+#include <cstdio>
+
+#include "host/vellum/host_text.h"
+#include "host/vellum/mp3_search.h"
+#include "host/vellum/progress_line.h"
+#include "host/vellum/tag_factory.h"
+#include "host/vellum/tag_session.h"
+
+bool IsMany(const std::vector<std::string>& operands, bool recursive) { return recursive || operands.size() > 1; }
+
+int RunBatch(const std::vector<std::string>& operands, const BatchSettings& settings, const FileWork& work) {
+  FileList list = CollectFiles(operands, settings.recursive);
+  bool failed = list.failed;
+  ProgressLine progress(!settings.quiet, list.files.size());
+  CComPtr<IVellumTag> tag;
+  for (size_t i = 0; i < list.files.size(); ++i) {
+    const std::string& path = list.files[i];
+    progress.Hide();
+    std::string problem = settings.checkReadable ? CheckReadable(path) : std::string();
+    if (!problem.empty()) {
+      std::fprintf(stderr, "vellum: %s%s\n", problem.c_str(), settings.linkFailureSuffix.c_str());
+      failed = true;
+      progress.Update(i + 1);
+      continue;
+    }
+    if (!tag) {
+      HRESULT hr = CreateTagObject(&tag);
+      if (FAILED(hr)) {
+        // Every file would fail alike.
+        std::fprintf(stderr, "vellum: %s%s\n", CreationFailureText(hr).c_str(), settings.linkFailureSuffix.c_str());
+        return 1;
+      }
+      if (settings.prepare) settings.prepare(tag);
+    }
+    // Clear first: Link adds the new file's frames to those the tag holds.
+    CComBSTR name(Utf16(path).c_str());
+    HRESULT hr = tag->Clear();
+    if (SUCCEEDED(hr)) hr = tag->Link(name);
+    if (FAILED(hr)) {
+      std::fprintf(stderr, "vellum: %s: %s%s\n", path.c_str(), FailureText(hr).c_str(),
+                   settings.linkFailureSuffix.c_str());
+      failed = true;
+    } else if (!work(tag, path)) {
+      failed = true;
+    }
+    progress.Update(i + 1);
+  }
+  progress.Hide();
+  return failed ? 1 : 0;
+}

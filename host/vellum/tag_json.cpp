@@ -1,0 +1,81 @@
+#include "host/vellum/tag_json.h"
+
+#include "host/vellum/host_text.h"
+#include "host/vellum/json_text.h"
+#include "host/vellum/ole_dates.h"
+
+namespace {
+using json = nlohmann::ordered_json;
+
+json FieldJson(const FieldReading& field, bool withData) {
+  json value = {{"field", field.id}};
+  switch (field.kind) {
+    case FieldKind::Number:
+      value["kind"] = "number";
+      value["value"] = field.number;
+      break;
+    case FieldKind::Binary:
+      value["kind"] = "binary";
+      value.update(JsonBinary(field.data, withData));
+      break;
+    case FieldKind::Text: {
+      value["kind"] = "text";
+      json items = json::array();
+      for (const std::u16string& text : field.texts) items.push_back(JsonText(text));
+      value["value"] = std::move(items);
+      break;
+    }
+  }
+  return value;
+}
+
+json PropertiesJson(const TagReading& reading) {
+  json properties = json::object();
+  for (const PropertyReading& property : reading.properties) {
+    json& value = properties[PropertyName(property.property)];
+    if (FAILED(property.status)) continue;  // null: it could not be read
+    if (property.property == HostProperty::Track || property.property == HostProperty::Genre)
+      value = property.number;
+    else if (property.text)
+      value = JsonText(*property.text);
+  }
+  return properties;
+}
+}  // namespace
+
+json TagJson(const std::string& path, const TagReading& reading, bool withData) {
+  json document = {{"file", path},
+                   {"tags", {{"ID3v1", reading.v1}, {"ID3v2", reading.v2}, {"Lyrics3", reading.lyrics}}},
+                   {"properties", PropertiesJson(reading)}};
+  json counters = json::array();
+  for (const CounterReading& counter : reading.counters) {
+    if (FAILED(counter.addressStatus)) continue;
+    json entry = {{"position", counter.position}, {"address", JsonText(counter.address)}};
+    entry["play_count"] = SUCCEEDED(counter.playStatus) ? json(counter.plays) : json();
+    entry["rating"] = SUCCEEDED(counter.ratingStatus) ? json(counter.rating) : json();
+    counters.push_back(std::move(entry));
+  }
+  document["counters"] = std::move(counters);
+  for (const NumberReading& number : reading.numbers) {
+    json& value = document[number.name];
+    if (FAILED(number.status)) continue;
+    if (!number.isDate) {
+      value = number.value;
+      continue;
+    }
+    std::optional<std::string> date = number.value == 0 ? std::nullopt : DateText(number.value);
+    value = {{"value", number.value}, {"date", date ? json(*date) : json()}};
+  }
+  json frames = json::array();
+  for (const FrameReading& frame : reading.frames) {
+    json fields = json::array();
+    for (const FieldReading& field : frame.fields) fields.push_back(FieldJson(field, withData));
+    frames.push_back({{"position", frame.position},
+                      {"id", FourCharacterId(frame.id)},
+                      {"number", static_cast<int>(frame.id)},
+                      {"name", JsonText(frame.name)},
+                      {"fields", std::move(fields)}});
+  }
+  document["frames"] = std::move(frames);
+  return document;
+}

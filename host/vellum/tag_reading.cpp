@@ -1,0 +1,112 @@
+#include "host/vellum/tag_reading.h"
+
+#include <atlbase.h>
+
+#include "host/vellum/tag_session.h"
+
+namespace {
+PropertyReading ReadProperty(IVellumTag* tag, HostProperty property) {
+  PropertyReading reading;
+  reading.property = property;
+  if (property == HostProperty::Track || property == HostProperty::Genre) {
+    reading.status = property == HostProperty::Track ? tag->get_Track(&reading.number) : tag->get_Genre(&reading.number);
+    return reading;
+  }
+  CComBSTR text;
+  switch (property) {
+    case HostProperty::Title: reading.status = tag->get_Title(&text); break;
+    case HostProperty::Artist: reading.status = tag->get_Artist(&text); break;
+    case HostProperty::Album: reading.status = tag->get_Album(&text); break;
+    case HostProperty::Year: reading.status = tag->get_Year(&text); break;
+    default: reading.status = tag->get_Comment(&text); break;
+  }
+  if (text.m_str != nullptr) reading.text = ShownText(text);
+  return reading;
+}
+
+bool IsTrue(VARIANT_BOOL value) { return value == VARIANT_TRUE; }
+
+// The play count and rating stored for the address of a popularimeter frame.
+CounterReading ReadCounter(IVellumTag* tag, IVellumFrame* frame, LONG position) {
+  CounterReading reading;
+  reading.position = position;
+  CComPtr<IVellumField> field;
+  CComBSTR address;
+  reading.addressStatus = frame->get_Field(ID3_FIELD_EMAIL, &field);
+  if (SUCCEEDED(reading.addressStatus) && !field) reading.addressStatus = E_FAIL;
+  if (SUCCEEDED(reading.addressStatus)) reading.addressStatus = field->get_Text(1, &address);
+  if (FAILED(reading.addressStatus)) return reading;
+  reading.address = address.m_str ? std::u16string(address.m_str) : std::u16string();
+  LONG plays = 0;
+  reading.playStatus = tag->get_PlayCount(address, &plays);
+  reading.plays = static_cast<ULONG>(plays);
+  reading.ratingStatus = tag->get_Popularity(address, &reading.rating);
+  return reading;
+}
+
+// The frames in order, through the tag's enumerator.
+void ReadFrames(IVellumTag* tag, TagReading& reading) {
+  CComPtr<IUnknown> unknown;
+  CComPtr<IEnumVARIANT> frames;
+  HRESULT hr = tag->get__NewEnum(&unknown);
+  if (SUCCEEDED(hr)) hr = unknown.QueryInterface(IID_IEnumVARIANT, &frames);
+  if (FAILED(hr)) {
+    reading.framesError = FailureText(hr);
+    return;
+  }
+  for (LONG i = 0;; ++i) {
+    VARIANT item;
+    ULONG fetched = 0;
+    hr = frames->Next(1, &item, &fetched);
+    if (FAILED(hr)) {
+      reading.framesError = "frame " + std::to_string(i) + ": " + FailureText(hr);
+      return;
+    }
+    if (fetched == 0) return;
+    CComPtr<IVellumFrame> frame;
+    if (item.vt == VT_DISPATCH && item.pdispVal != nullptr) {
+      item.pdispVal->QueryInterface(IID_IVellumFrame, reinterpret_cast<void**>(&frame));
+      item.pdispVal->Release();
+    }
+    if (!frame) {
+      reading.framesError = "frame " + std::to_string(i) + ": not a frame object";
+      return;
+    }
+    FrameReading shown;
+    shown.position = i;
+    CComBSTR name;
+    frame->get_ID(&shown.id);
+    frame->get_FrameName(&name);
+    shown.name = name.m_str ? std::u16string(name.m_str) : std::u16string();
+    shown.fields = ReadFields(frame, shown.id);
+    reading.frames.push_back(std::move(shown));
+    if (reading.frames.back().id == ID3_POPULARIMETER) reading.counters.push_back(ReadCounter(tag, frame, i));
+  }
+}
+}  // namespace
+
+TagReading ReadTag(IVellumTag* tag) {
+  TagReading reading;
+  for (HostProperty property : kHostProperties) reading.properties.push_back(ReadProperty(tag, property));
+  VARIANT_BOOL v1 = VARIANT_FALSE, v2 = VARIANT_FALSE, lyrics = VARIANT_FALSE;
+  tag->get_HasV1Tag(&v1);
+  tag->get_HasV2Tag(&v2);
+  tag->get_HasLyrics(&lyrics);
+  reading.v1 = IsTrue(v1);
+  reading.v2 = IsTrue(v2);
+  reading.lyrics = IsTrue(lyrics);
+  HRESULT hr = tag->get_Count(&reading.count);
+  if (FAILED(hr)) {
+    reading.framesError = FailureText(hr);
+    return reading;
+  }
+  reading.countRead = true;
+  ReadFrames(tag, reading);
+  if (!reading.framesError.empty()) return reading;
+  DATE lastPlayed = 0, tagCreated = 0;
+  DOUBLE volume = 0;
+  reading.numbers.push_back({"LastPlayed", tag->get_LastPlayed(&lastPlayed), lastPlayed, true});
+  reading.numbers.push_back({"TagCreated", tag->get_TagCreated(&tagCreated), tagCreated, true});
+  reading.numbers.push_back({"PercentVolumeAdjust", tag->get_PercentVolumeAdjust(&volume), volume, false});
+  return reading;
+}

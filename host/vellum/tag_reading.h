@@ -1,0 +1,59 @@
+// Everything `vellum show` reports of a linked tag, read once through the interfaces, for
+// the listing and for JSON.
+#pragma once
+#include <ole2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quenbrook_h.h"
+#include "host/vellum/field_values.h"
+#include "host/vellum/property_names.h"
+
+struct PropertyReading {
+  HostProperty property = HostProperty::Title;
+  HRESULT status = S_OK;
+  std::optional<std::u16string> text;  // the text properties; nullopt for no frame
+  LONG number = 0;                     // Track and Genre
+};
+
+struct FrameReading {
+  LONG position = 0;
+  eID3FrameTypes id = ID3_NOFRAME;
+  std::u16string name;
+  std::vector<FieldReading> fields;
+};
+
+// The play count and rating of one popularimeter address.
+struct CounterReading {
+  LONG position = 0;
+  HRESULT addressStatus = S_OK;
+  std::u16string address;
+  HRESULT playStatus = S_OK, ratingStatus = S_OK;
+  ULONG plays = 0;
+  SHORT rating = 0;
+};
+
+struct NumberReading {
+  const char* name;
+  HRESULT status = S_OK;
+  double value = 0;
+  bool isDate = false;
+};
+
+struct TagReading {
+  std::vector<PropertyReading> properties;
+  bool v1 = false, v2 = false, lyrics = false;
+  bool countRead = false;
+  LONG count = 0;
+  std::vector<FrameReading> frames;
+  // Set when the frames could not all be read; the frames read before stay.
+  std::string framesError;
+  std::vector<CounterReading> counters;
+  std::vector<NumberReading> numbers;  // LastPlayed, TagCreated, PercentVolumeAdjust
+};
+
+// Reads the tag: properties, kinds of tag, frames in order with their fields, counters and
+// dated values.
+TagReading ReadTag(IVellumTag* tag);
