@@ -4,22 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
+#include "tag/directory_entry.h"
 #include "tag/file_lock.h"
 #include "tag/write_journal.h"
 
 namespace {
 // Attempts when the file is replaced, or a writer dies, between opening and locking.
 constexpr int kAttempts = 4;
-
-std::optional<std::string> Resolved(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return std::nullopt;
-  std::string target(resolved);
-  free(resolved);
-  return target;
-}
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -51,7 +43,7 @@ std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct st
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    std::optional<std::string> target = Resolved(path);
+    std::optional<std::string> target = ResolvedPath(path);
     if (!target) return std::nullopt;
     if (JournalExists(*target) && !RollBack(path, *target, info)) return std::nullopt;
     if (LockWithin(fd.Get(), LockMode::Shared, kReaderPatience) != 0) return std::nullopt;

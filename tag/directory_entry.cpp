@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "common/unique_fd.h"
 
 DirectoryEntry SplitPath(const std::string& path) {
@@ -14,4 +16,12 @@ DirectoryEntry SplitPath(const std::string& path) {
 void SyncDirectory(const std::string& directory) {
   UniqueFd fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.Get() >= 0) fsync(fd.Get());
+}
+
+std::optional<std::string> ResolvedPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::string target(resolved);
+  free(resolved);
+  return target;
 }

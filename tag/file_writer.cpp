@@ -132,14 +132,6 @@ struct LinkedFile {
 
 FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
-std::optional<std::string> Resolved(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return std::nullopt;
-  std::string target(resolved);
-  free(resolved);
-  return target;
-}
-
 WriteResult LockFailure(int error) {
   return error == EWOULDBLOCK ? Failure(WriteStatus::InUse, error) : Failure(WriteStatus::IoError, error);
 }
@@ -169,7 +161,7 @@ WriteResult OpenLinkedFile(const std::string& path, const ExpectedFile& expected
   const int flags = fcntl(fd.Get(), F_GETFL);
   if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Failure(WriteStatus::IoError, errno);
   // The file a symbolic link points to is the one written, and its journal lies beside it.
-  std::optional<std::string> target = Resolved(path);
+  std::optional<std::string> target = ResolvedPath(path);
   if (!target) return CreateFailure(errno);
   if (int error = LockWithin(fd.Get(), LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
   if (int error = RollBackInterruptedWrite(*target, fd.Get())) return WriteFailure(error);
@@ -236,11 +228,17 @@ WriteResult ReplaceThroughNewFile(LinkedFile& linked, const ExpectedFile& expect
   }
   if (WriteResult owned = TakeOverOwnership(in, out, linked.info); !owned.Succeeded()) return owned;
 
-  // The lock was given up for a moment while it changed: everything is checked again.
+  // The lock was given up for a moment while it changed: another writer may have written
+  // the file meanwhile (and been killed doing so), and the copy would not hold its change.
+  // Any write, rollback or change of attributes moves the change time.
+  const struct stat copied = linked.info;
   if (int error = LockWithin(in, LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
+  if (int error = RollBackInterruptedWrite(linked.target, in)) return WriteFailure(error);
   if (fstat(in, &linked.info) != 0) return Failure(WriteStatus::IoError, errno);
   if (WriteResult unchanged = CheckExpected(linked, expected); !unchanged.Succeeded()) return unchanged;
-  if (static_cast<uint64_t>(linked.info.st_size) != tailStart + tailLength) return Failure(WriteStatus::TagsChanged, 0);
+  if (linked.info.st_size != copied.st_size || linked.info.st_ctim.tv_sec != copied.st_ctim.tv_sec ||
+      linked.info.st_ctim.tv_nsec != copied.st_ctim.tv_nsec)
+    return Failure(WriteStatus::TagsChanged, 0);
   if (int error = temporary.Commit(linked.target)) return CreateFailure(error);
   SyncDirectory(entry.directory);
   // The new file is locked by the temporary until it goes.
@@ -307,7 +305,7 @@ WriteResult RemoveRegion(const std::string& path, const ExpectedFile& expected, 
 WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length) {
   // An existing file (through a symbolic link, its target) is replaced and keeps its mode,
   // owner and extended attributes; a new one is made with the usual permissions.
-  const std::string target = Resolved(path).value_or(path);
+  const std::string target = ResolvedPath(path).value_or(path);
   const DirectoryEntry entry = SplitPath(target);
   struct stat info;
   const bool exists = stat(target.c_str(), &info) == 0;
