@@ -136,7 +136,7 @@ def killed_saves(directory, kind, deadline):
     run("set", path, "Title=timed")
     span = time.monotonic() - started
     current = "timed" if kind == "in-place" else None
-    trials = killed = 0
+    trials = killed = journals = 0
     while time.monotonic() < deadline:
         trials += 1
         trial = f"{kind} {trials}"
@@ -144,7 +144,14 @@ def killed_saves(directory, kind, deadline):
         key = "Title" if kind == "in-place" else "Comment"
         writer = subprocess.Popen([VELLUM, "set", path, f"{key}={new}"], stdout=subprocess.DEVNULL,
                                   stderr=subprocess.PIPE)
-        time.sleep(random.uniform(0, span * 1.2))
+        if kind == "in-place" and trials % 2 == 0:
+            # Every other save is killed once its journal appears: while the file is written.
+            journal = os.path.join(directory, f".{name}.quenbrook-journal")
+            waited = time.monotonic()
+            while not os.path.exists(journal) and writer.poll() is None and time.monotonic() - waited < span * 3:
+                pass
+        else:
+            time.sleep(random.uniform(0, span * 1.2))
         writer.send_signal(signal.SIGKILL)
         status = writer.wait(timeout=STEP_TIMEOUT)
         if status == -signal.SIGKILL:
@@ -156,6 +163,7 @@ def killed_saves(directory, kind, deadline):
             fail(f"{trial}: vellum set failed: {writer.stderr.read().decode().strip()}")
             expected = {current}
         writer.stderr.close()
+        journals += os.path.exists(os.path.join(directory, f".{name}.quenbrook-journal"))
         value = check_file(path, expected, reference, trial, frame_id)
         if value in expected:
             current = value
@@ -165,7 +173,7 @@ def killed_saves(directory, kind, deadline):
         fail(f"{kind}: the last save failed")
     if leftovers(directory, name):
         fail(f"{kind}: left beside the file after the last save: {leftovers(directory, name)}")
-    print(f"{kind}: {trials} saves, {killed} killed", flush=True)
+    print(f"{kind}: {trials} saves, {killed} killed, {journals} journals left to roll back", flush=True)
 
 
 # Each concurrent writer sets a key of its own; mutagen's frame for it.
