@@ -101,9 +101,7 @@ void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& r
       if (compressed.first == id && compressed.second == ordinal) frame->SetCompression(true);
   }
 }
-}  // namespace
 
-namespace {
 std::optional<ContentFingerprint> FingerprintOfTags(int fd, uint64_t size, const tagreader::TagReport& v2,
                                                     const tagreader::TrailingTags& trailing) {
   return FingerprintOf(fd, size, v2.present ? std::min(v2.tagEnd, size) : 0, trailing.audioEnd);
