@@ -46,7 +46,12 @@ std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct st
     std::optional<std::string> target = ResolvedPath(path);
     if (!target) return std::nullopt;
     if (JournalExists(*target) && !RollBack(path, *target, info)) return std::nullopt;
-    if (LockWithin(fd.Get(), LockMode::Shared, kReaderPatience) != 0) return std::nullopt;
+    const int locked = LockWithin(fd.Get(), LockMode::Shared, kReaderPatience);
+    // A lock held that long is another program's: while it holds it no writer of the server
+    // can begin, and one that is writing in place has its journal beside the file. Without
+    // a journal the file is read unlocked, as a file of programs that lock it for long.
+    if (locked == EWOULDBLOCK && JournalExists(*target)) return std::nullopt;
+    if (locked != 0 && locked != EWOULDBLOCK) return std::nullopt;
     // Under the shared lock no writer is at work: a journal now is one a writer left when it
     // died, and a file replaced meanwhile is read anew.
     struct stat now;

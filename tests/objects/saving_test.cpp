@@ -226,7 +226,9 @@ TEST(Saving, FailedWritesAreReportedAndLeaveTheFileWhole) {
     int fd = open(path.c_str(), O_RDONLY);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     CComPtr<IVellumTag> tag = LinkedTag(path);
+    EXPECT_EQ(FrameCount(tag), 2);  // read without the lock, after a wait
     EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
+    EXPECT_NE(RecordText().find(u"another program has it locked"), std::u16string::npos);
     EXPECT_EQ(tag->SaveV1Tag(), kWriteFailure);
     EXPECT_EQ(tag->StripV2Tag(), kWriteFailure);
     close(fd);

@@ -267,6 +267,26 @@ TEST(CrashSafety, AWriterWaitsAMomentForAnotherHoldersLock) {
   EXPECT_EQ(result.status, WriteStatus::Ok);
 }
 
+TEST(CrashSafety, AReaderWaitsForAnotherProgramsLockThenReadsUnlessASaveIsUnderWay) {
+  TempDir dir;
+  const std::string path = dir.File("song.mp3");
+  WriteBytes(path, Pattern(kFileSize, 13));
+  const int lock = open(path.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  struct stat info;
+  EXPECT_TRUE(OpenForConsistentRead(path, info));
+  // A journal beside a locked file: a save of the server is writing it.
+  WriteBytes(JournalPath(path), {1});
+  EXPECT_FALSE(OpenForConsistentRead(path, info));
+  close(lock);
+  // Unlocked, the same journal is one a killed save left: not a complete one, so the file
+  // was never written and the journal is only removed.
+  const Bytes before = ReadBytes(path);
+  EXPECT_TRUE(OpenForConsistentRead(path, info));
+  EXPECT_FALSE(Exists(JournalPath(path)));
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
 TEST(CrashSafety, TheNewFileKeepsExtendedAttributesAndTheAccessControlList) {
   TempDir dir;
   const std::string path = dir.File("song.mp3");
