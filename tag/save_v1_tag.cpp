@@ -1,9 +1,9 @@
 #include <atlbase.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "common/file_names.h"
 #include "common/member_guard.h"
+#include "tag/consistent_read.h"
 #include "tag/file_writer.h"
 #include "tag/id3v1_record.h"
 #include "tag/vellum_tag.h"
@@ -48,13 +48,12 @@ STDMETHODIMP CVellumTag::SaveV1Tag() {
     if (!identity || !m_file || !(*identity == FileIdentity{m_file->device, m_file->inode}))
       return ReportWriteFailure("the file its name names is not the file that was linked");
 
+    // Read as every reader of the server reads, after an interrupted save is rolled back.
     std::optional<tagreader::TrailingTags> trailing;
     {
-      int fd = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) {
-        trailing = tagreader::locateTrailingTagsInFile(fd);
-        close(fd);
-      }
+      struct stat info;
+      if (std::optional<UniqueFd> fd = OpenForConsistentRead(*path, info))
+        trailing = tagreader::locateTrailingTagsInFile(fd->Get());
     }
     if (!trailing) return ReportWriteFailure("it could not be read");
     uint64_t keep = trailing->hasId3v1 ? trailing->id3v1Offset : trailing->audioEnd;
