@@ -45,7 +45,9 @@ std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct st
     if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     std::optional<std::string> target = ResolvedPath(path);
     if (!target) return std::nullopt;
-    if (JournalExists(*target) && !RollBack(path, *target, info)) return std::nullopt;
+    // A reader that may not write the file reads it only when there is nothing to roll back.
+    if (JournalExists(*target) && !RollBack(path, *target, info) && !NothingToRollBack(*target, fd.Get()))
+      return std::nullopt;
     const int locked = LockWithin(fd.Get(), LockMode::Shared, kReaderPatience);
     // A lock held that long is another program's: while it holds it no writer of the server
     // can begin, and one that is writing in place has its journal beside the file. Without
@@ -55,7 +57,8 @@ std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct st
     // Under the shared lock no writer is at work: a journal now is one a writer left when it
     // died, and a file replaced meanwhile is read anew.
     struct stat now;
-    if (JournalExists(*target) || stat(path.c_str(), &now) != 0 || !SameFile(now, info)) continue;
+    if (stat(path.c_str(), &now) != 0 || !SameFile(now, info)) continue;
+    if (JournalExists(*target) && !NothingToRollBack(*target, fd.Get())) continue;
     if (fstat(fd.Get(), &info) != 0 || !ReadsAsItsSize(fd.Get(), info)) return std::nullopt;
     return fd;
   }

@@ -115,28 +115,65 @@ int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t
   return RemoveJournal(target);
 }
 
-int RollBackInterruptedWrite(const std::string& target, int fd) {
-  const std::string journalPath = JournalPath(target);
-  UniqueFd journal(open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (journal.Get() < 0) return errno == ENOENT ? 0 : errno;
-  struct stat journalInfo, fileInfo;
-  if (fstat(journal.Get(), &journalInfo) != 0 || fstat(fd, &fileInfo) != 0) return errno;
-  if (!S_ISREG(journalInfo.st_mode)) return EINVAL;
-
+namespace {
+// What a journal found beside a file says about it.
+struct FoundJournal {
+  int error = 0;         // the journal could not be examined
+  bool present = false;  // there is one
+  // It records a write of this file: complete, checked, of this device and inode.
+  bool ofThisFile = false;
   Header header{};
+  std::vector<uint8_t> saved;
+};
+
+FoundJournal FindJournal(const std::string& target, int fd) {
+  FoundJournal found;
+  UniqueFd journal(open(JournalPath(target).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (journal.Get() < 0) {
+    if (errno != ENOENT) found.error = errno;
+    return found;
+  }
+  found.present = true;
+  struct stat journalInfo, fileInfo;
+  if (fstat(journal.Get(), &journalInfo) != 0 || fstat(fd, &fileInfo) != 0) {
+    found.error = errno;
+    return found;
+  }
+  if (!S_ISREG(journalInfo.st_mode)) {
+    found.error = EINVAL;
+    return found;
+  }
+  Header& header = found.header;
   const auto journalSize = static_cast<uint64_t>(journalInfo.st_size);
   bool complete = journalSize >= sizeof header &&
                   ReadAll(journal.Get(), reinterpret_cast<uint8_t*>(&header), sizeof header, 0) == 0 &&
                   std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 && header.length == journalSize - sizeof header;
-  std::vector<uint8_t> saved;
   if (complete) {
-    saved.resize(static_cast<size_t>(header.length));
-    complete = ReadAll(journal.Get(), saved.data(), saved.size(), sizeof header) == 0 &&
-               header.checksum == ChecksumOf(header, saved.data(), saved.size());
+    found.saved.resize(static_cast<size_t>(header.length));
+    complete = ReadAll(journal.Get(), found.saved.data(), found.saved.size(), sizeof header) == 0 &&
+               header.checksum == ChecksumOf(header, found.saved.data(), found.saved.size());
   }
-  const bool ofThisFile = complete && header.device == static_cast<uint64_t>(fileInfo.st_dev) &&
-                          header.inode == static_cast<uint64_t>(fileInfo.st_ino);
-  if (ofThisFile)
-    if (int error = Restore(fd, header, saved.data())) return error;
+  found.ofThisFile = complete && header.device == static_cast<uint64_t>(fileInfo.st_dev) &&
+                     header.inode == static_cast<uint64_t>(fileInfo.st_ino);
+  return found;
+}
+}  // namespace
+
+int RollBackInterruptedWrite(const std::string& target, int fd) {
+  FoundJournal found = FindJournal(target, fd);
+  if (found.error != 0) return found.error;
+  if (!found.present) return 0;
+  if (found.ofThisFile)
+    if (int error = Restore(fd, found.header, found.saved.data())) return error;
   return RemoveJournal(target);
+}
+
+bool NothingToRollBack(const std::string& target, int fd) {
+  FoundJournal found = FindJournal(target, fd);
+  if (found.error != 0) return false;
+  if (!found.ofThisFile) return true;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || static_cast<uint64_t>(info.st_size) != found.header.oldSize) return false;
+  std::vector<uint8_t> now(found.saved.size());
+  return ReadAll(fd, now.data(), now.size(), found.header.offset) == 0 && now == found.saved;
 }

@@ -30,3 +30,9 @@ int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t
 // that was not completely written (the write it was for never began) or that belongs to
 // another file is removed. 0 or errno; the journal stays when the rollback failed.
 int RollBackInterruptedWrite(const std::string& target, int fd);
+
+// Whether the file at `target` (open in `fd`, for reading) is wholly as before the write its
+// journal records, so that it can be read without rolling the journal back: there is none,
+// it was never completely written (the write did not begin), it belongs to another file,
+// or the file still holds every byte it saved. For readers that may not write the file.
+bool NothingToRollBack(const std::string& target, int fd);

@@ -86,6 +86,15 @@ TEST(CrashSafety, AWriteInPlaceKilledWhileItsJournalExistsIsRolledBackByTheNextR
         },
         [&] { return duringJournal ? Exists(journal) : SizeOf(journal) >= journalComplete; });
     if (!killed) continue;
+    // A reader that may not write the file reads it as it is only when it is wholly old.
+    {
+      const int fd = open(path.c_str(), O_RDONLY);
+      const bool asItIs = NothingToRollBack(path, fd);
+      close(fd);
+      if (asItIs) {
+        EXPECT_TRUE(SameBytes(ReadBytes(path), old)) << "trial " << trial;
+      }
+    }
     struct stat info;
     std::optional<UniqueFd> reading = OpenForConsistentRead(path, info);
     ASSERT_TRUE(reading);
