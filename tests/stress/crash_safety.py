@@ -140,7 +140,14 @@ def killed_saves(directory, kind, deadline):
     while time.monotonic() < deadline:
         trials += 1
         trial = f"{kind} {trials}"
-        new = f"t-{trials:05d}" if kind == "in-place" else "c" * (3000 + 2100 * trials)
+        # A comment grows past the padding each time; a new file before it gets too long to
+        # pass as an argument.
+        growth = trials % 40
+        if kind == "growing" and growth == 0:
+            make_file(path)
+            reference = {"audio": audio_hash(path), "picture": picture_hash(ID3(path))}
+            current = None
+        new = f"t-{trials:05d}" if kind == "in-place" else "c" * (3000 + 2100 * growth)
         key = "Title" if kind == "in-place" else "Comment"
         writer = subprocess.Popen([VELLUM, "set", path, f"{key}={new}"], stdout=subprocess.DEVNULL,
                                   stderr=subprocess.PIPE)
