@@ -122,6 +122,9 @@ struct FoundJournal {
   bool present = false;  // there is one
   // It records a write of this file: complete, checked, of this device and inode.
   bool ofThisFile = false;
+  // Made by this user, the file's owner or the superuser: anyone else who can make files in
+  // the folder could otherwise have the next reader write bytes of theirs into the file.
+  bool trusted = false;
   Header header{};
   std::vector<uint8_t> saved;
 };
@@ -155,6 +158,7 @@ FoundJournal FindJournal(const std::string& target, int fd) {
   }
   found.ofThisFile = complete && header.device == static_cast<uint64_t>(fileInfo.st_dev) &&
                      header.inode == static_cast<uint64_t>(fileInfo.st_ino);
+  found.trusted = journalInfo.st_uid == geteuid() || journalInfo.st_uid == fileInfo.st_uid || journalInfo.st_uid == 0;
   return found;
 }
 }  // namespace
@@ -163,6 +167,7 @@ int RollBackInterruptedWrite(const std::string& target, int fd) {
   FoundJournal found = FindJournal(target, fd);
   if (found.error != 0) return found.error;
   if (!found.present) return 0;
+  if (!found.trusted) return EPERM;
   if (found.ofThisFile)
     if (int error = Restore(fd, found.header, found.saved.data())) return error;
   return RemoveJournal(target);

@@ -28,7 +28,9 @@ int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t
 // Rolls back the write the journal of `target` records, if there is one, and removes the
 // journal. `fd` is the file at `target`, open for writing and exclusively locked. A journal
 // that was not completely written (the write it was for never began) or that belongs to
-// another file is removed. 0 or errno; the journal stays when the rollback failed.
+// another file is removed. 0 or errno; the journal stays when the rollback failed, and one
+// made by a user other than this one, the file's owner or the superuser is never used
+// (EPERM): it may be forged.
 int RollBackInterruptedWrite(const std::string& target, int fd);
 
 // Whether the file at `target` (open in `fd`, for reading) is wholly as before the write its

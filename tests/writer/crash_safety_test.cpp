@@ -109,6 +109,37 @@ TEST(CrashSafety, AWriteInPlaceKilledWhileItsJournalExistsIsRolledBackByTheNextR
   EXPECT_GT(rolledBack, 0) << "no trial was killed while its journal existed";
 }
 
+TEST(CrashSafety, AJournalOfAnotherUserIsNeverRolledBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving the journal another owner needs root";
+  TempDir dir;
+  const std::string path = dir.File("song.mp3");
+  const std::string journal = JournalPath(path);
+  const Bytes fresh = Pattern(kBigRegion, 14);
+  for (int trial = 0; trial < 20; ++trial) {
+    WriteBytes(path, Pattern(kBigRegion, 15));
+    const FileIdentity identity = *IdentifyFile(path);
+    KilledWhile(
+        [&] {
+          return ReplaceRegion(path, identity, 0, kBigRegion, fresh.data(), fresh.size(), WriteMode::AllowInPlace)
+              .Succeeded();
+        },
+        [&] { return SizeOf(journal) >= kBigRegion + 56; });
+    if (SizeOf(journal) < kBigRegion + 56) continue;
+    // Anyone who may make files in the folder could have written it.
+    ASSERT_EQ(chown(journal.c_str(), 12345, 12345), 0);
+    const Bytes before = ReadBytes(path);
+    struct stat info;
+    OpenForConsistentRead(path, info);
+    EXPECT_TRUE(SameBytes(ReadBytes(path), before));
+    EXPECT_TRUE(Exists(journal));
+    const Bytes bytes = Pattern(16, 16);
+    EXPECT_FALSE(ReplaceRegion(path, identity, 0, 16, bytes.data(), bytes.size(), WriteMode::AllowInPlace).Succeeded());
+    EXPECT_TRUE(SameBytes(ReadBytes(path), before));
+    return;
+  }
+  GTEST_SKIP() << "no save was killed with its journal complete";
+}
+
 TEST(CrashSafety, AGrowingWriteKilledAnyTimeLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   const std::string path = dir.File("song.mp3");
