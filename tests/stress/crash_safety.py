@@ -258,6 +258,10 @@ def concurrent_saves(directory, deadline):
 
 def main():
     start = time.monotonic()
+    # The moments of the kills are random; the seed repeats a run (QUENBROOK_STRESS_SEED).
+    seed = int(os.environ.get("QUENBROOK_STRESS_SEED", time.time_ns() % 1000000))
+    random.seed(seed)
+    print(f"crash-safety trials, seed {seed}", flush=True)
     with tempfile.TemporaryDirectory(prefix="quenbrook-stress-") as directory:
         os.environ["QUENBROOK_REGISTRY"] = os.path.join(directory, "registry.db")
         # Killed processes of a sanitizer build are not leak reports.
