@@ -1,5 +1,6 @@
 #include "frame/vellum_field.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error_report.h"
 #include "common/file_names.h"
 #include "common/library_text.h"
 #include "common/member_guard.h"
@@ -17,6 +19,29 @@
 namespace {
 // Files larger than this are not taken into a field.
 constexpr size_t kMaxDataFileSize = 256u * 1024u * 1024u;
+
+// Why a data file could not be written, as the writer found it.
+std::string DataFileFailureText(const WriteResult& result) {
+  switch (result.status) {
+    case WriteStatus::FileChanged:
+      return result.error == ENOTDIR ? "a part of its path is not a folder" : "its folder does not exist";
+    case WriteStatus::NotWritable:
+      return result.error == EISDIR ? "it is a folder" : "it or its folder is read-only";
+    case WriteStatus::NoSpace:
+      return "the disk is full";
+    case WriteStatus::TooLarge:
+      return "it would exceed the file size limit";
+    default:
+      return "of an input/output error";
+  }
+}
+
+// A failed write of a data file: the field's record saying why, with the status every
+// failed write of a file answers.
+HRESULT ReportDataFileFailure(const WriteResult& result) {
+  const std::string text = "The data file could not be written: " + DataFileFailureText(result);
+  return ReportError(*kFieldReport.clsid, text.c_str(), *kFieldReport.iid, HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
+}
 
 // Raised when the library did not store text it was given.
 struct TextNotStored {};
@@ -208,7 +233,9 @@ STDMETHODIMP CVellumField::CopyDataToFile(BSTR FileName) {
     size_t size = field.BinSize();
     if (field.GetType() != ID3FTY_BINARY || data == nullptr || size == 0) return S_OK;
     std::optional<std::string> path = NativeFileName(FileName);
-    if (!path || !WriteWholeFile(*path, data, size).Succeeded()) return ReportFailure(kFieldReport);
+    if (!path) return ReportFailure(kFieldReport);
+    WriteResult result = WriteWholeFile(*path, data, size);
+    if (!result.Succeeded()) return ReportDataFileFailure(result);
     return S_OK;
   });
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the project with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole test suite, compares the type library with
+# UndefinedBehaviorSanitizer and runs the whole test suite and the crash-safety trials
+# (tests/stress), compares the type library with
 # what Wine's runtime reads and what Wine's IDL compiler writes, builds the module,
 # platform, registry and dispatch tests with ThreadSanitizer and runs them, then runs the
 # link fuzzer for a minute and the object tests under valgrind.
@@ -14,6 +15,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+# Saves killed at random moments, concurrent writers and readers, each file checked by
+# mutagen: one minute.
+/usr/bin/python3 tests/stress/crash_safety.py "$build/bin/vellum" 60
 bash scripts/compare_typelib_with_wine.sh "$build/bin/Quenbrook.tlb" "$build"
 bash scripts/compare_typelib_with_widl.sh "$build"
 

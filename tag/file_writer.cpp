@@ -1,10 +1,15 @@
 #include "tag/file_writer.h"
 
 #include "common/unique_fd.h"
+#include "tag/directory_entry.h"
+#include "tag/extended_attributes.h"
+#include "tag/file_lock.h"
+#include "tag/positional_io.h"
+#include "tag/temporary_file.h"
+#include "tag/write_journal.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +26,6 @@ namespace {
 constexpr size_t kCopyChunk = 256 * 1024;
 // End-of-file tags (Lyrics3 and ID3v1) are a few KB; a longer old tail is not kept in memory.
 constexpr uint64_t kLargestTailKeptInMemory = 64 * 1024;
-// Room left in a file name for the temporary's prefix and suffix (NAME_MAX is 255).
-constexpr size_t kLongestNameInTemporary = 200;
 
 WriteResult Failure(WriteStatus status, int error) { return {status, error}; }
 
@@ -85,37 +88,6 @@ class FileSizeSignalBlock {
   bool m_wasPending = false;
 };
 
-// Each returns 0 or the errno of the call that failed.
-int WriteAll(int fd, const uint8_t* data, size_t length, uint64_t offset) {
-  while (length > 0) {
-    const ssize_t written = pwrite(fd, data, length, static_cast<off_t>(offset));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;
-    data += written;
-    length -= static_cast<size_t>(written);
-    offset += static_cast<uint64_t>(written);
-  }
-  return 0;
-}
-
-int ReadAll(int fd, uint8_t* data, size_t length, uint64_t offset) {
-  while (length > 0) {
-    const ssize_t got = pread(fd, data, length, static_cast<off_t>(offset));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (got == 0) return EIO;  // the file became shorter under us
-    data += got;
-    length -= static_cast<size_t>(got);
-    offset += static_cast<uint64_t>(got);
-  }
-  return 0;
-}
-
 bool KernelCannotCopy(int error) {
   return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == EBADF;
 }
@@ -151,35 +123,53 @@ int CopyRange(int in, uint64_t from, int out, uint64_t to, uint64_t length) {
   return 0;
 }
 
-// The linked file, open for writing and locked.
+// The linked file, open for writing and locked, at its path without symbolic links.
 struct LinkedFile {
   UniqueFd fd;
   struct stat info {};
+  std::string target;
 };
 
 FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
-// Opens `path` for writing if it still names the expected file, and locks it. Opened
-// without blocking, so that a FIFO put in its place cannot hang the caller.
-WriteResult OpenLinkedFile(const std::string& path, const FileIdentity& expected, LinkedFile& linked) {
+WriteResult LockFailure(int error) {
+  return error == EWOULDBLOCK ? Failure(WriteStatus::InUse, error) : Failure(WriteStatus::IoError, error);
+}
+
+// Checked under the exclusive lock: the path still names the file, and its tags are still
+// the bytes the caller read.
+WriteResult CheckExpected(const LinkedFile& linked, const ExpectedFile& expected) {
+  if (IdentifyFile(linked.target) != expected.identity) return Failure(WriteStatus::FileChanged, 0);
+  if (!expected.content) return {};
+  const ContentFingerprint& content = *expected.content;
+  if (static_cast<uint64_t>(linked.info.st_size) != content.size ||
+      FingerprintOf(linked.fd.Get(), content.size, content.headLength, content.tailStart) != content)
+    return Failure(WriteStatus::TagsChanged, 0);
+  return {};
+}
+
+// Opens `path` for writing if it names the expected file, locks it, rolls back an
+// interrupted write and checks that the file is still what the caller read. Opened without
+// blocking, so that a FIFO put in its place cannot hang the caller.
+WriteResult OpenLinkedFile(const std::string& path, const ExpectedFile& expected, LinkedFile& linked) {
   UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.Get() < 0) return CreateFailure(errno);
   struct stat info;
   if (fstat(fd.Get(), &info) != 0) return Failure(WriteStatus::IoError, errno);
-  if (!(IdentityOf(info) == expected)) return Failure(WriteStatus::FileChanged, 0);
+  if (!(IdentityOf(info) == expected.identity)) return Failure(WriteStatus::FileChanged, 0);
   if (!S_ISREG(info.st_mode)) return Failure(WriteStatus::IoError, EINVAL);
   const int flags = fcntl(fd.Get(), F_GETFL);
   if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Failure(WriteStatus::IoError, errno);
-  while (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return Failure(WriteStatus::InUse, errno);
-    // A file system without advisory locks is written unlocked.
-    if (errno == ENOLCK || errno == EOPNOTSUPP) break;
-    return Failure(WriteStatus::IoError, errno);
-  }
+  // The file a symbolic link points to is the one written, and its journal lies beside it.
+  std::optional<std::string> target = ResolvedPath(path);
+  if (!target) return CreateFailure(errno);
+  if (int error = LockWithin(fd.Get(), LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
+  if (int error = RollBackInterruptedWrite(*target, fd.Get())) return WriteFailure(error);
+  if (fstat(fd.Get(), &info) != 0) return Failure(WriteStatus::IoError, errno);
   linked.fd = std::move(fd);
   linked.info = info;
-  return {};
+  linked.target = *target;
+  return CheckExpected(linked, expected);
 }
 
 bool RegionLiesInFile(const LinkedFile& linked, uint64_t start, uint64_t length) {
@@ -187,83 +177,48 @@ bool RegionLiesInFile(const LinkedFile& linked, uint64_t start, uint64_t length)
   return start <= size && length <= size - start;
 }
 
-// Overwrites the region with bytes of the same length, putting the old ones back on failure.
-WriteResult OverwriteInPlace(const LinkedFile& linked, uint64_t start, const uint8_t* newBytes, size_t length) {
-  const int fd = linked.fd.Get();
-  std::vector<uint8_t> old(length);
-  if (int error = ReadAll(fd, old.data(), length, start)) return Failure(WriteStatus::IoError, error);
-  FileSizeSignalBlock signalBlock;
-  int error = WriteAll(fd, newBytes, length, start);
-  if (error == 0 && fdatasync(fd) != 0) error = errno;
-  if (error == 0) return {};
-  WriteAll(fd, old.data(), length, start);
-  fdatasync(fd);
-  return WriteFailure(error);
-}
-
-// The temporary beside the target, removed again unless it was renamed over the target.
-class Temporary {
- public:
-  ~Temporary() {
-    if (!m_path.empty()) unlink(m_path.c_str());
+// Makes bytes [start, start + length) `bytes` and the size `newSize`, in the file itself,
+// through the journal; journals and partial writes stay within the file's directory.
+WriteResult WriteInPlace(const LinkedFile& linked, uint64_t start, const uint8_t* bytes, size_t length,
+                         uint64_t newSize, const WrittenFileReader& readBack) {
+  {
+    FileSizeSignalBlock signalBlock;
+    const int error = WriteJournaled(linked.target, linked.fd.Get(), static_cast<uint64_t>(linked.info.st_size), start,
+                                     bytes, length, newSize);
+    if (error != 0) return CreateFailure(error);
   }
-  WriteResult Create(const std::string& directory, const std::string& name) {
-    std::string pattern = directory + "/." + name.substr(0, kLongestNameInTemporary) + ".quenbrook-XXXXXX";
-    // mkostemp creates with O_CREAT | O_EXCL and mode 0600.
-    UniqueFd fd(mkostemp(pattern.data(), O_CLOEXEC));
-    if (fd.Get() < 0) return CreateFailure(errno);
-    m_fd = std::move(fd);
-    m_path = pattern;
-    return {};
-  }
-  int Fd() const { return m_fd.Get(); }
-  const std::string& Path() const { return m_path; }
-  void Committed() { m_path.clear(); }
-
- private:
-  UniqueFd m_fd;
-  std::string m_path;
-};
-
-// Gives the new file the original's owner, group and mode. The owner can only be kept by a
-// privileged process; the group also by an owner who belongs to it. Ownership goes first:
-// changing it clears the set-user-ID and set-group-ID bits.
-WriteResult TakeOverOwnership(int fd, const struct stat& original) {
-  if (fchown(fd, original.st_uid, original.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), original.st_gid);
-  if (fchmod(fd, original.st_mode & 07777) != 0) return Failure(WriteStatus::IoError, errno);
+  if (readBack) readBack(linked.fd.Get());
   return {};
 }
 
-// The directory fsync makes the rename itself durable. The new content is already in place
-// when it fails, so the write still counts as done.
-void SyncDirectory(const std::string& directory) {
-  UniqueFd fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Get() >= 0) fsync(fd.Get());
+// Gives the new file the original's owner, group, mode and extended attributes. The owner
+// can only be kept by a privileged process; the group also by an owner who belongs to it.
+// Ownership goes first: changing it clears the set-user-ID and set-group-ID bits. The access
+// control list, an extended attribute, comes last and agrees with the mode it was set with.
+WriteResult TakeOverOwnership(int from, int fd, const struct stat& original) {
+  if (fchown(fd, original.st_uid, original.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), original.st_gid);
+  if (fchmod(fd, original.st_mode & 07777) != 0) return Failure(WriteStatus::IoError, errno);
+  if (from >= 0)
+    if (int error = CopyExtendedAttributes(from, fd)) return WriteFailure(error);
+  return {};
 }
 
 // Writes the changed file as a new file in the same directory and renames it over the
 // target. The rename replaces only this directory entry: other hard links keep the old
 // content, the price of never exposing a half-written file.
-WriteResult ReplaceThroughNewFile(const std::string& path, const LinkedFile& linked, uint64_t start,
-                                  uint64_t length, const uint8_t* newBytes, size_t newLength) {
-  // The file a symbolic link points to is replaced, so that the link stays a link.
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return CreateFailure(errno);
-  const std::string target(resolved);
-  free(resolved);
-  const size_t slash = target.rfind('/');
-  const std::string directory = slash == 0 ? "/" : target.substr(0, slash);
-  const std::string name = target.substr(slash + 1);
+WriteResult ReplaceThroughNewFile(LinkedFile& linked, const ExpectedFile& expected, uint64_t start, uint64_t length,
+                                  const uint8_t* newBytes, size_t newLength, const WrittenFileReader& readBack) {
+  const DirectoryEntry entry = SplitPath(linked.target);
+  RemoveStaleTemporaries(entry.directory);
 
-  const FileIdentity expected = IdentityOf(linked.info);
-  if (IdentifyFile(target) != expected) return Failure(WriteStatus::FileChanged, 0);
-
-  Temporary temporary;
-  if (WriteResult created = temporary.Create(directory, name); !created.Succeeded()) return created;
+  TemporaryFile temporary;
+  if (int error = temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
   const int in = linked.fd.Get();
   const int out = temporary.Fd();
   const uint64_t tailStart = start + length;
   const uint64_t tailLength = static_cast<uint64_t>(linked.info.st_size) - tailStart;
+  // Readers may read the old file while the new one is written; writers may not change it.
+  if (int error = LockWithin(in, LockMode::Shared, kWriterPatience)) return LockFailure(error);
   {
     FileSizeSignalBlock signalBlock;
     if (int error = CopyRange(in, 0, out, 0, start)) return WriteFailure(error);
@@ -271,12 +226,23 @@ WriteResult ReplaceThroughNewFile(const std::string& path, const LinkedFile& lin
     if (int error = CopyRange(in, tailStart, out, start + newLength, tailLength)) return WriteFailure(error);
     if (fsync(out) != 0) return WriteFailure(errno);
   }
-  if (WriteResult owned = TakeOverOwnership(out, linked.info); !owned.Succeeded()) return owned;
+  if (WriteResult owned = TakeOverOwnership(in, out, linked.info); !owned.Succeeded()) return owned;
 
-  if (IdentifyFile(target) != expected) return Failure(WriteStatus::FileChanged, 0);
-  if (rename(temporary.Path().c_str(), target.c_str()) != 0) return CreateFailure(errno);
-  temporary.Committed();
-  SyncDirectory(directory);
+  // The lock was given up for a moment while it changed: another writer may have written
+  // the file meanwhile (and been killed doing so), and the copy would not hold its change.
+  // Any write, rollback or change of attributes moves the change time.
+  const struct stat copied = linked.info;
+  if (int error = LockWithin(in, LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
+  if (int error = RollBackInterruptedWrite(linked.target, in)) return WriteFailure(error);
+  if (fstat(in, &linked.info) != 0) return Failure(WriteStatus::IoError, errno);
+  if (WriteResult unchanged = CheckExpected(linked, expected); !unchanged.Succeeded()) return unchanged;
+  if (linked.info.st_size != copied.st_size || linked.info.st_ctim.tv_sec != copied.st_ctim.tv_sec ||
+      linked.info.st_ctim.tv_nsec != copied.st_ctim.tv_nsec)
+    return Failure(WriteStatus::TagsChanged, 0);
+  if (int error = temporary.Commit(linked.target)) return CreateFailure(error);
+  SyncDirectory(entry.directory);
+  // The new file is locked by the temporary until it goes.
+  if (readBack) readBack(out);
   return {};
 }
 
@@ -308,6 +274,8 @@ const char* WriteStatusName(WriteStatus status) {
       return "not writable";
     case WriteStatus::InUse:
       return "in use";
+    case WriteStatus::TagsChanged:
+      return "tags changed";
     case WriteStatus::NoSpace:
       return "no space";
     case WriteStatus::TooLarge:
@@ -318,77 +286,59 @@ const char* WriteStatusName(WriteStatus status) {
   return "unknown";
 }
 
-WriteResult ReplaceRegion(const std::string& path, const FileIdentity& expected, uint64_t regionStart,
-                          uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode) {
+WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
+                          uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
+                          const WrittenFileReader& readBack) {
   LinkedFile linked;
   if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
   if (!RegionLiesInFile(linked, regionStart, regionLength)) return Failure(WriteStatus::IoError, EINVAL);
   if (mode == WriteMode::AllowInPlace && newLength == regionLength)
-    return OverwriteInPlace(linked, regionStart, newBytes, newLength);
-  return ReplaceThroughNewFile(path, linked, regionStart, regionLength, newBytes, newLength);
+    return WriteInPlace(linked, regionStart, newBytes, newLength, static_cast<uint64_t>(linked.info.st_size), readBack);
+  return ReplaceThroughNewFile(linked, expected, regionStart, regionLength, newBytes, newLength, readBack);
 }
 
-WriteResult RemoveRegion(const std::string& path, const FileIdentity& expected, uint64_t regionStart,
-                         uint64_t regionLength) {
-  return ReplaceRegion(path, expected, regionStart, regionLength, nullptr, 0, WriteMode::NewFileOnly);
+WriteResult RemoveRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
+                         uint64_t regionLength, const WrittenFileReader& readBack) {
+  return ReplaceRegion(path, expected, regionStart, regionLength, nullptr, 0, WriteMode::NewFileOnly, readBack);
 }
 
 WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length) {
-  // An existing file (through a symbolic link, its target) is replaced and keeps its mode
-  // and owner; a new one is made with the usual permissions.
-  std::string target = path;
-  if (char* resolved = realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    free(resolved);
-  }
-  const size_t slash = target.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  struct stat original;
-  const bool exists = stat(target.c_str(), &original) == 0;
-  if (exists && !S_ISREG(original.st_mode)) return Failure(WriteStatus::NotWritable, EISDIR);
+  // An existing file (through a symbolic link, its target) is replaced and keeps its mode,
+  // owner and extended attributes; a new one is made with the usual permissions.
+  const std::string target = ResolvedPath(path).value_or(path);
+  const DirectoryEntry entry = SplitPath(target);
+  struct stat info;
+  const bool exists = stat(target.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) return Failure(WriteStatus::NotWritable, EISDIR);
+  // Read for its extended attributes; a file this process cannot read has none it could copy.
+  UniqueFd original(exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1);
+  RemoveStaleTemporaries(entry.directory);
 
-  Temporary temporary;
-  if (WriteResult created = temporary.Create(directory, name); !created.Succeeded()) return created;
+  TemporaryFile temporary;
+  if (int error = temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
   {
     FileSizeSignalBlock signalBlock;
     if (int error = WriteAll(temporary.Fd(), bytes, length, 0)) return WriteFailure(error);
     if (fsync(temporary.Fd()) != 0) return WriteFailure(errno);
   }
   if (exists) {
-    if (WriteResult owned = TakeOverOwnership(temporary.Fd(), original); !owned.Succeeded()) return owned;
+    if (WriteResult owned = TakeOverOwnership(original.Get(), temporary.Fd(), info); !owned.Succeeded()) return owned;
   } else {
     if (fchmod(temporary.Fd(), 0666 & ~ProcessUmask()) != 0) return Failure(WriteStatus::IoError, errno);
   }
-  if (rename(temporary.Path().c_str(), target.c_str()) != 0) return CreateFailure(errno);
-  temporary.Committed();
-  SyncDirectory(directory);
+  if (int error = temporary.Commit(target)) return CreateFailure(error);
+  SyncDirectory(entry.directory);
   return {};
 }
 
-WriteResult WriteTail(const std::string& path, const FileIdentity& expected, uint64_t keepLength,
-                      const uint8_t* tailBytes, size_t tailLength) {
+WriteResult WriteTail(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
+                      const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack) {
   LinkedFile linked;
   if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
   const auto oldSize = static_cast<uint64_t>(linked.info.st_size);
   if (keepLength > oldSize) return Failure(WriteStatus::IoError, EINVAL);
   const uint64_t oldTailLength = oldSize - keepLength;
   if (oldTailLength > kLargestTailKeptInMemory)
-    return ReplaceThroughNewFile(path, linked, keepLength, oldTailLength, tailBytes, tailLength);
-
-  const int fd = linked.fd.Get();
-  std::vector<uint8_t> oldTail(static_cast<size_t>(oldTailLength));
-  if (int error = ReadAll(fd, oldTail.data(), oldTail.size(), keepLength)) return Failure(WriteStatus::IoError, error);
-  FileSizeSignalBlock signalBlock;
-  // Written first and cut afterwards, so the file is never without a tail in between.
-  int error = WriteAll(fd, tailBytes, tailLength, keepLength);
-  const uint64_t newSize = keepLength + tailLength;
-  if (error == 0 && newSize < oldSize && ftruncate(fd, static_cast<off_t>(newSize)) != 0) error = errno;
-  if (error == 0 && fdatasync(fd) != 0) error = errno;
-  if (error == 0) return {};
-  // The old tail goes back over bytes the file already had, so it needs no new space.
-  WriteAll(fd, oldTail.data(), oldTail.size(), keepLength);
-  ftruncate(fd, static_cast<off_t>(oldSize));
-  fdatasync(fd);
-  return WriteFailure(error);
+    return ReplaceThroughNewFile(linked, expected, keepLength, oldTailLength, tailBytes, tailLength, readBack);
+  return WriteInPlace(linked, keepLength, tailBytes, tailLength, keepLength + tailLength, readBack);
 }

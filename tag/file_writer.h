@@ -1,15 +1,21 @@
 // Writing a changed stretch of bytes into an existing file without ever leaving it damaged.
 //
-// Every write first makes sure the path still names the file the caller linked (same device
-// and inode), opens it for writing and takes an exclusive advisory lock (flock) for the whole
-// write. A failure at any moment leaves the file as it was and no partial file behind.
+// Every write opens the file, takes its exclusive advisory lock (flock, waiting up to
+// kWriterPatience for another holder), rolls back a write in place that was interrupted
+// before (tag/write_journal.h), and then makes sure the path still names the file the
+// caller linked (same device and inode) and, when the caller says what it read, that the
+// file's tags are still those bytes. A failure at any moment, a kill or a power loss leaves
+// the file wholly as it was or wholly written, and no partial file behind.
 #pragma once
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "tag/content_fingerprint.h"
 
 // Which file a path names, as the caller saw it when it read the file.
 struct FileIdentity {
@@ -17,6 +23,20 @@ struct FileIdentity {
   ino_t inode = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+// What the caller last read of the file: a write goes ahead only while the file is still
+// that one and, with a fingerprint, still holds those tags.
+struct ExpectedFile {
+  FileIdentity identity;
+  std::optional<ContentFingerprint> content;
+  ExpectedFile(const FileIdentity& identity) : identity(identity) {}
+  ExpectedFile(const FileIdentity& identity, const ContentFingerprint& content) : identity(identity), content(content) {}
+};
+
+// Called with the file as written (open for reading and writing, at its path) while the
+// writer still holds its lock, so that the caller can read back what it wrote before any
+// other program can change it.
+using WrittenFileReader = std::function<void(int fd)>;
 
 // The identity of the file `path` names, following symbolic links; nothing when it cannot
 // be examined.
@@ -26,7 +46,8 @@ enum class WriteStatus {
   Ok,
   FileChanged,  // the path no longer names the linked file: deleted, or replaced by another
   NotWritable,  // the file or its directory cannot be written: read-only, permissions
-  InUse,        // another program holds an advisory lock on the file
+  InUse,        // another program held an advisory lock on the file for all of the wait
+  TagsChanged,  // the file's tags are no longer those the caller read
   NoSpace,      // the disk or the quota is full
   TooLarge,     // the result exceeds the file size limit of the process or the file system
   IoError,      // anything else, including a region that lies outside the file
@@ -42,8 +63,8 @@ struct WriteResult {
 const char* WriteStatusName(WriteStatus status);
 
 enum class WriteMode {
-  // Overwrite the region in the file itself when the new bytes are exactly as long; the old
-  // bytes are put back if the write fails. Otherwise as NewFileOnly.
+  // Overwrite the region in the file itself, through the journal, when the new bytes are
+  // exactly as long. Otherwise as NewFileOnly.
   AllowInPlace,
   // Always write the whole result to a new file beside the target and rename it over.
   NewFileOnly,
@@ -53,22 +74,25 @@ enum class WriteMode {
 // leaving everything before and after byte for byte as it was.
 //
 // The new-file way keeps a symbolic link a link (the file it points to is replaced), keeps
-// the mode and, where the process may, the owner and group. Like every atomic save it gives
-// the directory entry a new inode: other hard links to the file keep the old content.
-WriteResult ReplaceRegion(const std::string& path, const FileIdentity& expected, uint64_t regionStart,
-                          uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode);
+// the mode, the extended attributes (access control lists among them) and, where the
+// process may, the owner and group. Like every atomic save it gives the directory entry a
+// new inode: other hard links to the file keep the old content. While the new file is
+// written, the old one is only share-locked, so readers are not kept waiting.
+WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
+                          uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
+                          const WrittenFileReader& readBack = {});
 
 // Cuts bytes [regionStart, regionStart + regionLength) out of the file; what follows moves
 // forward. Always through a new file, never by moving data inside the file.
-WriteResult RemoveRegion(const std::string& path, const FileIdentity& expected, uint64_t regionStart,
-                         uint64_t regionLength);
+WriteResult RemoveRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
+                         uint64_t regionLength, const WrittenFileReader& readBack = {});
 
 // Cuts the file to its first `keepLength` bytes and appends `tailBytes`: the end-of-file
-// tags. Done in the file itself, keeping the old tail in memory to put it back if the write
-// fails; a tail too big to keep that way goes through a new file instead.
+// tags. Done in the file itself, through the journal; a tail too big to journal goes
+// through a new file instead.
+WriteResult WriteTail(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
+                      const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack = {});
+
 // Makes the file at `path` hold exactly `bytes`: a new file beside it, checked and flushed,
 // renamed over it only when complete, so a failure leaves an existing file as it was.
 WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length);
-
-WriteResult WriteTail(const std::string& path, const FileIdentity& expected, uint64_t keepLength,
-                      const uint8_t* tailBytes, size_t tailLength);

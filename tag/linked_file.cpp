@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/unique_fd.h"
+#include "tag/consistent_read.h"
 #include "tag/frame_walk.h"
 #include "tag/library_frame_extent.h"
 #include "tag/library_io.h"
@@ -100,12 +101,30 @@ void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& r
       if (compressed.first == id && compressed.second == ordinal) frame->SetCompression(true);
   }
 }
+
+std::optional<ContentFingerprint> FingerprintOfTags(int fd, uint64_t size, const tagreader::TagReport& v2,
+                                                    const tagreader::TrailingTags& trailing) {
+  return FingerprintOf(fd, size, v2.present ? std::min(v2.tagEnd, size) : 0, trailing.audioEnd);
+}
 }  // namespace
 
-std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+ExpectedFile Expected(const LinkedFile& file) { return {{file.device, file.inode}, file.content}; }
+
+std::optional<ContentFingerprint> ReadContentFingerprint(int fd) {
   struct stat info;
-  if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (fstat(fd, &info) != 0) return std::nullopt;
+  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd);
+  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd);
+  if (!report || !trailing) return std::nullopt;
+  return FingerprintOfTags(fd, static_cast<uint64_t>(info.st_size), *report, *trailing);
+}
+
+std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach) {
+  // Read under a shared lock, after rolling back a save that was interrupted.
+  struct stat info;
+  std::optional<UniqueFd> opened = OpenForConsistentRead(path, info);
+  if (!opened) return std::nullopt;
+  const UniqueFd& fd = *opened;
 
   LinkedFile file;
   file.path = path;
@@ -117,6 +136,9 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   if (!report || !trailing) return std::nullopt;
   file.v2 = *report;
   file.trailing = *trailing;
+  std::optional<ContentFingerprint> content = FingerprintOfTags(fd.Get(), file.size, file.v2, file.trailing);
+  if (!content) return std::nullopt;
+  file.content = *content;
 
   // The library reads the tag bytes as the server repaired them, and the rest of the file.
   uint64_t tagLength = report->present ? std::min(report->tagEnd, file.size) : 0;
@@ -160,13 +182,16 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   return file;
 }
 
-bool RefreshLinkedFile(LinkedFile& file) {
-  UniqueFd fd(open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+bool RefreshLinkedFile(LinkedFile& file, int fd) {
   struct stat info;
-  if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd.Get());
-  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd.Get());
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd);
+  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd);
   if (!report || !trailing) return false;
+  std::optional<ContentFingerprint> content =
+      FingerprintOfTags(fd, static_cast<uint64_t>(info.st_size), *report, *trailing);
+  if (!content) return false;
+  file.content = *content;
   file.device = info.st_dev;
   file.inode = info.st_ino;
   file.size = static_cast<uint64_t>(info.st_size);

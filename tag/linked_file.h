@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tag/content_fingerprint.h"
+#include "tag/file_writer.h"
 #include "tag/tag_reader.h"
 
 // What decides whether a tag has changed: its frames as the library renders them and the
@@ -42,7 +44,16 @@ struct LinkedFile {
   // The tag as last read from or written to the file: the tag has changed when its state
   // differs.
   TagState saved;
+  // The file's tags as the server last read or wrote them, which a save checks the file
+  // still holds.
+  ContentFingerprint content;
 };
+
+// What a write of the linked file expects to find.
+ExpectedFile Expected(const LinkedFile& file);
+
+// The fingerprint of the tags the open file holds, as the server's reader locates them.
+std::optional<ContentFingerprint> ReadContentFingerprint(int fd);
 
 // Attaches a frame to the tag being linked (the tag object's own attach).
 using AttachFrameFn = std::function<void(std::unique_ptr<ID3_Frame>)>;
@@ -52,5 +63,6 @@ using AttachFrameFn = std::function<void(std::unique_ptr<ID3_Frame>)>;
 // huge file) and a file that cannot be opened link nothing and give nullopt.
 std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach);
 
-// Reads the record of the file again after the server wrote it; false when it cannot.
-bool RefreshLinkedFile(LinkedFile& file);
+// Reads the record of the file again from `fd`, the file as the server wrote it (read
+// while the writer still holds its lock); false when it cannot.
+bool RefreshLinkedFile(LinkedFile& file, int fd);

@@ -1,9 +1,9 @@
 #include <atlbase.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "common/file_names.h"
 #include "common/member_guard.h"
+#include "tag/consistent_read.h"
 #include "tag/file_writer.h"
 #include "tag/id3v1_record.h"
 #include "tag/vellum_tag.h"
@@ -48,17 +48,21 @@ STDMETHODIMP CVellumTag::SaveV1Tag() {
     if (!identity || !m_file || !(*identity == FileIdentity{m_file->device, m_file->inode}))
       return ReportWriteFailure("the file its name names is not the file that was linked");
 
+    // Read as every reader of the server reads, after an interrupted save is rolled back.
     std::optional<tagreader::TrailingTags> trailing;
     {
-      int fd = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) {
-        trailing = tagreader::locateTrailingTagsInFile(fd);
-        close(fd);
-      }
+      struct stat info;
+      if (std::optional<UniqueFd> fd = OpenForConsistentRead(*path, info))
+        trailing = tagreader::locateTrailingTagsInFile(fd->Get());
     }
     if (!trailing) return ReportWriteFailure("it could not be read");
     uint64_t keep = trailing->hasId3v1 ? trailing->id3v1Offset : trailing->audioEnd;
-    WriteResult result = WriteTail(*path, *identity, keep, record.data(), record.size());
+    // Only the fingerprint follows the write: the record of the kinds of tag does not learn
+    // of the ID3v1 record.
+    LinkedFile& file = *m_file;
+    WriteResult result = WriteTail(*path, Expected(file), keep, record.data(), record.size(), [&file](int fd) {
+      if (std::optional<ContentFingerprint> content = ReadContentFingerprint(fd)) file.content = *content;
+    });
     if (!result.Succeeded()) return ReportWriteFailure(result);
     return S_OK;
   });

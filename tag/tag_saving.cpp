@@ -27,6 +27,8 @@ std::string WriteFailureText(const WriteResult& result) {
       return "it is read-only";
     case WriteStatus::InUse:
       return "another program has it locked";
+    case WriteStatus::TagsChanged:
+      return "it was changed by another program since it was linked";
     case WriteStatus::NoSpace:
       return "the disk is full";
     case WriteStatus::TooLarge:
@@ -37,6 +39,13 @@ std::string WriteFailureText(const WriteResult& result) {
 }
 
 uint64_t V2Extent(const LinkedFile& file) { return file.v2.present ? std::min(file.v2.tagEnd, file.size) : 0; }
+
+// Reads the record of the file back from the file as written, while the writer holds its
+// lock; `done` tells whether it could.
+WrittenFileReader RefreshFrom(LinkedFile& file, bool& done) {
+  done = false;
+  return [&file, &done](int fd) { done = RefreshLinkedFile(file, fd); };
+}
 }  // namespace
 
 HRESULT CVellumTag::ReportWriteFailure(const WriteResult& result) { return ReportWriteFailure(WriteFailureText(result)); }
@@ -67,10 +76,11 @@ HRESULT CVellumTag::WriteLinkedTag() {
     if (state.padding && tag.size() > oldExtent)
       tag = BuildTag(state.frames, state.unsync, (tag.size() + kPaddingGranule - 1) / kPaddingGranule * kPaddingGranule);
   }
-  WriteResult result = ReplaceRegion(m_file->path, {m_file->device, m_file->inode}, 0, oldExtent, tag.data(), tag.size(),
-                                     WriteMode::AllowInPlace);
+  bool readBack;
+  WriteResult result = ReplaceRegion(m_file->path, Expected(*m_file), 0, oldExtent, tag.data(), tag.size(),
+                                     WriteMode::AllowInPlace, RefreshFrom(*m_file, readBack));
   if (!result.Succeeded()) return ReportWriteFailure(result);
-  if (!RefreshLinkedFile(*m_file)) return ReportWriteFailure("it could not be read back");
+  if (!readBack) return ReportWriteFailure("it could not be read back");
   m_kinds = m_file->kinds;
   m_file->saved = std::move(state);
   return S_OK;
@@ -85,9 +95,11 @@ STDMETHODIMP CVellumTag::StripV2Tag() {
     HRESULT hr = CheckWritableFile();
     if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
     if (!m_file->v2.present) return S_OK;
-    WriteResult result = RemoveRegion(m_file->path, {m_file->device, m_file->inode}, 0, V2Extent(*m_file));
+    bool readBack;
+    WriteResult result =
+        RemoveRegion(m_file->path, Expected(*m_file), 0, V2Extent(*m_file), RefreshFrom(*m_file, readBack));
     if (!result.Succeeded()) return ReportWriteFailure(result);
-    if (!RefreshLinkedFile(*m_file)) return ReportWriteFailure("it could not be read back");
+    if (!readBack) return ReportWriteFailure("it could not be read back");
     // The frames stay in memory; the file now holds none of them.
     m_kinds = m_file->kinds;
     m_file->saved = TagState{{}, m_padding, m_unsync};
@@ -102,10 +114,12 @@ STDMETHODIMP CVellumTag::StripV1Tag() {
     if (!m_file) return ReportWriteFailure("it could not be read when it was linked");
     const tagreader::TrailingTags& trailing = m_file->trailing;
     if (!trailing.hasId3v1 && !trailing.hasLyrics3) return S_OK;
-    WriteResult result = WriteTail(m_file->path, {m_file->device, m_file->inode}, trailing.audioEnd, nullptr, 0);
-    if (!result.Succeeded()) return ReportWriteFailure(result);
     bool hadV2 = m_file->kinds.v2;
-    if (!RefreshLinkedFile(*m_file)) return ReportWriteFailure("it could not be read back");
+    bool readBack;
+    WriteResult result =
+        WriteTail(m_file->path, Expected(*m_file), trailing.audioEnd, nullptr, 0, RefreshFrom(*m_file, readBack));
+    if (!result.Succeeded()) return ReportWriteFailure(result);
+    if (!readBack) return ReportWriteFailure("it could not be read back");
     m_file->kinds.v2 = hadV2;
     m_file->kinds.lyrics = false;
     m_kinds = m_file->kinds;

@@ -14,9 +14,17 @@ std::string CheckReadable(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
   if (!S_ISREG(info.st_mode)) return path + ": not a regular file";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return path + ": " + std::strerror(errno);
+  // The server links nothing from a file whose reads fail or that holds other bytes than its
+  // size says (files of /proc): such a file is unreadable, not one with an empty tag.
+  unsigned char byte;
+  const ssize_t first = pread(fd, &byte, 1, 0);
+  const int readError = errno;
+  const ssize_t past = pread(fd, &byte, 1, info.st_size);
   close(fd);
+  if (first < 0) return path + ": " + std::strerror(readError);
+  if ((first == 0) != (info.st_size == 0) || past != 0) return path + ": its size does not match what it holds";
   return {};
 }
 

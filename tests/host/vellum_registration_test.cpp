@@ -97,3 +97,31 @@ TEST(VellumRegistration, AFolderGivenAsTheStoreIsNamedAsOne) {
 }
 
 }  // namespace
+
+namespace {
+// An ID3v2.3 tag with one picture frame holding "abc", and a little audio.
+std::string FileWithAPicture() {
+  const std::string body = std::string("\0image/png\0\x03\0abc", 16);
+  std::string frame = "APIC" + std::string{0, 0, 0, static_cast<char>(body.size())} + std::string(2, '\0') + body;
+  const std::string tag = "ID3" + std::string{3, 0, 0, 0, 0, 0, static_cast<char>(frame.size())} + frame;
+  return tag + std::string(1000, '\x55');
+}
+}  // namespace
+
+TEST(VellumRegistration, WritesAndReadsThatCannotBeDoneSayWhy) {
+  ASSERT_EQ(Vellum("register --user").exitCode, 0);
+  const std::string file = test_registry::Directory() + "/picture.mp3";
+  std::ofstream(file, std::ios::binary) << FileWithAPicture();
+  VellumRun exported = Vellum("export-data '" + file + "' 0 4 '" + test_registry::Directory() + "/missing/out.bin'");
+  EXPECT_NE(exported.exitCode, 0);
+  EXPECT_TRUE(Has(exported.output, "The data file could not be written: its folder does not exist")) << exported.output;
+
+  // Files that announce another size than they hold, or whose reads fail, are not shown as
+  // files with an empty tag.
+  for (const char* unreadable : {"/proc/self/mem", "/proc/self/status"}) {
+    VellumRun shown = Vellum(std::string("show ") + unreadable);
+    EXPECT_NE(shown.exitCode, 0) << unreadable;
+    EXPECT_FALSE(Has(shown.output, "0 frames")) << shown.output;
+  }
+  Vellum("unregister --user");
+}

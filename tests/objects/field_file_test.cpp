@@ -36,6 +36,16 @@ std::vector<std::string> Entries(const std::string& directory) {
   return names;
 }
 
+// A data file that cannot be written answers the status of every failed file write, with
+// the field's record saying why.
+const HRESULT kDataFileWriteFailure = HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+void ExpectDataFileRecord(const std::u16string& reason) {
+  ErrorRecord record = TakeErrorRecord();
+  EXPECT_TRUE(record.present);
+  EXPECT_EQ(record.description, u"The data file could not be written: " + reason);
+  EXPECT_TRUE(IsEqualGUID(record.iid, IID_IVellumField));
+}
+
 struct PictureFixture {
   CComPtr<IVellumTag> tag = NewTag();
   CComPtr<IVellumFrame> frame = AddFrame(tag, ID3_PICTURE);
@@ -109,11 +119,12 @@ TEST(FieldFiles, AFailedWriteLeavesTheTargetAsItWas) {
     const char* name;
     std::string target;
     bool limitFileSize;
+    const char16_t* reason;  // what the record says after "The data file could not be written: "
   } cases[] = {
-      {"missing directory", dir.File("missing/out.bin"), false},
-      {"directory component is a file", dir.File("plain/out.bin"), false},
-      {"target is a directory", dir.File("folder"), false},
-      {"write fails part way", dir.File("kept.bin"), true},
+      {"missing directory", dir.File("missing/out.bin"), false, u"its folder does not exist"},
+      {"directory component is a file", dir.File("plain/out.bin"), false, u"a part of its path is not a folder"},
+      {"target is a directory", dir.File("folder"), false, u"it is a folder"},
+      {"write fails part way", dir.File("kept.bin"), true, u"it would exceed the file size limit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,8 +134,8 @@ TEST(FieldFiles, AFailedWriteLeavesTheTargetAsItWas) {
       if (c.limitFileSize) limit.emplace(4096);
       hr = picture.data->CopyDataToFile(WideName(c.target));
     }
-    EXPECT_EQ(hr, E_UNEXPECTED);
-    ExpectFieldRecord();
+    EXPECT_EQ(hr, kDataFileWriteFailure);
+    ExpectDataFileRecord(c.reason);
   }
   EXPECT_EQ(picture.data->CopyDataToFile(nullptr), E_UNEXPECTED);
   ExpectFieldRecord();
@@ -149,8 +160,8 @@ TEST(FieldFiles, AReadOnlyDirectoryIsNotWritten) {
   std::string target = folder + "/kept.bin";
   WriteBytes(target, {3, 3, 3});
   if (disk ? !disk->RemountReadOnly() : chmod(folder.c_str(), 0555) != 0) GTEST_SKIP() << "cannot make it read-only";
-  EXPECT_EQ(picture.data->CopyDataToFile(WideName(target)), E_UNEXPECTED);
-  ExpectFieldRecord();
+  EXPECT_EQ(picture.data->CopyDataToFile(WideName(target)), kDataFileWriteFailure);
+  ExpectDataFileRecord(u"it or its folder is read-only");
   EXPECT_EQ(FileBytes(target), (Bytes{3, 3, 3}));
   EXPECT_EQ(Entries(folder), std::vector<std::string>{"kept.bin"});
   if (!disk) chmod(folder.c_str(), 0755);

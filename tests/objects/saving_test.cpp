@@ -226,7 +226,9 @@ TEST(Saving, FailedWritesAreReportedAndLeaveTheFileWhole) {
     int fd = open(path.c_str(), O_RDONLY);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     CComPtr<IVellumTag> tag = LinkedTag(path);
+    EXPECT_EQ(FrameCount(tag), 2);  // read without the lock, after a wait
     EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
+    EXPECT_NE(RecordText().find(u"another program has it locked"), std::u16string::npos);
     EXPECT_EQ(tag->SaveV1Tag(), kWriteFailure);
     EXPECT_EQ(tag->StripV2Tag(), kWriteFailure);
     close(fd);
@@ -282,4 +284,45 @@ TEST(Saving, TagsTheLibraryCannotReadWholeAreNeverRewritten) {
     EXPECT_EQ(tag->StripV2Tag(), kWriteFailure);
     EXPECT_EQ(ReadFile(path), before);
   }
+}
+
+TEST(Saving, ASaveNeverOverwritesAChangeMadeSinceItsTagWasLinked) {
+  TempDir dir;
+  // In place (room in the padding) and through a new file (none).
+  for (size_t padding : {4000, 0}) {
+    SCOPED_TRACE(padding);
+    std::string path = WriteFile(dir.File("c.mp3"), padding);
+    CComPtr<IVellumTag> first = LinkedTag(path);
+    CComPtr<IVellumTag> second = LinkedTag(path);
+    ASSERT_EQ(Put(first, TextProperty::Title, u"First"), S_OK);
+    Bytes written = ReadFile(path);
+
+    EXPECT_EQ(Put(second, TextProperty::Title, u"Second"), kWriteFailure);
+    // Rewritten in place the file shows other tags; replaced by a new file, another file.
+    EXPECT_NE(RecordText().find(padding > 0 ? u"changed by another program since it was linked"
+                                            : u"it was deleted or replaced after it was linked"),
+              std::u16string::npos);
+    EXPECT_EQ(second->SaveV1Tag(), kWriteFailure);
+    EXPECT_EQ(second->StripV1Tag(), kWriteFailure);
+    EXPECT_EQ(second->StripV2Tag(), kWriteFailure);
+    EXPECT_EQ(ReadFile(path), written);
+
+    // A tag's own writes, of either kind, are what it saves over next.
+    EXPECT_EQ(first->SaveV1Tag(), S_OK);
+    EXPECT_EQ(Put(first, TextProperty::Album, std::u16string(padding > 0 ? 10 : 3000, u'a')), S_OK);
+    EXPECT_EQ(first->StripV1Tag(), S_OK);
+    EXPECT_EQ(Put(first, TextProperty::Artist, u"Artist"), S_OK);
+    CComPtr<IVellumTag> relinked = LinkedTag(path);
+    EXPECT_EQ(Get(relinked, TextProperty::Title), u"\uFEFFFirst");
+    EXPECT_EQ(Get(relinked, TextProperty::Artist), u"\uFEFFArtist");
+    EXPECT_EQ(Put(relinked, TextProperty::Title, u"Third"), S_OK);
+    EXPECT_TRUE(ContainsAudio(ReadFile(path)));
+  }
+}
+
+TEST(Saving, AFileWhoseReadsFailIsNeverWritten) {
+  CComPtr<IVellumTag> tag = LinkedTag("/proc/self/mem");
+  EXPECT_EQ(FrameCount(tag), 0);
+  EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
+  EXPECT_NE(RecordText().find(u"it could not be read when it was linked"), std::u16string::npos);
 }

@@ -1,0 +1,285 @@
+#!/usr/bin/python3
+"""Kills, races and checks of the server's saves through the vellum host.
+
+  /usr/bin/python3 tests/stress/crash_safety.py VELLUM [SECONDS]
+
+1. Saves in place on a file with a big tag, each killed (SIGKILL) at a random moment.
+2. Saves that grow the tag (a new file replaces the old one), each killed at a random moment.
+3. Rounds of concurrent writers, each setting a key of its own, with readers beside them.
+
+After every trial the next reader of the server (`vellum show`) must see the file wholly
+old or wholly new; mutagen must read the file, with the picture and the audio unchanged
+byte for byte; no journal and no temporary may outlive the next save; and no writer may
+report a save as done that the file does not hold. The trials share the time given
+(default 90 s); the registration uses a temporary store. Needs Debian's python3-mutagen.
+"""
+import hashlib
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from mutagen.id3 import ID3, APIC, TIT2
+
+VELLUM = os.path.abspath(sys.argv[1])
+BUDGET = float(sys.argv[2]) if len(sys.argv) > 2 else 90.0
+PICTURE_BYTES = 4 * 1024 * 1024
+STEP_TIMEOUT = 60
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message, flush=True)
+
+
+def run(*args, timeout=STEP_TIMEOUT):
+    return subprocess.run([VELLUM, *args], capture_output=True, text=True, timeout=timeout)
+
+
+def make_file(path):
+    """An MP3 of MPEG frames with an ID3v2.3 tag holding a title and a big picture."""
+    frame = bytes([0xFF, 0xFB, 0x90, 0x64]) + bytes(413)
+    with open(path, "wb") as out:
+        out.write(frame * 300)
+    tag = ID3()
+    tag.add(TIT2(encoding=1, text="start"))
+    tag.add(APIC(encoding=0, mime="image/png", type=3, desc="", data=random.randbytes(PICTURE_BYTES)))
+    tag.save(path, v2_version=3)
+
+
+def audio_hash(path):
+    """The bytes after the ID3v2 tag (the fixtures have no tags at the end)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:3] != b"ID3":
+        return None
+    size = (data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9]
+    return hashlib.sha256(data[10 + size:]).hexdigest()
+
+
+def picture_hash(tag):
+    pictures = tag.getall("APIC")
+    return hashlib.sha256(pictures[0].data).hexdigest() if len(pictures) == 1 else None
+
+
+def text_of(tag, frame_id):
+    """The first text of the frame, without the U+FEFF the server stores in front of it."""
+    frames = tag.getall(frame_id)
+    return str(frames[0].text[0]).removeprefix("\ufeff") if frames and frames[0].text else None
+
+
+def shown(value):
+    text = repr(value)
+    return text if len(text) < 40 else f"{text[:20]}...({len(text)} characters)"
+
+
+def leftovers(directory, name):
+    return sorted(e for e in os.listdir(directory) if e != name)
+
+
+def process_alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+
+
+def check_leftovers(directory, name, trial):
+    """After a reader of the server: no journal; at most named temporaries of ended
+    processes (killed between linking in and renaming), which the next save removes."""
+    for entry in leftovers(directory, name):
+        match = re.fullmatch(r"\." + re.escape(name) + r"\.quenbrook-(\d+)-.{6}", entry)
+        if not match or process_alive(int(match.group(1))):
+            fail(f"{trial}: {entry} left beside the file")
+
+
+def check_file(path, expected, reference, trial, frame_id="TIT2"):
+    """The server's reader first (it rolls back an interrupted save), then mutagen."""
+    shown = run("show", path)
+    if shown.returncode != 0:
+        fail(f"{trial}: vellum show failed: {shown.stderr.strip()}")
+        return None
+    try:
+        tag = ID3(path)
+    except Exception as error:  # mutagen's own errors and anything else
+        fail(f"{trial}: mutagen cannot read the file: {error}")
+        return None
+    value = text_of(tag, frame_id)
+    if value not in expected:
+        fail(f"{trial}: {frame_id} is {shown(value)}, neither of {[shown(e) for e in expected]}")
+    if picture_hash(tag) != reference["picture"]:
+        fail(f"{trial}: the picture changed")
+    if audio_hash(path) != reference["audio"]:
+        fail(f"{trial}: the audio changed")
+    return value
+
+
+def killed_saves(directory, kind, deadline):
+    """Saves killed at random moments: in place (same-length titles) or growing (longer
+    comments each time, past the tag's padding)."""
+    name = kind + ".mp3"
+    path = os.path.join(directory, name)
+    make_file(path)
+    reference = {"audio": audio_hash(path), "picture": picture_hash(ID3(path))}
+    current = "start" if kind == "in-place" else None
+    frame_id = "TIT2" if kind == "in-place" else "COMM"
+    # How long one save takes, so that the kills fall inside saves.
+    started = time.monotonic()
+    run("set", path, "Title=timed")
+    span = time.monotonic() - started
+    current = "timed" if kind == "in-place" else None
+    trials = killed = journals = 0
+    while time.monotonic() < deadline:
+        trials += 1
+        trial = f"{kind} {trials}"
+        # A comment grows past the padding each time; a new file before it gets too long to
+        # pass as an argument.
+        growth = trials % 40
+        if kind == "growing" and growth == 0:
+            make_file(path)
+            reference = {"audio": audio_hash(path), "picture": picture_hash(ID3(path))}
+            current = None
+        new = f"t-{trials:05d}" if kind == "in-place" else "c" * (3000 + 2100 * growth)
+        key = "Title" if kind == "in-place" else "Comment"
+        writer = subprocess.Popen([VELLUM, "set", path, f"{key}={new}"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE)
+        if kind == "in-place" and trials % 2 == 0:
+            # Every other save is killed once its journal appears: while the file is written.
+            journal = os.path.join(directory, f".{name}.quenbrook-journal")
+            waited = time.monotonic()
+            while not os.path.exists(journal) and writer.poll() is None and time.monotonic() - waited < span * 3:
+                pass
+        else:
+            time.sleep(random.uniform(0, span * 1.2))
+        writer.send_signal(signal.SIGKILL)
+        status = writer.wait(timeout=STEP_TIMEOUT)
+        if status == -signal.SIGKILL:
+            killed += 1
+            expected = {current, new}
+        elif status == 0:
+            expected = {new}
+        else:
+            fail(f"{trial}: vellum set failed: {writer.stderr.read().decode().strip()}")
+            expected = {current}
+        writer.stderr.close()
+        journals += os.path.exists(os.path.join(directory, f".{name}.quenbrook-journal"))
+        value = check_file(path, expected, reference, trial, frame_id)
+        if value in expected:
+            current = value
+        check_leftovers(directory, name, trial)
+    # The next save removes what killed ones left.
+    if run("set", path, "Title=last").returncode != 0:
+        fail(f"{kind}: the last save failed")
+    if leftovers(directory, name):
+        fail(f"{kind}: left beside the file after the last save: {leftovers(directory, name)}")
+    print(f"{kind}: {trials} saves, {killed} killed, {journals} journals left to roll back", flush=True)
+
+
+# Each concurrent writer sets a key of its own; mutagen's frame for it.
+WRITER_KEYS = [("Title", "TIT2"), ("Artist", "TPE1"), ("Album", "TALB"), ("Comment", "COMM")]
+POPULARITY_WRITERS = 3
+
+
+def concurrent_round(path, round_number, reference):
+    """Writers started a few moments apart, so that some link before another's save and
+    some after it."""
+    assignments = [(key, frame_id, f"r{round_number}-{key}") for key, frame_id in WRITER_KEYS]
+    for k in range(POPULARITY_WRITERS):
+        address = f"w{k}@example.org"
+        assignments.append((f"PlayCount:{address}", address, round_number * 10 + k + 1))
+    writers = []
+    for key, where, value in assignments:
+        time.sleep(random.uniform(0, 0.25))
+        writers.append((key, where, value,
+                        subprocess.Popen([VELLUM, "set", path, f"{key}={value}"], stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.PIPE, text=True)))
+    titles_seen = []
+    readers = [subprocess.Popen([VELLUM, "show", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+               for _ in range(3)]
+    outcomes = {"saved": 0}
+    saved = []
+    for key, where, value, writer in writers:
+        _, error = writer.communicate(timeout=STEP_TIMEOUT)
+        if writer.returncode == 0:
+            outcomes["saved"] += 1
+            saved.append((key, where, value))
+        else:
+            reason = re.search(r"could not be written: ([^(]*)", error)
+            reason = reason.group(1).strip() if reason else error.strip()
+            outcomes[reason] = outcomes.get(reason, 0) + 1
+    for reader in readers:
+        out, error = reader.communicate(timeout=STEP_TIMEOUT)
+        if reader.returncode != 0:
+            fail(f"round {round_number}: vellum show failed beside the writers: {error.strip()}")
+        match = re.search(r"^\s*Title:\s*(.*)$", out, re.M)
+        titles_seen.append(match.group(1).strip() if match else None)
+    possible = {f"r{r}-Title" for r in range(round_number + 1)} | {"start"}
+    for title in titles_seen:
+        if title not in possible:
+            fail(f"round {round_number}: a reader saw the title {title!r}, which no writer wrote")
+    tag = ID3(path)
+    if picture_hash(tag) != reference["picture"] or audio_hash(path) != reference["audio"]:
+        fail(f"round {round_number}: the picture or the audio changed")
+    # Every save reported as done is in the file: no other writer saved over it.
+    for key, where, value in saved:
+        if key.startswith("PlayCount:"):
+            found = [p.count for p in tag.getall("POPM") if p.email == where]
+            if found != [value]:
+                fail(f"round {round_number}: {key}={value} was reported saved; the file holds {found}")
+        elif text_of(tag, where) != value:
+            fail(f"round {round_number}: {key}={value} was reported saved; the file holds {shown(text_of(tag, where))}")
+    return outcomes
+
+
+def concurrent_saves(directory, deadline):
+    path = os.path.join(directory, "shared.mp3")
+    make_file(path)
+    reference = {"audio": audio_hash(path), "picture": picture_hash(ID3(path))}
+    totals = {}
+    rounds = 0
+    while time.monotonic() < deadline or rounds == 0:
+        for reason, count in concurrent_round(path, rounds, reference).items():
+            totals[reason] = totals.get(reason, 0) + count
+        rounds += 1
+    if totals.get("saved", 0) == 0:
+        fail("no concurrent save succeeded")
+    if leftovers(directory, "shared.mp3"):
+        fail(f"concurrent: left beside the file: {leftovers(directory, 'shared.mp3')}")
+    print(f"concurrent: {rounds} rounds, outcomes {totals}", flush=True)
+
+
+def main():
+    start = time.monotonic()
+    # The moments of the kills are random; the seed repeats a run (QUENBROOK_STRESS_SEED).
+    seed = int(os.environ.get("QUENBROOK_STRESS_SEED", time.time_ns() % 1000000))
+    random.seed(seed)
+    print(f"crash-safety trials, seed {seed}", flush=True)
+    with tempfile.TemporaryDirectory(prefix="quenbrook-stress-") as directory:
+        os.environ["QUENBROOK_REGISTRY"] = os.path.join(directory, "registry.db")
+        # Killed processes of a sanitizer build are not leak reports.
+        os.environ["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        registered = run("register", "--user")
+        if registered.returncode != 0:
+            print("cannot register the server: " + registered.stderr, file=sys.stderr)
+            return 1
+        for kind, share in (("in-place", 0.35), ("growing", 0.35)):
+            work = os.path.join(directory, kind)
+            os.mkdir(work)
+            killed_saves(work, kind, time.monotonic() + BUDGET * share)
+        work = os.path.join(directory, "concurrent")
+        os.mkdir(work)
+        concurrent_saves(work, start + BUDGET)
+    print(f"{len(failures)} failures in {time.monotonic() - start:.0f} s")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
