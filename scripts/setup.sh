@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   libsqlite3-dev libffi-dev
   valgrind
+  ffmpeg lame
 )
 if [ "${1:-}" = "--wine" ]; then
   packages+=(wine64 wine64-tools libwine-dev)

@@ -174,6 +174,5 @@ bool RefreshLinkedFile(LinkedFile& file) {
   file.trailing = *trailing;
   file.kinds.v2 = report->present;
   file.kinds.v1 = trailing->hasId3v1;
-  file.unsafeToRewrite.clear();
   return true;
 }

@@ -60,6 +60,7 @@ STDMETHODIMP CVellumTag::SaveV1Tag() {
     uint64_t keep = trailing->hasId3v1 ? trailing->id3v1Offset : trailing->audioEnd;
     WriteResult result = WriteTail(*path, *identity, keep, record.data(), record.size());
     if (!result.Succeeded()) return ReportWriteFailure(result);
-    return S_OK;
+    // HasV1Tag and StripV1Tag know of the record from now on.
+    return RereadAfterTailWrite();
   });
 }

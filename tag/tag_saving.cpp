@@ -104,11 +104,16 @@ STDMETHODIMP CVellumTag::StripV1Tag() {
     if (!trailing.hasId3v1 && !trailing.hasLyrics3) return S_OK;
     WriteResult result = WriteTail(m_file->path, {m_file->device, m_file->inode}, trailing.audioEnd, nullptr, 0);
     if (!result.Succeeded()) return ReportWriteFailure(result);
-    bool hadV2 = m_file->kinds.v2;
-    if (!RefreshLinkedFile(*m_file)) return ReportWriteFailure("it could not be read back");
-    m_file->kinds.v2 = hadV2;
     m_file->kinds.lyrics = false;
-    m_kinds = m_file->kinds;
-    return S_OK;
+    return RereadAfterTailWrite();
   });
+}
+
+// The ID3v2 kind stays as the library found it (a tag it cannot read may count as none).
+HRESULT CVellumTag::RereadAfterTailWrite() {
+  bool hadV2 = m_file->kinds.v2;
+  if (!RefreshLinkedFile(*m_file)) return ReportWriteFailure("it could not be read back");
+  m_file->kinds.v2 = hadV2;
+  m_kinds = m_file->kinds;
+  return S_OK;
 }

@@ -90,6 +90,8 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // Checks that the linked file can be written; S_FALSE when there is nothing to write to
   // (never linked), a reported failure when it cannot be.
   HRESULT CheckWritableFile();
+  // Reads the record of the linked file again after a write of the tags at its end.
+  HRESULT RereadAfterTailWrite();
 
   // A new frame object over a frame of this tag.
   IVellumFrame* MakeFrameObject(ID3_Frame* frame);

@@ -283,3 +283,25 @@ TEST(Saving, TagsTheLibraryCannotReadWholeAreNeverRewritten) {
     EXPECT_EQ(ReadFile(path), before);
   }
 }
+
+TEST(Saving, TheTagKnowsTheId3v1RecordItWrote) {
+  TempDir dir;
+  std::string path = WriteFile(dir.File("k.mp3"), 16, false);
+  const Bytes before = ReadFile(path);
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  VARIANT_BOOL has = VARIANT_TRUE;
+  ASSERT_EQ(tag->get_HasV1Tag(&has), S_OK);
+  EXPECT_EQ(has, VARIANT_FALSE);
+  ASSERT_EQ(tag->SaveV1Tag(), S_OK);
+  ASSERT_EQ(tag->get_HasV1Tag(&has), S_OK);
+  EXPECT_EQ(has, VARIANT_TRUE);
+  EXPECT_EQ(ReadFile(path).size(), before.size() + 128);
+  // The strip removes the record it wrote, and the ID3v2 saves still find the file.
+  ASSERT_EQ(tag->StripV1Tag(), S_OK);
+  EXPECT_EQ(ReadFile(path), before);
+  ASSERT_EQ(tag->get_HasV1Tag(&has), S_OK);
+  EXPECT_EQ(has, VARIANT_FALSE);
+  ASSERT_EQ(tag->SaveV1Tag(), S_OK);
+  EXPECT_EQ(Put(tag, TextProperty::Album, u"After"), S_OK);
+  EXPECT_EQ(Field(V1Record(path), 0, 3), "TAG");
+}
