@@ -33,6 +33,7 @@ ID3_Frame* CVellumTag::AttachFrame(std::unique_ptr<ID3_Frame> frame) {
 
 void CVellumTag::DeleteFrame(ID3_Frame* frame) {
   m_frameLives.Forget(frame);
+  m_putMarks.erase(frame);
   delete m_tag->RemoveFrame(frame);
   m_search.Reset();
 }
@@ -65,6 +66,7 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
 STDMETHODIMP CVellumTag::Clear() {
   return GuardedMember(kTagReport, [&] {
     m_frameLives.ForgetAll();
+    m_putMarks.clear();
     m_tag->Clear();
     m_search.Reset();
     m_padding = true;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 
 #include "Quenbrook_h.h"
 #include "tag/frame_lives.h"
@@ -115,9 +116,15 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // holding U+FEFF and the text as UTF-16, then writes the linked file. A null or empty
   // text leaves a frame holding just U+FEFF.
   HRESULT SetFrameText(ID3_FrameID frameId, const OLECHAR* text);
-  // Removes the frame the search finds with `frameId`, attaches `replacement` and
-  // writes the linked file.
-  HRESULT ReplaceFrame(ID3_FrameID frameId, std::unique_ptr<ID3_Frame> replacement);
+  // The frames the text reader and writer of `frameId` search: those of the ID; for
+  // comments only those without a description when the tag holds one.
+  FrameSearch::Match TextFrames(ID3_FrameID frameId);
+  // Makes the frame that replaces `old` (null when the search found none).
+  using FrameBuild = std::function<std::unique_ptr<ID3_Frame>(const ID3_Frame* old)>;
+  // Replaces the frame the search of TextFrames(frameId) finds by the frame `build` makes,
+  // in its place in the frame order (appended when none is found), then writes the linked
+  // file. `putMark`: the new frame's text begins with the U+FEFF of the text properties.
+  HRESULT ReplaceFrame(ID3_FrameID frameId, const FrameBuild& build, bool putMark);
 
   // ---- Searches by field value, play counts and ratings, dated values --------------------
   // (tag/find_by_value.cpp, tag/counters.cpp, tag/dated_values.cpp)
@@ -152,6 +159,9 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   TagKinds m_kinds;
   FrameLives m_frameLives;
   FrameSearch m_search;
+  // The frames a text property put made: their text begins with a U+FEFF that the session
+  // reads but the file does not get (the encoding's byte-order mark stands for it).
+  std::unordered_set<const ID3_Frame*> m_putMarks;
   // The settings of the ID3v2 tag that a save writes (the library keeps no readable copy).
   bool m_padding = true;
   bool m_unsync = false;

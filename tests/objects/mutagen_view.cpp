@@ -43,6 +43,17 @@ std::string MutagenWriteCommonFrames(const std::string& path) {
   return output;
 }
 
+static std::string RunCommentScript(const std::string& path, const char* mode) {
+  std::string script = (std::filesystem::path(__FILE__).parent_path() / "mutagen_comments.py").string();
+  std::string output = Run("/usr/bin/python3 '" + script + "' '" + path + "' " + mode + " 2>&1");
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
+bool MutagenWriteItunesComments(const std::string& path) { return RunCommentScript(path, "write").empty(); }
+
+std::string MutagenComments(const std::string& path) { return RunCommentScript(path, "read"); }
+
 std::string MutagenFrameIds(const std::string& path) {
   return Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; "
              "print(\" \".join(sorted(k[:4] for k in id3.ID3(sys.argv[1]).keys())), end=\"\")' '" +

@@ -13,4 +13,9 @@ std::string MutagenTexts(const std::string& path, const std::string& frameId);
 std::string MutagenWriteCommonFrames(const std::string& path);
 // The IDs of the frames mutagen reads from the file's ID3v2 tag, sorted.
 std::string MutagenFrameIds(const std::string& path);
+// Writes a file with the comment frames of an iTunes-managed file
+// (tests/objects/mutagen_comments.py); false when mutagen fails.
+bool MutagenWriteItunesComments(const std::string& path);
+// Every comment frame as mutagen reads it: JSON [[description, language, text], ...].
+std::string MutagenComments(const std::string& path);
 bool MutagenAvailable();

@@ -1,0 +1,177 @@
+// Property puts change only what they are for: the frame keeps its place, the track total
+// stays, the comment players show is the one read and replaced.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "mp3gen.h"
+#include "objects/fixtures.h"
+#include "objects/independent_writers.h"
+#include "objects/mutagen_view.h"
+#include "objects/object_support.h"
+#include "objects/property_support.h"
+#include "support/temp_dir.h"
+
+using mp3gen::commentFrame;
+using mp3gen::Encoding;
+using mp3gen::textFrame;
+
+namespace {
+const std::u16string kMark(1, u'\uFEFF');
+const std::u16string kNone = u"<null>";
+
+std::u16string Shown(const std::optional<std::u16string>& text) { return text ? *text : kNone; }
+
+std::vector<std::u16string> FrameNames(IVellumTag* tag) {
+  std::vector<std::u16string> names;
+  for (LONG i = 0; i < FrameCount(tag); ++i) {
+    CComPtr<IVellumFrame> frame;
+    tag->get_Item(i, &frame);
+    names.push_back(FrameName(frame));
+  }
+  return names;
+}
+
+mp3gen::Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return mp3gen::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string V1Comment(const std::string& path) {
+  mp3gen::Bytes file = ReadFile(path);
+  std::string comment(file.end() - 128 + 97, file.end() - 128 + 125);
+  return comment.substr(0, comment.find('\0'));
+}
+}  // namespace
+
+TEST(FaithfulEdits, APutTakesThePlaceOfTheFrameItReplaces) {
+  struct Case {
+    const char* name;
+    const char* id;
+    std::function<HRESULT(IVellumTag*)> put;
+    std::function<std::u16string(IVellumTag*)> get;
+    std::u16string expected;
+    const char* fileText;  // the new value as mutagen reads it
+  };
+  auto text = [](TextProperty property) { return [property](IVellumTag* t) { return Shown(Get(t, property)); }; };
+  auto number = [](auto get) { return [get](IVellumTag* t) { return Utf16FromUtf8(std::to_string(get(t))); }; };
+  // (The Artist put's own searches for a performer frame move the search position past the
+  // first one, as documented, so it replaces the second of two.)
+  const Case cases[] = {
+      {"Title", "TIT2", [](IVellumTag* t) { return Put(t, TextProperty::Title, u"x"); }, text(TextProperty::Title), kMark + u"x", "x"},
+      {"Album", "TALB", [](IVellumTag* t) { return Put(t, TextProperty::Album, u"x"); }, text(TextProperty::Album), kMark + u"x", "x"},
+      {"Year", "TYER", [](IVellumTag* t) { return Put(t, TextProperty::Year, u"2001"); }, text(TextProperty::Year), kMark + u"2001", "2001"},
+      {"Track", "TRCK", [](IVellumTag* t) { return t->put_Track(9); }, number(Track), u"9", "9"},
+      {"Genre", "TCON", [](IVellumTag* t) { return t->put_Genre(8); }, number(Genre), u"8", "(8)"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = WriteTaggedFile(dir.File("o.mp3"), {textFrame(c.id, "first"), textFrame("TXXX", "between"),
+                                                         textFrame(c.id, "second"), textFrame("TSSE", "last")});
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    std::vector<std::u16string> names = FrameNames(tag);
+    ASSERT_EQ(c.put(tag), S_OK);
+    EXPECT_EQ(FrameNames(tag), names) << "the frame order is kept";
+    EXPECT_EQ(c.get(tag), c.expected) << "the get reads the new value, not the second frame";
+    // The file holds the frames in the same order, the new value first.
+    std::string texts = MutagenTexts(path, c.id);
+    EXPECT_NE(texts.find("second"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("first"), std::string::npos) << texts;
+    EXPECT_LT(texts.find(c.fileText), texts.find("second")) << texts;
+  }
+}
+
+TEST(FaithfulEdits, ATrackPutKeepsTheTotalAndTheTextAfterIt) {
+  struct Case {
+    const char* old;  // nullptr: no track frame
+    const char* written;
+  } cases[] = {
+      {"5/12", "7/12"}, {"5", "7"},       {"", "7"},          {"5/12 (disc 1)", "7/12 (disc 1)"},
+      {"x/9", "7/9"},   {" 5 / 12", "7/ 12"}, {nullptr, "7"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old ? c.old : "no frame");
+    std::vector<mp3gen::Frame> frames = {textFrame("TIT2", "t")};
+    if (c.old) frames.push_back(textFrame("TRCK", c.old));
+    std::string path = WriteTaggedFile(dir.File("t.mp3"), frames);
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    ASSERT_EQ(tag->put_Track(7), S_OK);
+    EXPECT_EQ(Track(tag), 7);
+    EXPECT_EQ(MutagenTexts(path, "TRCK"), std::string("[[\"") + c.written + "\"]]");
+  }
+}
+
+TEST(FaithfulEdits, ATrackPutKeepsTheTotalLameWrote) {
+  if (!LameAvailable() || !MutagenAvailable()) GTEST_SKIP() << "lame or mutagen is not installed";
+  TempDir dir;
+  std::string path = dir.File("lame.mp3");
+  ASSERT_TRUE(LameTaggedFile(path, dir.Path()));
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  EXPECT_EQ(Track(tag), 5);
+  ASSERT_EQ(tag->put_Track(7), S_OK);
+  EXPECT_EQ(Track(tag), 7);
+  EXPECT_EQ(MutagenText(path, "TRCK"), "7/12");
+  EXPECT_EQ(MutagenText(path, "TIT2"), "Title");
+}
+
+TEST(FaithfulEdits, TheCommentIsAPlainCommentWhenTheTagHasOne) {
+  struct Case {
+    const char* name;
+    std::vector<mp3gen::Frame> frames;
+    std::u16string comment;  // what the get reads
+    std::string after;       // the comment frames as mutagen reads them after Comment = "New"
+  };
+  const Case cases[] = {
+      {"iTunes frames first",
+       {commentFrame(Encoding::Latin1, "eng", "iTunNORM", " 0000017A"), commentFrame(Encoding::Latin1, "eng", "iTunSMPB", " 00000000"),
+        commentFrame(Encoding::Utf16, "fra", "", "Real")},
+       u"Real",
+       R"js([["iTunNORM", "eng", " 0000017A"], ["iTunSMPB", "eng", " 00000000"], ["", "fra", "New"]])js"},
+      {"empty plain comment passed over, described one not read",
+       {commentFrame(Encoding::Latin1, "deu", "", ""), commentFrame(Encoding::Latin1, "eng", "note", "Described"),
+        commentFrame(Encoding::Latin1, "spa", "", "Plain")},
+       u"Plain",
+       R"js([["", "deu", "New"], ["note", "eng", "Described"], ["", "spa", "Plain"]])js"},
+      {"only described comments: all of them, as before",
+       {commentFrame(Encoding::Latin1, "eng", "iTunNORM", " 0000017A"), commentFrame(Encoding::Latin1, "eng", "note", "n")},
+       u" 0000017A",
+       R"js([["", "eng", "New"], ["note", "eng", "n"]])js"},
+      {"no comment: a new one in English", {textFrame("TIT2", "t")}, kNone, R"js([["", "eng", "New"]])js"},
+      {"no language code: English",
+       {mp3gen::Frame("COMM", {0, 0, 0, 0, 0, 'o', 'l', 'd'})},
+       u"old",
+       R"js([["", "eng", "New"]])js"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = WriteTaggedFile(dir.File("c.mp3"), c.frames);
+    // The ID3v1 record's comment is the comment the get reads.
+    std::string copy = WriteTaggedFile(dir.File("v1.mp3"), c.frames);
+    ASSERT_EQ(LinkedTag(copy)->SaveV1Tag(), S_OK);
+    EXPECT_EQ(Utf16FromUtf8(V1Comment(copy)), c.comment == kNone ? u"" : c.comment);
+
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), c.comment);
+    tag = LinkedTag(path);
+    ASSERT_EQ(Put(tag, TextProperty::Comment, u"New"), S_OK);
+    EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), kMark + u"New");
+    EXPECT_EQ(MutagenComments(path), c.after);
+  }
+}
+
+TEST(FaithfulEdits, TheCommentOfAnItunesFileWrittenByMutagen) {
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  TempDir dir;
+  std::string path = dir.File("itunes.mp3");
+  ASSERT_TRUE(MutagenWriteItunesComments(path));
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  // Read repeatedly, the search goes round the plain comments only.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), u"Real comment");
+  ASSERT_EQ(Put(tag, TextProperty::Comment, u"New"), S_OK);
+  EXPECT_EQ(MutagenComments(path), R"js([["", "fra", "New"], ["iTunNORM", "eng", " 00000174 0000016A 00001A8D"], )js"
+                                   R"js(["iTunSMPB", "eng", " 00000000 00000210 000007D0"]])js");
+}
