@@ -46,19 +46,24 @@ HRESULT CVellumTag::ReportWriteFailure(const std::string& why) {
   return ReportError(CLSID_VellumTag, text.c_str(), IID_IVellumTag, kWriteFailure);
 }
 
+HRESULT CVellumTag::ReportUnsafeRewrite(const std::string& why) {
+  return ReportWriteFailure("its ID3v2 tag cannot be rewritten safely (" + why + ")");
+}
+
 HRESULT CVellumTag::CheckWritableFile() {
   if (!m_linked) return S_FALSE;
   if (!m_file) return ReportWriteFailure("it could not be read when it was linked");
-  if (!m_file->unsafeToRewrite.empty())
-    return ReportWriteFailure("its ID3v2 tag cannot be rewritten safely (" + m_file->unsafeToRewrite + ")");
+  if (!m_file->unsafeToRewrite.empty()) return ReportUnsafeRewrite(m_file->unsafeToRewrite);
   return S_OK;
 }
 
 HRESULT CVellumTag::WriteLinkedTag() {
-  TagState state = CurrentState();
+  FileFrames rendered = RenderForFile();
+  TagState state{std::move(rendered.bytes), m_padding, m_unsync};
   if (m_file && state == m_file->saved) return S_OK;
   HRESULT hr = CheckWritableFile();
   if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
+  if (!rendered.unwritable.empty()) return ReportUnsafeRewrite(rendered.unwritable);
 
   uint64_t oldExtent = V2Extent(*m_file);
   std::vector<uint8_t> tag;
@@ -66,6 +71,9 @@ HRESULT CVellumTag::WriteLinkedTag() {
     tag = BuildTag(state.frames, state.unsync, state.padding ? static_cast<size_t>(oldExtent) : 0);
     if (state.padding && tag.size() > oldExtent)
       tag = BuildTag(state.frames, state.unsync, (tag.size() + kPaddingGranule - 1) / kPaddingGranule * kPaddingGranule);
+    // What no reader would read back as these frames is never written.
+    if (!ReadsBackFrameForFrame(tag, rendered.frames))
+      return ReportUnsafeRewrite("the new tag would not read back frame for frame");
   }
   WriteResult result = ReplaceRegion(m_file->path, {m_file->device, m_file->inode}, 0, oldExtent, tag.data(), tag.size(),
                                      WriteMode::AllowInPlace);

@@ -19,7 +19,11 @@ STDMETHODIMP CVellumTag::InterfaceSupportsErrorInfo(REFIID riid) {
   return IsEqualIID(riid, IID_IVellumTag) ? S_OK : S_FALSE;
 }
 
-TagState CVellumTag::CurrentState() { return {RenderFrames(*m_tag), m_padding, m_unsync}; }
+FileFrames CVellumTag::RenderForFile() {
+  return RenderFileFrames(*m_tag, [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; });
+}
+
+TagState CVellumTag::CurrentState() { return {RenderForFile().bytes, m_padding, m_unsync}; }
 
 IVellumFrame* CVellumTag::MakeFrameObject(ID3_Frame* frame) {
   return CreateFrameObject(this, frame, m_frameLives.Of(frame));

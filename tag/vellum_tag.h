@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "Quenbrook_h.h"
+#include "tag/file_frames.h"
 #include "tag/frame_lives.h"
 #include "tag/frame_search.h"
 #include "tag/linked_file.h"
@@ -83,11 +84,14 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // Writes the ID3v2 tag into the linked file, as every text property put does at once;
   // S_OK without a linked file. A failure has made its record already.
   HRESULT WriteLinkedTag();
+  // The frames as a save writes them (tag/file_frames.h).
+  FileFrames RenderForFile();
   TagState CurrentState();
   // The failure of a write of the linked file: the tag's record saying why, and the
   // write-failure status.
   HRESULT ReportWriteFailure(const std::string& why);
   HRESULT ReportWriteFailure(const struct WriteResult& result);
+  HRESULT ReportUnsafeRewrite(const std::string& why);
   // Checks that the linked file can be written; S_FALSE when there is nothing to write to
   // (never linked), a reported failure when it cannot be.
   HRESULT CheckWritableFile();

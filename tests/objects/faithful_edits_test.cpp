@@ -175,3 +175,43 @@ TEST(FaithfulEdits, TheCommentOfAnItunesFileWrittenByMutagen) {
   EXPECT_EQ(MutagenComments(path), R"js([["", "fra", "New"], ["iTunNORM", "eng", " 00000174 0000016A 00001A8D"], )js"
                                    R"js(["iTunSMPB", "eng", " 00000000 00000210 000007D0"]])js");
 }
+
+TEST(FaithfulEdits, OtherSoftwareReadsThePutValuesAsValues) {
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  TempDir dir;
+  std::string path = WriteTaggedFile(dir.File("v.mp3"), {textFrame("TIT2", "Old")});
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  ASSERT_EQ(Put(tag, TextProperty::Title, u"Song"), S_OK);
+  ASSERT_EQ(Put(tag, TextProperty::Year, u"1999"), S_OK);
+  ASSERT_EQ(tag->put_Genre(8), S_OK);
+  // The session reads what the puts stored; the file holds the plain values.
+  EXPECT_EQ(Get(tag, TextProperty::Title), kMark + u"Song");
+  EXPECT_EQ(Get(tag, TextProperty::Year), kMark + u"1999");
+  EXPECT_EQ(Genre(tag), 8);
+  EXPECT_EQ(MutagenInterpreted(path), "title=Song year=1999 genre=Jazz");
+  VARIANT_BOOL changed = VARIANT_TRUE;
+  ASSERT_EQ(tag->get_HasChanged(&changed), S_OK);
+  EXPECT_EQ(changed, VARIANT_FALSE);
+}
+
+TEST(FaithfulEdits, TextWithTheDoubledMarkOfOlderSoftwareReadsAndStaysAsItWas) {
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  TempDir dir;
+  // Byte-order mark, then U+FEFF as part of the text, as earlier puts wrote it.
+  std::string path = WriteTaggedFile(
+      dir.File("old.mp3"), {mp3gen::Frame("TIT2", {1, 0xFF, 0xFE, 0xFF, 0xFE, 'S', 0, 'o', 0, 'n', 0, 'g', 0}),
+                            mp3gen::Frame("TCON", {1, 0xFF, 0xFE, 0xFF, 0xFE, '(', 0, '8', 0, ')', 0})});
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  EXPECT_EQ(Get(tag, TextProperty::Title), kMark + u"Song");
+  EXPECT_EQ(Genre(tag), 8);
+  // A put of another property rewrites the tag; the frames it did not touch stay as they were.
+  ASSERT_EQ(Put(tag, TextProperty::Album, u"Album"), S_OK);
+  EXPECT_EQ(MutagenTexts(path, "TIT2"), R"js([["\ufeffSong"]])js");
+  EXPECT_EQ(MutagenTexts(path, "TALB"), R"js([["Album"]])js");
+  // An empty put leaves a frame holding just the mark; without it the frame holds nothing,
+  // and the library writes no frame without content.
+  ASSERT_EQ(Put(tag, TextProperty::Title, u""), S_OK);
+  EXPECT_EQ(Get(tag, TextProperty::Title), kMark);
+  EXPECT_EQ(MutagenTexts(path, "TIT2"), "[]");
+  EXPECT_FALSE(Get(LinkedTag(path), TextProperty::Title).has_value());
+}

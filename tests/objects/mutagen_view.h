@@ -18,4 +18,7 @@ std::string MutagenFrameIds(const std::string& path);
 bool MutagenWriteItunesComments(const std::string& path);
 // Every comment frame as mutagen reads it: JSON [[description, language, text], ...].
 std::string MutagenComments(const std::string& path);
+// The title, year and genre as mutagen interprets them for players (ID3v2.4 view: the
+// year as a time stamp, the genre by name): "title=... year=N genre=...".
+std::string MutagenInterpreted(const std::string& path);
 bool MutagenAvailable();
