@@ -208,10 +208,10 @@ TEST(FaithfulEdits, TextWithTheDoubledMarkOfOlderSoftwareReadsAndStaysAsItWas) {
   ASSERT_EQ(Put(tag, TextProperty::Album, u"Album"), S_OK);
   EXPECT_EQ(MutagenTexts(path, "TIT2"), R"js([["\ufeffSong"]])js");
   EXPECT_EQ(MutagenTexts(path, "TALB"), R"js([["Album"]])js");
-  // An empty put leaves a frame holding just the mark; without it the frame holds nothing,
-  // and the library writes no frame without content.
+  // An empty put leaves a frame holding just the mark; the file gets a frame holding the
+  // encoding and no text (mutagen keeps no frame without a value).
   ASSERT_EQ(Put(tag, TextProperty::Title, u""), S_OK);
   EXPECT_EQ(Get(tag, TextProperty::Title), kMark);
   EXPECT_EQ(MutagenTexts(path, "TIT2"), "[]");
-  EXPECT_FALSE(Get(LinkedTag(path), TextProperty::Title).has_value());
+  EXPECT_EQ(Get(LinkedTag(path), TextProperty::Title), u"");
 }
