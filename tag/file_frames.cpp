@@ -58,8 +58,13 @@ FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark) {
     if (size == 0) continue;  // the library renders nothing for an empty frame
     auto first = out.bytes.begin() + static_cast<std::ptrdiff_t>(start);
     std::string id(first, first + static_cast<std::ptrdiff_t>(std::min<size_t>(4, size)));
-    if (size < kFrameHeaderSize || !std::all_of(id.begin(), id.end(), IsFrameIdCharacter))
+    if (size < kFrameHeaderSize || !std::all_of(id.begin(), id.end(), IsFrameIdCharacter)) {
       out.unwritable = "a frame that has no ID3v2.3 frame ID";
+      // What the library put there is not always initialised memory: a fixed value, so
+      // that two renders compare equal.
+      std::fill(first, first + static_cast<std::ptrdiff_t>(id.size()), 0);
+      id.assign(id.size(), '\0');
+    }
     out.frames.push_back({id, start, size});
   }
   return out;

@@ -12,6 +12,9 @@
 #include "objects/object_support.h"
 #include "objects/property_support.h"
 #include "support/temp_dir.h"
+#include "tag/file_frames.h"
+#include "tag/library_io.h"
+#include "tag/tag_reader.h"
 
 using mp3gen::commentFrame;
 using mp3gen::Encoding;
@@ -214,4 +217,97 @@ TEST(FaithfulEdits, TextWithTheDoubledMarkOfOlderSoftwareReadsAndStaysAsItWas) {
   EXPECT_EQ(Get(tag, TextProperty::Title), kMark);
   EXPECT_EQ(MutagenTexts(path, "TIT2"), "[]");
   EXPECT_EQ(Get(LinkedTag(path), TextProperty::Title), u"");
+}
+
+namespace {
+mp3gen::Bytes Version22File(const std::vector<mp3gen::Frame>& frames) {
+  mp3gen::Tag tag(2);
+  for (const mp3gen::Frame& frame : frames) tag.add(frame);
+  tag.padding(32);
+  return mp3gen::assembleFile({tag.build(), mp3gen::mpegFrames(4), {}, {}});
+}
+}  // namespace
+
+TEST(FaithfulEdits, Version22FramesGetTheirVersion23Names) {
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  TempDir dir;
+  std::string path = dir.File("v22.mp3");
+  mp3gen::writeFile(path, Version22File({textFrame("TT2", "Title"), textFrame("TP1", "Artist"), textFrame("TCP", "1"),
+                                         textFrame("TS2", "Sort"), textFrame("TAL", "Album")}));
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  EXPECT_EQ(FrameCount(tag), 5);
+  ASSERT_EQ(Put(tag, TextProperty::Title, u"x"), S_OK);
+  // Every frame reaches other software, under the names it knows, in the order they had.
+  EXPECT_EQ(MutagenFrameIds(path), "TALB TCMP TIT2 TPE1 TSO2");
+  EXPECT_EQ(MutagenText(path, "TCMP"), "1");
+  EXPECT_EQ(MutagenText(path, "TSO2"), "Sort");
+  EXPECT_EQ(MutagenText(path, "TIT2"), "x");
+  std::optional<tagreader::TagReport> written = tagreader::readTagFromFile(path);
+  ASSERT_TRUE(written);
+  std::string order;
+  for (const tagreader::FrameInfo& frame : written->frames) order += frame.id + " ";
+  EXPECT_EQ(order, "TIT2 TPE1 TCMP TSO2 TALB ");
+  CComPtr<IVellumTag> reread = LinkedTag(path);
+  EXPECT_EQ(FrameCount(reread), 5);
+  std::vector<std::u16string> names = FrameNames(reread);
+  ASSERT_EQ(names.size(), 5u);
+  EXPECT_EQ(Get(reread, TextProperty::Album), u"Album");
+}
+
+TEST(FaithfulEdits, AFrameWithoutAVersion23NameIsNeverWrittenWithoutAnId) {
+  const HRESULT kWriteFailure = HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<HRESULT(IVellumTag*)> change;
+  } cases[] = {
+      {"an experimental ID3v2.2 frame", [](IVellumTag* t) { return Put(t, TextProperty::Title, u"x"); }},
+      {"a frame the library keeps no ID3v2.3 name for",
+       [](IVellumTag* t) {
+         CComPtr<IVellumFrame> frame;
+         t->FindFrame(ID3_METACRYPTO, VARIANT_TRUE, &frame);
+         return t->SaveV2Tag();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.File("x.mp3");
+    bool experimental = std::string(c.name).find("experimental") != std::string::npos;
+    mp3gen::writeFile(path, experimental ? Version22File({textFrame("TT2", "T"), textFrame("XYZ", "e"), textFrame("TAL", "A")})
+                                         : mp3gen::assembleFile({mp3gen::Tag(3).add(textFrame("TIT2", "T")).build(),
+                                                                 mp3gen::mpegFrames(4), {}, {}}));
+    mp3gen::Bytes before = ReadFile(path);
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    EXPECT_EQ(c.change(tag), kWriteFailure);
+    EXPECT_NE(TakeErrorRecord().description.find(u"cannot be rewritten safely"), std::u16string::npos);
+    EXPECT_EQ(ReadFile(path), before);
+  }
+}
+
+TEST(FaithfulEdits, ASaveIsWrittenOnlyWhenTheReaderReadsItBackFrameForFrame) {
+  // Two frames as rendered, and the tag built around them.
+  mp3gen::Bytes first = textFrame("TIT2", "abc").serialise(3), second = textFrame("TALB", "de").serialise(3);
+  mp3gen::Bytes frames = first;
+  frames.insert(frames.end(), second.begin(), second.end());
+  std::vector<RenderedFrame> rendered = {{"TIT2", 0, first.size()}, {"TALB", first.size(), second.size()}};
+  struct Case {
+    const char* name;
+    std::function<void(mp3gen::Bytes&, std::vector<RenderedFrame>&)> spoil;
+    bool readsBack;
+  } cases[] = {
+      {"as rendered", [](mp3gen::Bytes&, std::vector<RenderedFrame>&) {}, true},
+      {"no frame ID", [](mp3gen::Bytes& b, std::vector<RenderedFrame>& r) { std::fill(b.begin(), b.begin() + 4, 0); r[0].id.assign(4, '\0'); }, false},
+      {"a frame ID with a bad character", [](mp3gen::Bytes& b, std::vector<RenderedFrame>& r) { b[3] = 0x7f; r[0].id[3] = 0x7f; }, false},
+      {"a size past the tag", [&](mp3gen::Bytes& b, std::vector<RenderedFrame>&) { b[first.size() + 7] = 0x70; }, false},
+      {"a size shorter than rendered", [](mp3gen::Bytes& b, std::vector<RenderedFrame>&) { b[7] -= 1; }, false},
+      {"a frame the render does not know of", [](mp3gen::Bytes&, std::vector<RenderedFrame>& r) { r.pop_back(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mp3gen::Bytes spoilt = frames;
+    std::vector<RenderedFrame> list = rendered;
+    c.spoil(spoilt, list);
+    for (bool unsync : {false, true})
+      EXPECT_EQ(ReadsBackFrameForFrame(BuildTag(spoilt, unsync, 64), list), c.readsBack) << "unsync " << unsync;
+  }
 }
