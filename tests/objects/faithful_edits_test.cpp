@@ -1,9 +1,9 @@
-// Property puts change only what they are for: the frame keeps its place, the track total
-// stays, the comment players show is the one read and replaced.
+// Edits change only what they are for, and other software reads what they wrote: a put's
+// frame keeps its place, the track total stays, the comment players show is the one read
+// and replaced, the file holds the plain value, and every frame is saved under a valid ID.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <functional>
 
 #include "mp3gen.h"
 #include "objects/fixtures.h"
@@ -21,10 +21,8 @@ using mp3gen::Encoding;
 using mp3gen::textFrame;
 
 namespace {
-const std::u16string kMark(1, u'\uFEFF');
-const std::u16string kNone = u"<null>";
-
-std::u16string Shown(const std::optional<std::u16string>& text) { return text ? *text : kNone; }
+const std::u16string kMark = kPutMark;
+const std::u16string kNone = Shown(std::nullopt);
 
 std::vector<std::u16string> FrameNames(IVellumTag* tag) {
   std::vector<std::u16string> names;
@@ -36,13 +34,8 @@ std::vector<std::u16string> FrameNames(IVellumTag* tag) {
   return names;
 }
 
-mp3gen::Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return mp3gen::Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string V1Comment(const std::string& path) {
-  mp3gen::Bytes file = ReadFile(path);
+  mp3gen::Bytes file = ReadFileBytes(path);
   std::string comment(file.end() - 128 + 97, file.end() - 128 + 125);
   return comment.substr(0, comment.find('\0'));
 }
@@ -276,11 +269,11 @@ TEST(FaithfulEdits, AFrameWithoutAVersion23NameIsNeverWrittenWithoutAnId) {
     mp3gen::writeFile(path, experimental ? Version22File({textFrame("TT2", "T"), textFrame("XYZ", "e"), textFrame("TAL", "A")})
                                          : mp3gen::assembleFile({mp3gen::Tag(3).add(textFrame("TIT2", "T")).build(),
                                                                  mp3gen::mpegFrames(4), {}, {}}));
-    mp3gen::Bytes before = ReadFile(path);
+    mp3gen::Bytes before = ReadFileBytes(path);
     CComPtr<IVellumTag> tag = LinkedTag(path);
     EXPECT_EQ(c.change(tag), kWriteFailure);
     EXPECT_NE(TakeErrorRecord().description.find(u"cannot be rewritten safely"), std::u16string::npos);
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadFileBytes(path), before);
   }
 }
 

@@ -12,10 +12,8 @@ using mp3gen::Encoding;
 using mp3gen::textFrame;
 
 namespace {
-const std::u16string kMark(1, u'\uFEFF');
-const std::u16string kNone = u"<null>";
-
-std::u16string Shown(const std::optional<std::u16string>& text) { return text ? *text : kNone; }
+const std::u16string kMark = kPutMark;
+const std::u16string kNone = Shown(std::nullopt);
 }  // namespace
 
 TEST(PropertiesText, ArtistIsTheFirstPerformerOrComposerFrameWithText) {

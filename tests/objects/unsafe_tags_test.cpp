@@ -3,11 +3,10 @@
 // ID3v2 bytes as they were; only the members that write the end of the file change it.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "mp3gen.h"
+#include "objects/fixtures.h"
 #include "objects/independent_writers.h"
 #include "objects/mutagen_view.h"
 #include "objects/object_support.h"
@@ -19,11 +18,6 @@ using mp3gen::textFrame;
 
 namespace {
 const HRESULT kWriteFailure = HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 Bytes Id3v1Record() {
   mp3gen::Id3v1 record;
@@ -107,7 +101,7 @@ std::string SequenceName(const std::vector<size_t>& sequence) {
 TEST_P(UnsafeTags, NoSequenceOfWritesChangesTheId3v2Bytes) {
   std::string original = m_dir.File("original.mp3");
   if (!Write(original)) GTEST_SKIP() << "ffmpeg is not installed";
-  const Bytes before = ReadFile(original);
+  const Bytes before = ReadFileBytes(original);
   ASSERT_GE(before.size(), 128u);
   // Everything before the ID3v1 record: the ID3v2 tag (as far as the file holds it) and the audio.
   const Bytes head(before.begin(), before.end() - 128);
@@ -139,7 +133,7 @@ TEST_P(UnsafeTags, NoSequenceOfWritesChangesTheId3v2Bytes) {
             << kMembers[member].name;
       }
     }
-    Bytes after = ReadFile(path);
+    Bytes after = ReadFileBytes(path);
     ASSERT_GE(after.size(), head.size());
     ASSERT_TRUE(std::equal(head.begin(), head.end(), after.begin())) << "the ID3v2 tag or the audio changed";
     if (!endWritten) {
@@ -161,7 +155,7 @@ TEST_P(UnsafeTags, EveryChangeOfTheId3v2TagIsRefused) {
   for (const auto& [step, reread] : rereads) {
     SCOPED_TRACE(step);
     ASSERT_EQ(reread(tag), S_OK);
-    Bytes before = ReadFile(path);
+    Bytes before = ReadFileBytes(path);
     EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
     EXPECT_NE(TakeErrorRecord().description.find(u"cannot be rewritten safely"), std::u16string::npos);
     EXPECT_EQ(tag->SaveV2Tag(), kWriteFailure);
@@ -169,7 +163,7 @@ TEST_P(UnsafeTags, EveryChangeOfTheId3v2TagIsRefused) {
     // Removing the tag is refused too: the tag object cannot tell what it would remove.
     EXPECT_EQ(tag->StripV2Tag(), kWriteFailure);
     TakeErrorRecord();
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadFileBytes(path), before);
   }
 }
 
