@@ -14,9 +14,10 @@ constexpr size_t kFrameHeaderSize = 10;
 
 bool IsFrameIdCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// The put's text without its leading mark, when the frame holds one as a single UTF-16 value.
+// The put's text without its leading mark, when the field still holds it as the put stored
+// it: one UTF-16 value (writing it back then changes nothing else about the field).
 std::optional<std::u16string> TextWithoutMark(ID3_Field& text) {
-  if (text.GetEncoding() != ID3TE_UTF16 && text.GetEncoding() != ID3TE_UTF16BE) return std::nullopt;
+  if (text.GetEncoding() != ID3TE_UTF16) return std::nullopt;
   std::u16string held = ReadUnicodeField(text);
   if (held.empty() || held.front() != kByteOrderMark || held.find(u'\0') != std::u16string::npos)
     return std::nullopt;

@@ -23,15 +23,15 @@ struct FileFrames {
   std::string unwritable;
 };
 
-// Whether a frame's text begins with the U+FEFF the text property puts keep in front of
-// their value. That mark is left out of the file: the library writes the encoding's own
-// byte-order mark before the text, and a second one would be part of the text to every
-// other reader.
+// Whether a text property put made the frame: its text then begins with the U+FEFF the puts
+// keep in front of their value. That mark is left out of the file: the library writes the
+// encoding's own byte-order mark before the text, and a second one would be part of the
+// text to every other reader.
 using HoldsPutMark = std::function<bool(const ID3_Frame&)>;
 
 FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark);
 
 // Whether the server's reader reads `tag` (a whole ID3v2.3 tag built around `frames`) back
-// as exactly those frames: the same IDs at the same places with the same sizes, then
-// padding.
+// as exactly those frames: the same IDs at the same places with the same sizes, and only
+// zero padding after them.
 bool ReadsBackFrameForFrame(const std::vector<uint8_t>& tag, const std::vector<RenderedFrame>& frames);

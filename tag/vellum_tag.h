@@ -107,7 +107,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   HRESULT AnswerTagKind(bool TagKinds::*kind, VARIANT_BOOL* pVal);
 
   // The shared reader and writer of one frame's text (tag/frame_text.cpp).
-  // The text of the frame the tag's search finds next with `frameId` (one search);
+  // The text of the frame the tag's search finds next among TextFrames(frameId) (one search);
   // nullopt when none is found or it has no text field, which is S_OK. A failure has
   // made its record.
   HRESULT GetFrameText(ID3_FrameID frameId, std::optional<std::u16string>& text);

@@ -2,9 +2,9 @@
 
 #include <id3/readers.h>
 
-#include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tag/frame_order.h"
