@@ -304,3 +304,42 @@ TEST(FaithfulEdits, ASaveIsWrittenOnlyWhenTheReaderReadsItBackFrameForFrame) {
       EXPECT_EQ(ReadsBackFrameForFrame(BuildTag(spoilt, unsync, 64), list), c.readsBack) << "unsync " << unsync;
   }
 }
+
+TEST(FaithfulEdits, APutOnAFileOfOtherSoftwareChangesOnlyItsFrame) {
+  if (!LameAvailable() || !FfmpegAvailable() || !MutagenAvailable()) GTEST_SKIP() << "lame, ffmpeg or mutagen is not installed";
+  TempDir dir;
+  struct Change {
+    const char* id;
+    std::function<HRESULT(IVellumTag*)> put;
+    const char* shown;  // the new frame's text as mutagen shows it
+  };
+  const Change puts[] = {
+      {"TIT2", [](IVellumTag* t) { return Put(t, TextProperty::Title, u"New \u00e9"); }, "text=['New \\xe9']"},
+      {"TYER", [](IVellumTag* t) { return Put(t, TextProperty::Year, u"2001"); }, "text=['2001']"},
+      {"COMM", [](IVellumTag* t) { return Put(t, TextProperty::Comment, u"Said"); }, "desc='', text=['Said']"},
+      {"TCON", [](IVellumTag* t) { return t->put_Genre(17); }, "text=['(17)']"},
+      {"TRCK", [](IVellumTag* t) { return t->put_Track(7); }, "text=['7"},
+  };
+  const std::pair<const char*, std::function<bool(const std::string&)>> writers[] = {
+      {"lame", [&](const std::string& path) { return LameTaggedFile(path, dir.Path()); }},
+      {"ffmpeg", [&](const std::string& path) { return FfmpegTaggedFile(path, dir.Path(), 3, false); }},
+  };
+  for (const auto& [writer, write] : writers)
+    for (const Change& p : puts) {
+      SCOPED_TRACE(std::string(writer) + " " + p.id);
+      std::string path = dir.File("w.mp3");
+      ASSERT_TRUE(write(path));
+      std::vector<std::string> before = MutagenFrames(path);
+      ASSERT_EQ(p.put(LinkedTag(path)), S_OK);
+      std::vector<std::string> after = MutagenFrames(path);
+      // The other frames as they were, in their order; the put's frame holds the new value.
+      auto others = [&](std::vector<std::string> frames) {
+        std::erase_if(frames, [&](const std::string& f) { return f.rfind(p.id, 0) == 0; });
+        return frames;
+      };
+      EXPECT_EQ(others(after), others(before));
+      auto changed = std::find_if(after.begin(), after.end(), [&](const std::string& f) { return f.rfind(p.id, 0) == 0; });
+      ASSERT_NE(changed, after.end());
+      EXPECT_NE(changed->find(p.shown), std::string::npos) << *changed;
+    }
+}

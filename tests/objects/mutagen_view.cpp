@@ -61,6 +61,20 @@ std::string MutagenInterpreted(const std::string& path) {
              path + "' 2>&1");
 }
 
+std::vector<std::string> MutagenFrames(const std::string& path) {
+  std::string output = Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; "
+                           "[print(repr(f).encode(\"unicode_escape\").decode()) for f in "
+                           "id3.ID3(sys.argv[1], load_v1=False, translate=False).values()]' '" +
+                           path + "' 2>&1");
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start < output.size(); start = end + 1) {
+    end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    lines.push_back(output.substr(start, end - start));
+  }
+  return lines;
+}
+
 std::string MutagenFrameIds(const std::string& path) {
   return Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; "
              "print(\" \".join(sorted(k[:4] for k in id3.ID3(sys.argv[1]).keys())), end=\"\")' '" +

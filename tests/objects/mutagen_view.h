@@ -1,6 +1,7 @@
 // What Debian's python3-mutagen, independent ID3 software, reads from a file.
 #pragma once
 #include <string>
+#include <vector>
 
 // The text of the first frame `frameId` as mutagen reads it (UTF-8), or "<none>"; "<no
 // mutagen>" when mutagen is not installed.
@@ -21,4 +22,7 @@ std::string MutagenComments(const std::string& path);
 // The title, year and genre as mutagen interprets them for players (ID3v2.4 view: the
 // year as a time stamp, the genre by name): "title=... year=N genre=...".
 std::string MutagenInterpreted(const std::string& path);
+// Every frame of the ID3v2 tag as mutagen reads it (its own text form), one line each, in
+// the file's order.
+std::vector<std::string> MutagenFrames(const std::string& path);
 bool MutagenAvailable();

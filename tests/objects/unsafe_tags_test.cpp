@@ -85,7 +85,7 @@ class UnsafeTags : public testing::TestWithParam<size_t> {
   // The file of this kind, or false when the software that writes it is missing.
   bool Write(const std::string& path) {
     const UnsafeKind& kind = kUnsafeKinds[GetParam()];
-    if (!kind.tag) return FfmpegAvailable() && FfmpegV24WithPictureAndId3v1(path, m_dir.Path());
+    if (!kind.tag) return FfmpegAvailable() && FfmpegTaggedFile(path, m_dir.Path(), 4, true);
     return mp3gen::writeFile(path, mp3gen::assembleFile({kind.tag().build(), mp3gen::mpegFrames(6), {}, Id3v1Record()}));
   }
   TempDir m_dir;
@@ -180,7 +180,7 @@ TEST(UnsafeTagsOfOtherSoftware, StrippingTheId3v1RecordKeepsTheFfmpegTagFromBein
   if (!FfmpegAvailable() || !MutagenAvailable()) GTEST_SKIP() << "ffmpeg or mutagen is not installed";
   TempDir dir;
   std::string path = dir.File("ffmpeg.mp3");
-  ASSERT_TRUE(FfmpegV24WithPictureAndId3v1(path, dir.Path()));
+  ASSERT_TRUE(FfmpegTaggedFile(path, dir.Path(), 4, true));
   CComPtr<IVellumTag> tag = LinkedTag(path);
   ASSERT_EQ(tag->StripV1Tag(), S_OK);
   std::string frames = MutagenFrameIds(path);
