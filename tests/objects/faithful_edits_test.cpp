@@ -68,8 +68,11 @@ TEST(FaithfulEdits, APutTakesThePlaceOfTheFrameItReplaces) {
                                                          textFrame(c.id, "second"), textFrame("TSSE", "last")});
     CComPtr<IVellumTag> tag = LinkedTag(path);
     std::vector<std::u16string> names = FrameNames(tag);
+    CComPtr<IVellumFrame> last;
+    ASSERT_EQ(tag->get_Item(3, &last), S_OK);
     ASSERT_EQ(c.put(tag), S_OK);
     EXPECT_EQ(FrameNames(tag), names) << "the frame order is kept";
+    EXPECT_EQ(FrameId(last), ID3_ENCODERSETTINGS) << "objects over the frames after it stay valid";
     EXPECT_EQ(c.get(tag), c.expected) << "the get reads the new value, not the second frame";
     // The file holds the frames in the same order, the new value first.
     std::string texts = MutagenTexts(path, c.id);
