@@ -15,6 +15,7 @@ packages=(
   nlohmann-json3-dev nettle-dev
   id3v2
   valgrind
+  ffmpeg lame
 )
 if [ "${1:-}" = "--wine" ]; then
   packages+=(wine64 wine64-tools libwine-dev)

@@ -5,6 +5,8 @@
 #include "common/library_text.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
+#include "tag/frame_order.h"
+#include "tag/frame_walk.h"
 #include "tag/vellum_tag.h"
 
 namespace {
@@ -12,6 +14,7 @@ constexpr char16_t kByteOrderMark = 0xFEFF;
 // Encodings 0 to 4 are read; 4 is the further 8-bit encoding of some versions of the
 // library.
 constexpr int kLastEightBitEncoding = 4;
+constexpr char kDefaultLanguage[] = "eng";
 
 struct LibraryRefusedText : std::runtime_error {
   LibraryRefusedText() : std::runtime_error("the tag library did not store the text") {}
@@ -36,21 +39,56 @@ std::optional<std::u16string> FrameText(const ID3_Frame& frame) {
   return AnsiToWide(text.c_str());
 }
 
-std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const std::u16string& text) {
+namespace {
+// The language code of the frame a comment replaces, when it is one: three characters, no
+// NUL among them (earlier versions wrote three NULs).
+std::string LanguageOf(const ID3_Frame* replaced) {
+  const ID3_Field* field = replaced ? replaced->GetField(ID3FN_LANGUAGE) : nullptr;
+  std::string language = field ? ReadAnsiField(*field) : std::string();
+  return language.size() == 3 && language.find('\0') == std::string::npos ? language : kDefaultLanguage;
+}
+}  // namespace
+
+std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const std::u16string& text,
+                                               const ID3_Frame* replaced) {
   auto frame = std::make_unique<ID3_Frame>(id);
   FieldOf(*frame, ID3FN_TEXTENC).Set(static_cast<uint32>(ID3TE_UTF16));
-  // The description follows the frame's encoding when the tag is rendered: made UTF-16
-  // (still empty), the library has nothing to convert.
-  if (id == ID3FID_COMMENT && !WriteUnicodeField(FieldOf(*frame, ID3FN_DESCRIPTION), std::u16string()))
-    throw LibraryRefusedText();
+  if (id == ID3FID_COMMENT) {
+    FieldOf(*frame, ID3FN_LANGUAGE).Set(LanguageOf(replaced).c_str());
+    // The description follows the frame's encoding when the tag is rendered: made UTF-16
+    // (still empty), the library has nothing to convert.
+    if (!WriteUnicodeField(FieldOf(*frame, ID3FN_DESCRIPTION), std::u16string())) throw LibraryRefusedText();
+  }
   if (!WriteUnicodeField(FieldOf(*frame, ID3FN_TEXT), text)) throw LibraryRefusedText();
   return frame;
+}
+
+bool HasEmptyDescription(const ID3_Frame& frame) {
+  const ID3_Field* description = frame.GetField(ID3FN_DESCRIPTION);
+  if (description == nullptr) return true;
+  int encoding = description->GetEncoding();
+  if (encoding == ID3TE_UTF16 || encoding == ID3TE_UTF16BE) return ReadUnicodeField(*description).empty();
+  return ReadAnsiField(*description).empty();
+}
+
+FrameSearch::Match CVellumTag::TextFrames(ID3_FrameID frameId) {
+  if (frameId != ID3FID_COMMENT)
+    return [frameId](ID3_Frame& frame) { return frame.GetID() == frameId; };
+  // Comments with a description (iTunNORM, iTunSMPB, a described note) are passed over
+  // while the tag has a plain one.
+  bool plain = false;
+  LibraryIterator frames = IterateFrames(*m_tag);
+  while (ID3_Frame* frame = frames->GetNext())
+    if (frame->GetID() == ID3FID_COMMENT && HasEmptyDescription(*frame)) plain = true;
+  return [plain](ID3_Frame& frame) {
+    return frame.GetID() == ID3FID_COMMENT && (!plain || HasEmptyDescription(frame));
+  };
 }
 
 HRESULT CVellumTag::GetFrameText(ID3_FrameID frameId, std::optional<std::u16string>& text) {
   text.reset();
   return GuardedMember(kTagReport, [&] {
-    if (ID3_Frame* frame = m_search.NextWithId(*m_tag, frameId)) text = FrameText(*frame);
+    if (ID3_Frame* frame = m_search.Next(*m_tag, TextFrames(frameId))) text = FrameText(*frame);
     return S_OK;
   });
 }
@@ -85,12 +123,24 @@ HRESULT CVellumTag::SetFrameText(ID3_FrameID frameId, const OLECHAR* text) {
     // The new frame is complete before anything is removed: a failure changes nothing.
     std::u16string stored(1, kByteOrderMark);
     if (text != nullptr) stored.append(text, WideLength(text));
-    return ReplaceFrame(frameId, NewUnicodeTextFrame(frameId, stored));
+    return ReplaceFrame(
+        frameId, [&](const ID3_Frame* old) { return NewUnicodeTextFrame(frameId, stored, old); }, true);
   });
 }
 
-HRESULT CVellumTag::ReplaceFrame(ID3_FrameID frameId, std::unique_ptr<ID3_Frame> replacement) {
-  if (ID3_Frame* old = m_search.NextWithId(*m_tag, frameId)) DeleteFrame(old);
-  AttachFrame(std::move(replacement));
+HRESULT CVellumTag::ReplaceFrame(ID3_FrameID frameId, const FrameBuild& build, bool putMark) {
+  ID3_Frame* old = m_search.Next(*m_tag, TextFrames(frameId));
+  std::unique_ptr<ID3_Frame> replacement = build(old);
+  ID3_Frame* added = replacement.get();
+  if (old != nullptr) {
+    m_frameLives.Forget(old);
+    m_putMarks.erase(old);
+    PutInPlaceOf(*m_tag, *old, replacement.release());
+    delete old;
+  } else {
+    m_tag->AttachFrame(replacement.release());
+  }
+  m_search.Reset();
+  if (putMark) m_putMarks.insert(added);
   return m_deferSaves ? S_OK : WriteLinkedTag();
 }

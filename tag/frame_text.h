@@ -16,5 +16,12 @@ std::optional<std::u16string> FrameText(const ID3_Frame& frame);
 
 // A new frame holding `text` as UTF-16 (frame encoding and text field both UTF-16); its
 // other fields keep the library's initial values, a comment's description made UTF-16 so
-// that the library has nothing to convert. Raises when the library does not take the text.
-std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const std::u16string& text);
+// that the library has nothing to convert. A comment takes the language of the frame it
+// replaces (`replaced`, null when none) when that is a three-character code, else "eng".
+// Raises when the library does not take the text.
+std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const std::u16string& text,
+                                               const ID3_Frame* replaced = nullptr);
+
+// Whether a comment frame's description is empty: a plain comment, not data for players
+// such as iTunes' "iTunNORM".
+bool HasEmptyDescription(const ID3_Frame& frame);

@@ -8,10 +8,12 @@
 
 #include "common/unique_fd.h"
 #include "tag/consistent_read.h"
+#include "tag/file_frames.h"
 #include "tag/frame_walk.h"
 #include "tag/library_frame_extent.h"
 #include "tag/library_io.h"
 #include "tag/tag_repair.h"
+#include "tag/version22_names.h"
 
 namespace {
 using tagreader::Anomaly;
@@ -167,6 +169,8 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   FileImageReader image(fd.Get(), file.size, head, replacedLength);
   tag.Link(image, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
   RestoreCompression(tag, firstNewFrame, repaired);
+  std::string unnamed = NameVersion22Frames(tag, firstNewFrame);
+  if (file.unsafeToRewrite.empty()) file.unsafeToRewrite = unnamed;
   file.kinds.v2 = tag.HasTagType(ID3TT_ID3V2);
   file.kinds.lyrics = tag.HasTagType(ID3TT_LYRICS3);
 
@@ -178,7 +182,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
   }
-  file.saved.frames = RenderFrames(tag);
+  file.saved.frames = RenderFileFrames(tag, [](const ID3_Frame&) { return false; }).bytes;
   return file;
 }
 
@@ -199,6 +203,5 @@ bool RefreshLinkedFile(LinkedFile& file, int fd) {
   file.trailing = *trailing;
   file.kinds.v2 = report->present;
   file.kinds.v1 = trailing->hasId3v1;
-  file.unsafeToRewrite.clear();
   return true;
 }

@@ -64,5 +64,7 @@ using AttachFrameFn = std::function<void(std::unique_ptr<ID3_Frame>)>;
 std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach);
 
 // Reads the record of the file again from `fd`, the file as the server wrote it (read
-// while the writer still holds its lock); false when it cannot.
+// while the writer still holds its lock); false when it cannot. Why the ID3v2 tag must not
+// be rewritten stays: the frames the tag holds were read from that tag, whatever the write
+// did to the file.
 bool RefreshLinkedFile(LinkedFile& file, int fd);

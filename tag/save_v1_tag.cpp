@@ -57,13 +57,7 @@ STDMETHODIMP CVellumTag::SaveV1Tag() {
     }
     if (!trailing) return ReportWriteFailure("it could not be read");
     uint64_t keep = trailing->hasId3v1 ? trailing->id3v1Offset : trailing->audioEnd;
-    // Only the fingerprint follows the write: the record of the kinds of tag does not learn
-    // of the ID3v1 record.
-    LinkedFile& file = *m_file;
-    WriteResult result = WriteTail(*path, Expected(file), keep, record.data(), record.size(), [&file](int fd) {
-      if (std::optional<ContentFingerprint> content = ReadContentFingerprint(fd)) file.content = *content;
-    });
-    if (!result.Succeeded()) return ReportWriteFailure(result);
-    return S_OK;
+    // HasV1Tag and StripV1Tag know of the record from now on.
+    return WriteFileTail(*path, keep, record.data(), record.size());
   });
 }

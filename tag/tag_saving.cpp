@@ -55,19 +55,24 @@ HRESULT CVellumTag::ReportWriteFailure(const std::string& why) {
   return ReportError(CLSID_VellumTag, text.c_str(), IID_IVellumTag, kWriteFailure);
 }
 
+HRESULT CVellumTag::ReportUnsafeRewrite(const std::string& why) {
+  return ReportWriteFailure("its ID3v2 tag cannot be rewritten safely (" + why + ")");
+}
+
 HRESULT CVellumTag::CheckWritableFile() {
   if (!m_linked) return S_FALSE;
   if (!m_file) return ReportWriteFailure("it could not be read when it was linked");
-  if (!m_file->unsafeToRewrite.empty())
-    return ReportWriteFailure("its ID3v2 tag cannot be rewritten safely (" + m_file->unsafeToRewrite + ")");
+  if (!m_file->unsafeToRewrite.empty()) return ReportUnsafeRewrite(m_file->unsafeToRewrite);
   return S_OK;
 }
 
 HRESULT CVellumTag::WriteLinkedTag() {
-  TagState state = CurrentState();
+  FileFrames rendered = RenderForFile();
+  TagState state{std::move(rendered.bytes), m_padding, m_unsync};
   if (m_file && state == m_file->saved) return S_OK;
   HRESULT hr = CheckWritableFile();
   if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
+  if (!rendered.unwritable.empty()) return ReportUnsafeRewrite(rendered.unwritable);
 
   uint64_t oldExtent = V2Extent(*m_file);
   std::vector<uint8_t> tag;
@@ -75,6 +80,9 @@ HRESULT CVellumTag::WriteLinkedTag() {
     tag = BuildTag(state.frames, state.unsync, state.padding ? static_cast<size_t>(oldExtent) : 0);
     if (state.padding && tag.size() > oldExtent)
       tag = BuildTag(state.frames, state.unsync, (tag.size() + kPaddingGranule - 1) / kPaddingGranule * kPaddingGranule);
+    // What no reader would read back as these frames is never written.
+    if (!ReadsBackFrameForFrame(tag, rendered.frames))
+      return ReportUnsafeRewrite("the new tag would not read back frame for frame");
   }
   bool readBack;
   WriteResult result = ReplaceRegion(m_file->path, Expected(*m_file), 0, oldExtent, tag.data(), tag.size(),
@@ -114,17 +122,27 @@ STDMETHODIMP CVellumTag::StripV1Tag() {
     if (!m_file) return ReportWriteFailure("it could not be read when it was linked");
     const tagreader::TrailingTags& trailing = m_file->trailing;
     if (!trailing.hasId3v1 && !trailing.hasLyrics3) return S_OK;
-    bool hadV2 = m_file->kinds.v2;
-    bool readBack;
-    WriteResult result =
-        WriteTail(m_file->path, Expected(*m_file), trailing.audioEnd, nullptr, 0, RefreshFrom(*m_file, readBack));
-    if (!result.Succeeded()) return ReportWriteFailure(result);
-    if (!readBack) return ReportWriteFailure("it could not be read back");
-    m_file->kinds.v2 = hadV2;
+    HRESULT hr = WriteFileTail(m_file->path, trailing.audioEnd, nullptr, 0);
+    if (FAILED(hr)) return hr;
     m_file->kinds.lyrics = false;
     m_kinds = m_file->kinds;
     return S_OK;
   });
+}
+
+// Writes the tags at the end of the file and reads the record of the file back under the
+// writer's lock, so HasV1Tag and StripV1Tag know what is there now. The ID3v2 kind stays as
+// the library found it (a tag it cannot read may count as none).
+HRESULT CVellumTag::WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes,
+                                  size_t length) {
+  bool hadV2 = m_file->kinds.v2;
+  bool readBack;
+  WriteResult result = WriteTail(path, Expected(*m_file), keepLength, bytes, length, RefreshFrom(*m_file, readBack));
+  if (!result.Succeeded()) return ReportWriteFailure(result);
+  if (!readBack) return ReportWriteFailure("it could not be read back");
+  m_file->kinds.v2 = hadV2;
+  m_kinds = m_file->kinds;
+  return S_OK;
 }
 
 STDMETHODIMP CVellumTag::get_DeferSaves(VARIANT_BOOL* pVal) {

@@ -58,14 +58,25 @@ STDMETHODIMP CVellumTag::get_Track(LONG* pVal) {
 }
 
 // The number as unsigned decimal UTF-16 text, without the U+FEFF of the text properties:
-// -1 is stored as 4294967295. The new frame is made before the old one is removed.
+// -1 is stored as 4294967295. The total of tracks the replaced frame held ("/12" of "5/12")
+// and any text after it follow the new number. The new frame is made before the old one is
+// removed.
 STDMETHODIMP CVellumTag::put_Track(LONG newVal) {
   return GuardedMember(kTagReport, [&] {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(newVal));
-    std::optional<std::u16string> text = AnsiToWide(digits);
-    if (!text) throw ConversionFailure(E_UNEXPECTED);
-    return ReplaceFrame(ID3FID_TRACKNUM, NewUnicodeTextFrame(ID3FID_TRACKNUM, *text));
+    std::optional<std::u16string> number = AnsiToWide(digits);
+    if (!number) throw ConversionFailure(E_UNEXPECTED);
+    return ReplaceFrame(
+        ID3FID_TRACKNUM,
+        [&](const ID3_Frame* old) {
+          std::u16string text = *number;
+          std::optional<std::u16string> oldText = old ? FrameText(*old) : std::nullopt;
+          if (size_t total = oldText ? oldText->find(u'/') : std::u16string::npos; total != std::u16string::npos)
+            text += oldText->substr(total);
+          return NewUnicodeTextFrame(ID3FID_TRACKNUM, text);
+        },
+        false);
   });
 }
 

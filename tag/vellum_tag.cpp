@@ -19,7 +19,11 @@ STDMETHODIMP CVellumTag::InterfaceSupportsErrorInfo(REFIID riid) {
   return IsEqualIID(riid, IID_IVellumTag) ? S_OK : S_FALSE;
 }
 
-TagState CVellumTag::CurrentState() { return {RenderFrames(*m_tag), m_padding, m_unsync}; }
+FileFrames CVellumTag::RenderForFile() {
+  return RenderFileFrames(*m_tag, [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; });
+}
+
+TagState CVellumTag::CurrentState() { return {RenderForFile().bytes, m_padding, m_unsync}; }
 
 IVellumFrame* CVellumTag::MakeFrameObject(ID3_Frame* frame) {
   return CreateFrameObject(this, frame, m_frameLives.Of(frame));
@@ -33,6 +37,7 @@ ID3_Frame* CVellumTag::AttachFrame(std::unique_ptr<ID3_Frame> frame) {
 
 void CVellumTag::DeleteFrame(ID3_Frame* frame) {
   m_frameLives.Forget(frame);
+  m_putMarks.erase(frame);
   delete m_tag->RemoveFrame(frame);
   m_search.Reset();
 }
@@ -65,6 +70,7 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
 STDMETHODIMP CVellumTag::Clear() {
   return GuardedMember(kTagReport, [&] {
     m_frameLives.ForgetAll();
+    m_putMarks.clear();
     m_tag->Clear();
     m_search.Reset();
     m_padding = true;

@@ -8,8 +8,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 
 #include "Quenbrook_h.h"
+#include "tag/file_frames.h"
 #include "tag/frame_lives.h"
 #include "tag/frame_search.h"
 #include "tag/linked_file.h"
@@ -88,14 +90,20 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // Writes the ID3v2 tag into the linked file, as every text property put does at once;
   // S_OK without a linked file. A failure has made its record already.
   HRESULT WriteLinkedTag();
+  // The frames as a save writes them (tag/file_frames.h).
+  FileFrames RenderForFile();
   TagState CurrentState();
   // The failure of a write of the linked file: the tag's record saying why, and the
   // write-failure status.
   HRESULT ReportWriteFailure(const std::string& why);
   HRESULT ReportWriteFailure(const struct WriteResult& result);
+  HRESULT ReportUnsafeRewrite(const std::string& why);
   // Checks that the linked file can be written; S_FALSE when there is nothing to write to
   // (never linked), a reported failure when it cannot be.
   HRESULT CheckWritableFile();
+  // Cuts the linked file to `keepLength` bytes, appends `bytes` (the tags at its end) and
+  // reads the record of the file back.
+  HRESULT WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length);
 
   // A new frame object over a frame of this tag.
   IVellumFrame* MakeFrameObject(ID3_Frame* frame);
@@ -106,7 +114,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   HRESULT AnswerTagKind(bool TagKinds::*kind, VARIANT_BOOL* pVal);
 
   // The shared reader and writer of one frame's text (tag/frame_text.cpp).
-  // The text of the frame the tag's search finds next with `frameId` (one search);
+  // The text of the frame the tag's search finds next among TextFrames(frameId) (one search);
   // nullopt when none is found or it has no text field, which is S_OK. A failure has
   // made its record.
   HRESULT GetFrameText(ID3_FrameID frameId, std::optional<std::u16string>& text);
@@ -119,9 +127,15 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // holding U+FEFF and the text as UTF-16, then writes the linked file. A null or empty
   // text leaves a frame holding just U+FEFF.
   HRESULT SetFrameText(ID3_FrameID frameId, const OLECHAR* text);
-  // Removes the frame the search finds with `frameId`, attaches `replacement` and
-  // writes the linked file.
-  HRESULT ReplaceFrame(ID3_FrameID frameId, std::unique_ptr<ID3_Frame> replacement);
+  // The frames the text reader and writer of `frameId` search: those of the ID; for
+  // comments only those without a description when the tag holds one.
+  FrameSearch::Match TextFrames(ID3_FrameID frameId);
+  // Makes the frame that replaces `old` (null when the search found none).
+  using FrameBuild = std::function<std::unique_ptr<ID3_Frame>(const ID3_Frame* old)>;
+  // Replaces the frame the search of TextFrames(frameId) finds by the frame `build` makes,
+  // in its place in the frame order (appended when none is found), then writes the linked
+  // file. `putMark`: the new frame's text begins with the U+FEFF of the text properties.
+  HRESULT ReplaceFrame(ID3_FrameID frameId, const FrameBuild& build, bool putMark);
 
   // ---- Searches by field value, play counts and ratings, dated values --------------------
   // (tag/find_by_value.cpp, tag/counters.cpp, tag/dated_values.cpp)
@@ -156,6 +170,9 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   TagKinds m_kinds;
   FrameLives m_frameLives;
   FrameSearch m_search;
+  // The frames a text property put made: their text begins with a U+FEFF that the session
+  // reads but the file does not get (the encoding's byte-order mark stands for it).
+  std::unordered_set<const ID3_Frame*> m_putMarks;
   // The settings of the ID3v2 tag that a save writes (the library keeps no readable copy).
   bool m_padding = true;
   bool m_unsync = false;

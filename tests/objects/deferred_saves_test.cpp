@@ -72,9 +72,10 @@ TEST(DeferredSaves, PutsWaitForOneSave) {
   EXPECT_EQ(tag->get_HasChanged(&changed), S_OK);
   EXPECT_EQ(changed, VARIANT_TRUE);
   EXPECT_EQ(tag->SaveV2Tag(), S_OK);
+  // The file holds the values without the in-memory mark of the puts.
   CComPtr<IVellumTag> again = LinkedTag(path);
-  EXPECT_EQ(Get(again, TextProperty::Title), u"\uFEFFNew");
-  EXPECT_EQ(Get(again, TextProperty::Comment)->size(), 20001u);
+  EXPECT_EQ(Get(again, TextProperty::Title), u"New");
+  EXPECT_EQ(Get(again, TextProperty::Comment)->size(), 20000u);
   EXPECT_EQ(Track(again), 3);
   EXPECT_EQ(Genre(again), 17);
 }
@@ -87,6 +88,6 @@ TEST(DeferredSaves, TurnedOffThePutsWriteAtOnceAgain) {
   ASSERT_EQ(mode->put_DeferSaves(VARIANT_TRUE), S_OK);
   ASSERT_EQ(mode->put_DeferSaves(VARIANT_FALSE), S_OK);
   EXPECT_EQ(Put(tag, TextProperty::Title, u"Now"), S_OK);
-  EXPECT_EQ(Get(LinkedTag(path), TextProperty::Title), u"\uFEFFNow");
+  EXPECT_EQ(Get(LinkedTag(path), TextProperty::Title), u"Now");
 }
 }  // namespace

@@ -43,6 +43,38 @@ std::string MutagenWriteCommonFrames(const std::string& path) {
   return output;
 }
 
+static std::string RunCommentScript(const std::string& path, const char* mode) {
+  std::string script = (std::filesystem::path(__FILE__).parent_path() / "mutagen_comments.py").string();
+  std::string output = Run("/usr/bin/python3 '" + script + "' '" + path + "' " + mode + " 2>&1");
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
+bool MutagenWriteItunesComments(const std::string& path) { return RunCommentScript(path, "write").empty(); }
+
+std::string MutagenComments(const std::string& path) { return RunCommentScript(path, "read"); }
+
+std::string MutagenInterpreted(const std::string& path) {
+  return Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; t = id3.ID3(sys.argv[1], load_v1=False); "
+             "print(\"title=%s year=%s genre=%s\" % (t[\"TIT2\"].text[0], t[\"TDRC\"].text[0].year, "
+             "\",\".join(t[\"TCON\"].genres)), end=\"\")' '" +
+             path + "' 2>&1");
+}
+
+std::vector<std::string> MutagenFrames(const std::string& path) {
+  std::string output = Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; "
+                           "[print(repr(f).encode(\"unicode_escape\").decode()) for f in "
+                           "id3.ID3(sys.argv[1], load_v1=False, translate=False).values()]' '" +
+                           path + "' 2>&1");
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start < output.size(); start = end + 1) {
+    end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    lines.push_back(output.substr(start, end - start));
+  }
+  return lines;
+}
+
 std::string MutagenFrameIds(const std::string& path) {
   return Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; "
              "print(\" \".join(sorted(k[:4] for k in id3.ID3(sys.argv[1]).keys())), end=\"\")' '" +

@@ -1,6 +1,7 @@
 // What Debian's python3-mutagen, independent ID3 software, reads from a file.
 #pragma once
 #include <string>
+#include <vector>
 
 // The text of the first frame `frameId` as mutagen reads it (UTF-8), or "<none>"; "<no
 // mutagen>" when mutagen is not installed.
@@ -13,4 +14,15 @@ std::string MutagenTexts(const std::string& path, const std::string& frameId);
 std::string MutagenWriteCommonFrames(const std::string& path);
 // The IDs of the frames mutagen reads from the file's ID3v2 tag, sorted.
 std::string MutagenFrameIds(const std::string& path);
+// Writes a file with the comment frames of an iTunes-managed file
+// (tests/objects/mutagen_comments.py); false when mutagen fails.
+bool MutagenWriteItunesComments(const std::string& path);
+// Every comment frame as mutagen reads it: JSON [[description, language, text], ...].
+std::string MutagenComments(const std::string& path);
+// The title, year and genre as mutagen interprets them for players (ID3v2.4 view: the
+// year as a time stamp, the genre by name): "title=... year=N genre=...".
+std::string MutagenInterpreted(const std::string& path);
+// Every frame of the ID3v2 tag as mutagen reads it (its own text form), one line each, in
+// the file's order.
+std::vector<std::string> MutagenFrames(const std::string& path);
 bool MutagenAvailable();

@@ -24,14 +24,18 @@ TEST(PropertiesFile, EveryPropertyRoundTripsThroughTheFile) {
   {
     CComPtr<IVellumTag> tag = LinkedTag(path);
     for (const auto& [property, text] : texts) ASSERT_EQ(Put(tag, property, text), S_OK) << NameOf(property);
+    // Within the session the values read as the puts stored them, with U+FEFF in front.
+    for (const auto& [property, text] : texts) EXPECT_EQ(Get(tag, property), kMark + text) << NameOf(property);
     ASSERT_EQ(tag->put_Track(7), S_OK);
     ASSERT_EQ(tag->put_Genre(17), S_OK);
   }
+  // The file holds each value right after the encoding's byte-order mark, so a new link
+  // reads it without the U+FEFF the put kept in front of it.
   CComPtr<IVellumTag> reread = LinkedTag(path);
   for (const auto& [property, text] : texts) {
     std::optional<std::u16string> read = Get(reread, property);
     ASSERT_TRUE(read) << NameOf(property);
-    EXPECT_EQ(*read, kMark + text) << NameOf(property);
+    EXPECT_EQ(*read, text) << NameOf(property);
   }
   EXPECT_EQ(Track(reread), 7);
   EXPECT_EQ(Genre(reread), 17);
@@ -39,7 +43,7 @@ TEST(PropertiesFile, EveryPropertyRoundTripsThroughTheFile) {
   EXPECT_EQ(FrameCount(reread), 8);
 }
 
-TEST(PropertiesFile, OtherSoftwareReadsTheMarkAndTheText) {
+TEST(PropertiesFile, OtherSoftwareReadsThePlainValues) {
   TempDir dir;
   std::string path = WriteTaggedFile(dir.File("m.mp3"), {textFrame("TIT2", "Old")});
   {
@@ -49,11 +53,11 @@ TEST(PropertiesFile, OtherSoftwareReadsTheMarkAndTheText) {
     ASSERT_EQ(tag->put_Track(12), S_OK);
     ASSERT_EQ(tag->put_Genre(17), S_OK);
   }
-  // mutagen keeps the U+FEFF after the byte-order mark as part of the text.
-  EXPECT_EQ(MutagenTexts(path, "TIT2"), R"js([["\ufeff\u041d\u043e\u0447\u044c \u00e9"]])js");
-  EXPECT_EQ(MutagenTexts(path, "COMM"), R"js([["\ufeffNote"]])js");
+  // One byte-order mark, the encoding's: no U+FEFF in the text other software reads.
+  EXPECT_EQ(MutagenTexts(path, "TIT2"), R"js([["\u041d\u043e\u0447\u044c \u00e9"]])js");
+  EXPECT_EQ(MutagenTexts(path, "COMM"), R"js([["Note"]])js");
   EXPECT_EQ(MutagenTexts(path, "TRCK"), R"js([["12"]])js");
-  EXPECT_EQ(MutagenTexts(path, "TCON"), R"js([["\ufeff(17)"]])js");
+  EXPECT_EQ(MutagenTexts(path, "TCON"), R"js([["(17)"]])js");
 }
 
 TEST(PropertiesFile, UnicodeTextSurvivesLaterPutsBesideAnId3v1Record) {
@@ -65,7 +69,7 @@ TEST(PropertiesFile, UnicodeTextSurvivesLaterPutsBesideAnId3v1Record) {
   ASSERT_EQ(Put(LinkedTag(path), TextProperty::Title, u"Ночь \u00e9"), S_OK);
   ASSERT_EQ(LinkedTag(path)->put_Genre(79), S_OK);
   CComPtr<IVellumTag> reread = LinkedTag(path);
-  EXPECT_EQ(Get(reread, TextProperty::Title), kMark + u"Ночь \u00e9");
+  EXPECT_EQ(Get(reread, TextProperty::Title), u"Ночь \u00e9");
   EXPECT_EQ(Genre(reread), 79);
-  EXPECT_EQ(MutagenTexts(path, "TIT2"), R"js([["\ufeff\u041d\u043e\u0447\u044c \u00e9"]])js");
+  EXPECT_EQ(MutagenTexts(path, "TIT2"), R"js([["\u041d\u043e\u0447\u044c \u00e9"]])js");
 }

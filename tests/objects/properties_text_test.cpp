@@ -12,10 +12,8 @@ using mp3gen::Encoding;
 using mp3gen::textFrame;
 
 namespace {
-const std::u16string kMark(1, u'\uFEFF');
-const std::u16string kNone = u"<null>";
-
-std::u16string Shown(const std::optional<std::u16string>& text) { return text ? *text : kNone; }
+const std::u16string kMark = kPutMark;
+const std::u16string kNone = Shown(std::nullopt);
 }  // namespace
 
 TEST(PropertiesText, ArtistIsTheFirstPerformerOrComposerFrameWithText) {
@@ -48,7 +46,7 @@ TEST(PropertiesText, CommentIsTheFirstCommentFrameWithTextAmongElevenSearches) {
   TempDir dir;
   CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(
       dir.File("c.mp3"), {commentFrame(Encoding::Latin1, "eng", "", ""),
-                          commentFrame(Encoding::Utf16, "eng", "desc", "Second \xc3\xa9")}));
+                          commentFrame(Encoding::Utf16, "eng", "", "Second \xc3\xa9")}));
   EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), u"Second \u00e9");
 
   // Twelve comment frames, only the last with text: one get looks at eleven of them.

@@ -18,6 +18,11 @@ std::optional<std::u16string> Get(IVellumTag* tag, TextProperty property);
 HRESULT Put(IVellumTag* tag, TextProperty property, const std::u16string& text);
 const char* NameOf(TextProperty property);
 
+// The U+FEFF the text property puts keep in front of a value.
+inline const std::u16string kPutMark(1, u'\uFEFF');
+// A text for messages: the text, or "<null>" for none.
+inline std::u16string Shown(const std::optional<std::u16string>& text) { return text ? *text : u"<null>"; }
+
 LONG Track(IVellumTag* tag);
 LONG Genre(IVellumTag* tag);
 

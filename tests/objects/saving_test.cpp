@@ -172,14 +172,18 @@ TEST(Saving, WritePathsKeepEveryAudioByte) {
   std::string target = WriteFile(dir.File("target.mp3"), 0);
   std::string link = dir.File("link.mp3");
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-  if (geteuid() == 0) ASSERT_EQ(chown(target.c_str(), 12345, 12345), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(target.c_str(), 12345, 12345), 0);
+  }
   CComPtr<IVellumTag> linked = LinkedTag(link);
   ASSERT_EQ(Put(linked, TextProperty::Comment, std::u16string(1000, u'c')), S_OK);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_TRUE(ContainsAudio(ReadFile(target)));
   struct stat owner;
   stat(target.c_str(), &owner);
-  if (geteuid() == 0) EXPECT_EQ(owner.st_uid, 12345u);
+  if (geteuid() == 0) {
+    EXPECT_EQ(owner.st_uid, 12345u);
+  }
 }
 
 TEST(Saving, FailedWritesAreReportedAndLeaveTheFileWhole) {
@@ -313,8 +317,8 @@ TEST(Saving, ASaveNeverOverwritesAChangeMadeSinceItsTagWasLinked) {
     EXPECT_EQ(first->StripV1Tag(), S_OK);
     EXPECT_EQ(Put(first, TextProperty::Artist, u"Artist"), S_OK);
     CComPtr<IVellumTag> relinked = LinkedTag(path);
-    EXPECT_EQ(Get(relinked, TextProperty::Title), u"\uFEFFFirst");
-    EXPECT_EQ(Get(relinked, TextProperty::Artist), u"\uFEFFArtist");
+    EXPECT_EQ(Get(relinked, TextProperty::Title), u"First");
+    EXPECT_EQ(Get(relinked, TextProperty::Artist), u"Artist");
     EXPECT_EQ(Put(relinked, TextProperty::Title, u"Third"), S_OK);
     EXPECT_TRUE(ContainsAudio(ReadFile(path)));
   }
@@ -325,4 +329,26 @@ TEST(Saving, AFileWhoseReadsFailIsNeverWritten) {
   EXPECT_EQ(FrameCount(tag), 0);
   EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
   EXPECT_NE(RecordText().find(u"it could not be read when it was linked"), std::u16string::npos);
+}
+
+TEST(Saving, TheTagKnowsTheId3v1RecordItWrote) {
+  TempDir dir;
+  std::string path = WriteFile(dir.File("k.mp3"), 16, false);
+  const Bytes before = ReadFile(path);
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  VARIANT_BOOL has = VARIANT_TRUE;
+  ASSERT_EQ(tag->get_HasV1Tag(&has), S_OK);
+  EXPECT_EQ(has, VARIANT_FALSE);
+  ASSERT_EQ(tag->SaveV1Tag(), S_OK);
+  ASSERT_EQ(tag->get_HasV1Tag(&has), S_OK);
+  EXPECT_EQ(has, VARIANT_TRUE);
+  EXPECT_EQ(ReadFile(path).size(), before.size() + 128);
+  // The strip removes the record it wrote, and the ID3v2 saves still find the file.
+  ASSERT_EQ(tag->StripV1Tag(), S_OK);
+  EXPECT_EQ(ReadFile(path), before);
+  ASSERT_EQ(tag->get_HasV1Tag(&has), S_OK);
+  EXPECT_EQ(has, VARIANT_FALSE);
+  ASSERT_EQ(tag->SaveV1Tag(), S_OK);
+  EXPECT_EQ(Put(tag, TextProperty::Album, u"After"), S_OK);
+  EXPECT_EQ(Field(V1Record(path), 0, 3), "TAG");
 }

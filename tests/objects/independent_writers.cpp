@@ -1,0 +1,37 @@
+#include "objects/independent_writers.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+// Every argument is quoted: the paths come from temporary directories.
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+}  // namespace
+
+bool FfmpegAvailable() { return Run("ffmpeg -version"); }
+bool LameAvailable() { return Run("lame --version"); }
+
+bool FfmpegTaggedFile(const std::string& path, const std::string& workDirectory, int version, bool id3v1) {
+  std::string picture = workDirectory + "/cover.png";
+  return Run("ffmpeg -v error -y -f lavfi -i color=c=red:s=8x8 -frames:v 1 " + Quoted(picture)) &&
+         Run("ffmpeg -v error -y -f lavfi -t 0.2 -i anullsrc=r=44100:cl=mono -i " + Quoted(picture) +
+             " -map 0:a -map 1:v -c:a libmp3lame -c:v copy -write_id3v1 " + (id3v1 ? "1" : "0") +
+             " -id3v2_version " + std::to_string(version) +
+             " -metadata title=Old -metadata artist=Band -metadata comment=Note -metadata date=1999"
+             " -metadata:s:v title=cover -metadata:s:v 'comment=Cover (front)' " +
+             Quoted(path));
+}
+
+bool LameTaggedFile(const std::string& path, const std::string& workDirectory) {
+  std::string silence = workDirectory + "/silence.raw";
+  {
+    std::ofstream out(silence, std::ios::binary);
+    out << std::string(35280, '\0');  // 0.4 s of 16-bit mono at 44.1 kHz
+  }
+  return Run("lame --quiet -r -s 44.1 --bitwidth 16 -m m --tt Title --ta Artist --tn 5/12 --tc Comment"
+             " --ty 1999 --tg Jazz --id3v2-only " +
+             Quoted(silence) + " " + Quoted(path));
+}
