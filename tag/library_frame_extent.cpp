@@ -4,6 +4,11 @@
 
 #include "tag/library_io.h"
 
+namespace {
+// Work for the frame header and a frame's fixed fields, beyond its bytes.
+constexpr uint64_t kFrameHeaderWork = 256;
+}  // namespace
+
 size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras,
                           const std::vector<uint8_t>& data) {
   // Every frame, text frames too: with an encoding byte it does not know, the library
@@ -21,13 +26,15 @@ size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vect
   const size_t dataStart = frame.size();
   frame.insert(frame.end(), data.begin(), data.end());
 
-  FileImageReader reader(-1, frame.size(), frame, frame.size());
+  FileImageReader reader(-1, frame.size(), frame, frame.size(), kLibraryWorkPerByte * (frame.size() + kFrameHeaderWork));
   ID3_Frame parsed;
   try {
     parsed.Parse(reader);
   } catch (...) {
     return 0;  // not even this frame alone can be read
   }
+  // A parse that did not end within its work is one that never would: the frame is left out.
+  if (reader.Stopped()) return 0;
   size_t end = static_cast<size_t>(reader.getCur());
   return end <= dataStart ? 0 : std::min(end - dataStart, data.size());
 }

@@ -41,25 +41,43 @@ std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, s
 }
 
 FileImageReader::FileImageReader(int fd, uint64_t fileSize, const std::vector<uint8_t>& head,
-                                 uint64_t replacedLength)
-    : m_fd(fd), m_head(head), m_tailOffset(std::min(replacedLength, fileSize)) {
+                                 uint64_t replacedLength, uint64_t workLimit)
+    : m_fd(fd), m_head(head), m_tailOffset(std::min(replacedLength, fileSize)), m_workLeft(workLimit) {
   uint64_t end = head.size() + (fileSize - m_tailOffset);
   m_end = static_cast<pos_type>(std::min(end, kLargestImage));
 }
 
+bool FileImageReader::Spend(uint64_t units) {
+  if (m_stopped) return false;
+  if (units > m_workLeft) {
+    Stop();
+    return false;
+  }
+  m_workLeft -= units;
+  return true;
+}
+
+void FileImageReader::Stop() {
+  m_stopped = true;
+  m_cur = m_end;
+}
+
 ID3_Reader::pos_type FileImageReader::setCur(pos_type pos) {
-  m_cur = std::min(pos, m_end);
+  if (Spend(1)) m_cur = std::min(pos, m_end);
   return m_cur;
 }
 
 ID3_Reader::int_type FileImageReader::peekChar() {
   char_type byte;
-  if (Copy(m_cur, &byte, 1) != 1) return END_OF_READER;
+  if (!Spend(1) || Copy(m_cur, &byte, 1) != 1) return END_OF_READER;
   return byte;
 }
 
 ID3_Reader::size_type FileImageReader::readChars(char_type buf[], size_type len) {
+  if (!Spend(1)) return 0;
   size_type copied = Copy(m_cur, buf, len);
+  if (m_stopped) return copied;  // what the file still held; the image ends here
+  if (!Spend(copied)) return 0;
   m_cur += copied;
   return copied;
 }
@@ -76,7 +94,10 @@ ID3_Reader::size_type FileImageReader::Copy(pos_type pos, char_type* out, size_t
     }
     uint64_t fileOffset = m_tailOffset + (pos - m_head.size());
     if (fileOffset < m_windowOffset || fileOffset >= m_windowOffset + m_window.size()) {
-      if (!FillWindow(fileOffset)) break;
+      if (!FillWindow(fileOffset)) {
+        Stop();  // the file no longer holds what the image should
+        break;
+      }
     }
     size_t inWindow = static_cast<size_t>(fileOffset - m_windowOffset);
     size_t n = std::min<size_t>({len - copied, m_window.size() - inWindow, static_cast<size_t>(m_end - pos)});

@@ -38,12 +38,29 @@ std::vector<uint8_t> RenderFrames(ID3_Tag& tag);
 // to `minimumSize` bytes in all.
 std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, size_t minimumSize);
 
+// How much work the tag library may do on a file image: each read or seek counts one, each
+// byte it is handed one more. Its parse costs about 2 per byte (a string is read byte by
+// byte); the limit leaves it four times that, and a parse that goes on past it is one that
+// would not end.
+constexpr uint64_t kLibraryWorkPerByte = 8;
+// The library reads the end of the file (Lyrics3, MusicMatch, ID3v1) beyond what the
+// image's head holds.
+constexpr uint64_t kLibraryTailWork = 16u * 1024u * 1024u;
+
 // A read-only image of a file: `head` in place of the file's first `replacedLength`
 // bytes, then the file's bytes after them, read from `fd` on demand through a window.
 // `head` must outlive the reader.
+//
+// The image has a hard end. The library's parse loops read until their reader says it is at
+// the end, and some of them can stand still on bytes they do not expect (a UTF-16 list with
+// one byte left reads that byte, finds the end, steps back, and starts again). So when the
+// library has done `workLimit` work, or the file cannot deliver a byte the image should hold
+// (it shrank), the image stops for good: its position is its end and stays there, and every
+// read finds nothing. Every loop of the library that reads to the end then ends.
 class FileImageReader : public ID3_Reader {
  public:
-  FileImageReader(int fd, uint64_t fileSize, const std::vector<uint8_t>& head, uint64_t replacedLength);
+  FileImageReader(int fd, uint64_t fileSize, const std::vector<uint8_t>& head, uint64_t replacedLength,
+                  uint64_t workLimit);
 
   void close() override {}
   pos_type getBeg() override { return 0; }
@@ -56,7 +73,13 @@ class FileImageReader : public ID3_Reader {
     return readChars(reinterpret_cast<char_type*>(buf), len);
   }
 
+  // Whether the image stopped before the library was done with it.
+  bool Stopped() const { return m_stopped; }
+
  private:
+  // Counts `units` of work; false when the image has stopped (now or before).
+  bool Spend(uint64_t units);
+  void Stop();
   // Copies up to `len` bytes at image position `pos`; answers how many.
   size_type Copy(pos_type pos, char_type* out, size_type len);
   bool FillWindow(uint64_t fileOffset);
@@ -66,6 +89,8 @@ class FileImageReader : public ID3_Reader {
   uint64_t m_tailOffset;  // file offset of the first byte after the head
   pos_type m_end;
   pos_type m_cur = 0;
+  uint64_t m_workLeft;
+  bool m_stopped = false;
   std::vector<uint8_t> m_window;
   uint64_t m_windowOffset = 0;  // file offset of m_window[0]
 };

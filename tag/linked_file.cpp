@@ -142,8 +142,10 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   }
 
   size_t firstNewFrame = tag.NumFrames();
-  FileImageReader image(fd.Get(), file.size, head, replacedLength);
+  FileImageReader image(fd.Get(), file.size, head, replacedLength,
+                        kLibraryWorkPerByte * head.size() + kLibraryTailWork);
   tag.Link(image, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
+  if (image.Stopped() && file.unsafeToRewrite.empty()) file.unsafeToRewrite = "a tag the tag library did not read to its end";
   RestoreCompression(tag, firstNewFrame, repaired);
   file.kinds.v2 = tag.HasTagType(ID3TT_ID3V2);
   file.kinds.lyrics = tag.HasTagType(ID3TT_LYRICS3);
@@ -151,7 +153,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   if (file.trailing.hasId3v1) {
     ID3_Tag v1;
     const std::vector<uint8_t> noHead;
-    FileImageReader whole(fd.Get(), file.size, noHead, 0);
+    FileImageReader whole(fd.Get(), file.size, noHead, 0, kLibraryTailWork);
     v1.Link(whole, static_cast<flags_t>(ID3TT_ID3V1));
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
