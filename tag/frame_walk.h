@@ -14,6 +14,3 @@ struct LibraryIteratorRelease {
 using LibraryIterator = std::unique_ptr<ID3_Tag::Iterator, LibraryIteratorRelease>;
 
 LibraryIterator IterateFrames(ID3_Tag& tag);
-
-// The frame at the 0-based position, or null when the position is not below NumFrames.
-ID3_Frame* FrameAt(ID3_Tag& tag, long position);

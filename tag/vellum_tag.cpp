@@ -8,7 +8,6 @@
 #include "common/text_conversion.h"
 #include "frame/frame_definitions.h"
 #include "frame/vellum_frame.h"
-#include "tag/frame_walk.h"
 #include "tag/library_io.h"
 
 CVellumTag::CVellumTag() : m_tag(std::make_unique<ID3_Tag>()) {}
@@ -28,11 +27,13 @@ IVellumFrame* CVellumTag::MakeFrameObject(ID3_Frame* frame) {
 ID3_Frame* CVellumTag::AttachFrame(std::unique_ptr<ID3_Frame> frame) {
   m_tag->AttachFrame(frame.get());
   m_search.Reset();
+  m_frameIndex.Appended(frame.get());
   return frame.release();
 }
 
 void CVellumTag::DeleteFrame(ID3_Frame* frame) {
   m_frameLives.Forget(frame);
+  m_frameIndex.Removed(frame);
   delete m_tag->RemoveFrame(frame);
   m_search.Reset();
 }
@@ -49,6 +50,7 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
       m_file.reset();
       return S_OK;
     }
+    m_frameIndex.Invalidate();
     std::optional<LinkedFile> file =
         LinkFile(*m_tag, *path, [this](std::unique_ptr<ID3_Frame> frame) { AttachFrame(std::move(frame)); });
     m_search.Reset();
@@ -66,6 +68,7 @@ STDMETHODIMP CVellumTag::Clear() {
   return GuardedMember(kTagReport, [&] {
     m_frameLives.ForgetAll();
     m_tag->Clear();
+    m_frameIndex.Cleared();
     m_search.Reset();
     m_padding = true;
     m_unsync = false;
@@ -111,7 +114,7 @@ STDMETHODIMP CVellumTag::get_Item(LONG FrameNum, IVellumFrame** pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = nullptr;
   return GuardedMember(kTagReport, [&] {
-    if (ID3_Frame* frame = FrameAt(*m_tag, FrameNum)) {
+    if (ID3_Frame* frame = m_frameIndex.At(*m_tag, FrameNum)) {
       *pVal = MakeFrameObject(frame);
       (*pVal)->AddRef();
     }
@@ -172,7 +175,7 @@ STDMETHODIMP CVellumTag::RemoveFrame(eID3FrameTypes FrameID) {
 
 STDMETHODIMP CVellumTag::RemoveFrameByNum(LONG FrameNum) {
   return GuardedMember(kTagReport, [&] {
-    ID3_Frame* frame = FrameAt(*m_tag, FrameNum);
+    ID3_Frame* frame = m_frameIndex.At(*m_tag, FrameNum);
     if (frame == nullptr) return E_POINTER;
     DeleteFrame(frame);
     return S_OK;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Quenbrook_h.h"
+#include "tag/frame_index.h"
 #include "tag/frame_lives.h"
 #include "tag/frame_search.h"
 #include "tag/linked_file.h"
@@ -149,6 +150,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // those recorded before.
   TagKinds m_kinds;
   FrameLives m_frameLives;
+  FrameIndex m_frameIndex;
   FrameSearch m_search;
   // The settings of the ID3v2 tag that a save writes (the library keeps no readable copy).
   bool m_padding = true;
