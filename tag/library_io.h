@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tag/file_image.h"
+
 // A writer the library renders into, appending to a byte vector.
 class VectorWriter : public ID3_Writer {
  public:
@@ -47,9 +49,7 @@ constexpr uint64_t kLibraryWorkPerByte = 8;
 // image's head holds.
 constexpr uint64_t kLibraryTailWork = 16u * 1024u * 1024u;
 
-// A read-only image of a file: `head` in place of the file's first `replacedLength`
-// bytes, then the file's bytes after them, read from `fd` on demand through a window.
-// `head` must outlive the reader.
+// The tag library's reader of a file image (file_image.h).
 //
 // The image has a hard end. The library's parse loops read until their reader says it is at
 // the end, and some of them can stand still on bytes they do not expect (a UTF-16 list with
@@ -59,8 +59,8 @@ constexpr uint64_t kLibraryTailWork = 16u * 1024u * 1024u;
 // read finds nothing. Every loop of the library that reads to the end then ends.
 class FileImageReader : public ID3_Reader {
  public:
-  FileImageReader(int fd, uint64_t fileSize, const std::vector<uint8_t>& head, uint64_t replacedLength,
-                  uint64_t workLimit);
+  // `image` must outlive the reader.
+  FileImageReader(FileImage& image, uint64_t workLimit);
 
   void close() override {}
   pos_type getBeg() override { return 0; }
@@ -80,17 +80,12 @@ class FileImageReader : public ID3_Reader {
   // Counts `units` of work; false when the image has stopped (now or before).
   bool Spend(uint64_t units);
   void Stop();
-  // Copies up to `len` bytes at image position `pos`; answers how many.
-  size_type Copy(pos_type pos, char_type* out, size_type len);
-  bool FillWindow(uint64_t fileOffset);
+  // Copies up to `len` bytes at the current position; a short copy stops the image.
+  size_type Copy(char_type* out, size_type len);
 
-  int m_fd;
-  const std::vector<uint8_t>& m_head;
-  uint64_t m_tailOffset;  // file offset of the first byte after the head
+  FileImage& m_image;
   pos_type m_end;
   pos_type m_cur = 0;
   uint64_t m_workLeft;
   bool m_stopped = false;
-  std::vector<uint8_t> m_window;
-  uint64_t m_windowOffset = 0;  // file offset of m_window[0]
 };

@@ -6,6 +6,7 @@
 #include "common/unique_fd.h"
 #include "mp3gen.h"
 #include "support/temp_dir.h"
+#include "tag/file_image.h"
 #include "tag/library_io.h"
 
 namespace {
@@ -18,18 +19,37 @@ size_t ReadToEnd(ID3_Reader& reader) {
 }
 }  // namespace
 
-TEST(FileImageReader, ServesTheHeadThenTheFileAfterWhatItReplaces) {
+TEST(FileImageReader, ServesPiecesInMemoryAndOfTheFileInOrder) {
   TempDir dir;
   std::string path = dir.File("image.bin");
-  ASSERT_TRUE(mp3gen::writeFile(path, mp3gen::Bytes{'o', 'l', 'd', '1', '2', '3'}));
+  mp3gen::Bytes content(20000);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 13);
+  ASSERT_TRUE(mp3gen::writeFile(path, content));
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  const std::vector<uint8_t> head = {'n', 'e', 'w', '!'};
-  FileImageReader reader(fd.Get(), 6, head, 3, 1000);
-  std::vector<uint8_t> bytes(10);
-  EXPECT_EQ(reader.readChars(bytes.data(), bytes.size()), 7u);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 7), "new!123");
-  EXPECT_TRUE(reader.atEnd());
+  FileImage image(fd.Get());
+  image.Append(mp3gen::Bytes{'n', 'e', 'w'});
+  image.AppendFileRange(100, 10000);
+  image.AppendZeros(2);
+  image.AppendFileRange(3, 5);
+  FileImage part(fd.Get());  // large parts stay in the file, small ones are copied
+  part.AppendPart(image, 1, 10004);
+  part.AppendPart(image, 10004, 4);
+  part.Overwrite(0, {'E'});
+
+  mp3gen::Bytes expected = {'e', 'w'};
+  expected.insert(expected.end(), content.begin() + 100, content.begin() + 10100);
+  expected.insert(expected.end(), {0, 0, 0, content[3], content[4], content[5]});
+  expected[0] = 'E';
+  ASSERT_EQ(part.Size(), expected.size());
+  FileImageReader reader(part, 1000000);
+  mp3gen::Bytes read(expected.size() + 10);
+  size_t total = 0;
+  while (!reader.atEnd()) total += reader.readChars(read.data() + total, 777);
+  read.resize(total);
+  EXPECT_EQ(read, expected);
   EXPECT_FALSE(reader.Stopped());
+  reader.setCur(5);
+  EXPECT_EQ(reader.peekChar(), content[103]);
 }
 
 TEST(FileImageReader, StopsAtItsEndWhenTheFileNoLongerHoldsIt) {
@@ -37,16 +57,18 @@ TEST(FileImageReader, StopsAtItsEndWhenTheFileNoLongerHoldsIt) {
   std::string path = dir.File("shrunk.bin");
   ASSERT_TRUE(mp3gen::writeFile(path, mp3gen::Bytes(100, 'x')));
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  const std::vector<uint8_t> head;
-  FileImageReader reader(fd.Get(), 100000, head, 0, 1000000);  // the size taken before the file shrank
+  FileImage image(fd.Get());
+  image.AppendFileRange(0, 100000);  // the size taken before the file shrank
+  FileImageReader reader(image, 1000000);
   EXPECT_EQ(ReadToEnd(reader), 100u);
   EXPECT_TRUE(reader.atEnd());
   EXPECT_TRUE(reader.Stopped());
 }
 
 TEST(FileImageReader, StopsForGoodWhenItsWorkIsSpent) {
-  const std::vector<uint8_t> head(64, 'h');
-  FileImageReader reader(-1, head.size(), head, head.size(), 20);
+  FileImage image;
+  image.AppendZeros(64);
+  FileImageReader reader(image, 20);
   ID3_Reader::char_type byte;
   // A loop that stands still: one byte forward, one back, for ever.
   int rounds = 0;
