@@ -35,6 +35,8 @@ class VectorWriter : public ID3_Writer {
 // render copies every frame (and frees memory with the wrong size while doing so), and
 // its render into a caller's buffer writes past the size it announces.
 std::vector<uint8_t> RenderFrames(ID3_Tag& tag);
+// The same, rendered into any writer.
+void RenderFramesInto(ID3_Tag& tag, ID3_Writer& writer);
 
 // An ID3v2.3 tag holding rendered frames, unsynchronised when asked, with zero padding up
 // to `minimumSize` bytes in all.

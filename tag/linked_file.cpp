@@ -164,7 +164,6 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
   }
-  file.saved.frames = RenderFrames(tag);
   return file;
 }
 

@@ -55,8 +55,7 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
         LinkFile(*m_tag, *path, [this](std::unique_ptr<ID3_Frame> frame) { AttachFrame(std::move(frame)); });
     m_search.Reset();
     if (file) {
-      file->saved.padding = m_padding;
-      file->saved.unsync = m_unsync;
+      file->saved = TagStateDigest::OfTag(*m_tag, m_padding, m_unsync);
       m_kinds = file->kinds;
     }
     m_file = std::move(file);
@@ -80,7 +79,9 @@ STDMETHODIMP CVellumTag::get_HasChanged(VARIANT_BOOL* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = VARIANT_FALSE;
   return GuardedMember(kTagReport, [&] {
-    if (CurrentState() != (m_file ? m_file->saved : TagState{})) *pVal = VARIANT_TRUE;
+    // Rendered into the digest frame by frame: the tag is never held twice.
+    if (TagStateDigest::OfTag(*m_tag, m_padding, m_unsync) != (m_file ? m_file->saved : TagStateDigest()))
+      *pVal = VARIANT_TRUE;
     return S_OK;
   });
 }
