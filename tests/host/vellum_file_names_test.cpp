@@ -1,48 +1,24 @@
 // File names that are not UTF-8 (Latin-1 collections) reach the file system unchanged
 // through the host and the server: vellum shows and sets the tag of exactly that file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "host/vellum_run.h"
 #include "support/temporary_registry.h"
 
 namespace {
-struct VellumRun {
-  int exitCode = -1;
-  std::string output;  // standard output and standard error
-};
-
-// Runs vellum with `name` as its second argument, unquoted by any shell.
-VellumRun Vellum(const std::string& command, const std::string& name, const std::string& rest = {}) {
-  VellumRun run;
-  const std::string script = std::string("'") + VELLUM_PATH + "' " + command + " \"$NAME\" " + rest + " 2>&1";
-  setenv("NAME", name.c_str(), 1);
-  FILE* pipe = popen(script.c_str(), "r");
-  unsetenv("NAME");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 // An ID3v2.3 tag with one Latin-1 TIT2, and a little of what passes for audio.
 std::string TaggedFile(const std::string& title) {
   std::string frame = "TIT2" + std::string{0, 0, 0, static_cast<char>(title.size() + 1), 0, 0, 0} + title;
   std::string tag = "ID3" + std::string{3, 0, 0, 0, 0, 0, static_cast<char>(frame.size())} + frame;
   return tag + std::string("\xFF\xFB\x90\x00", 4) + std::string(400, '\0');
 }
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 }  // namespace
 
 TEST(VellumFileNames, Latin1NamesAreShownAndSet) {
-  ASSERT_EQ(Vellum("register", "--user").exitCode, 0);
+  ASSERT_EQ(Vellum("register --user").exitCode, 0);
   const std::string dir = test_registry::Directory();
   for (const std::string name : {"Caf\xE9.mp3", "\xC9t\xE9 \xFF.mp3", "\xC3.mp3"}) {
     SCOPED_TRACE(name);
@@ -51,12 +27,12 @@ TEST(VellumFileNames, Latin1NamesAreShownAndSet) {
     // The name U+FFFD would have made of the Latin-1 byte: it must not be the file read.
     std::ofstream(dir + "/Caf\xEF\xBF\xBD.mp3", std::ios::binary) << TaggedFile("Other");
 
-    VellumRun shown = Vellum("show", path);
+    VellumRun shown = Vellum("show \"$NAME\"", path);
     EXPECT_EQ(shown.exitCode, 0) << shown.output;
     EXPECT_TRUE(Has(shown.output, "Title:   Old")) << shown.output;
-    VellumRun set = Vellum("set", path, "Title=New");
+    VellumRun set = Vellum("set \"$NAME\" Title=New", path);
     EXPECT_EQ(set.exitCode, 0) << set.output;
-    EXPECT_TRUE(Has(Vellum("show", path).output, "Title:   New"));
-    EXPECT_TRUE(Has(Vellum("show", dir + "/Caf\xEF\xBF\xBD.mp3").output, "Title:   Other"));
+    EXPECT_TRUE(Has(Vellum("show \"$NAME\"", path).output, "Title:   New"));
+    EXPECT_TRUE(Has(Vellum("show \"$NAME\"", dir + "/Caf\xEF\xBF\xBD.mp3").output, "Title:   Other"));
   }
 }
