@@ -13,33 +13,29 @@ constexpr size_t kWindowSize = 64 * 1024;
 constexpr uint64_t kCopiedPartSize = 4096;
 }  // namespace
 
-void FileImage::AddPiece(bool inFile, uint64_t source, uint64_t size) {
+void FileImage::AddPiece(Kind kind, uint64_t source, uint64_t size) {
   if (size == 0) return;
   if (!m_pieces.empty()) {
     Piece& last = m_pieces.back();
-    if (last.inFile == inFile && last.source + last.size == source) {
+    if (last.kind == kind && (kind == Kind::Zeros || last.source + last.size == source)) {
       last.size += size;
       m_size += size;
       return;
     }
   }
-  m_pieces.push_back({m_size, size, inFile, source});
+  m_pieces.push_back({m_size, size, kind, source});
   m_size += size;
 }
 
 void FileImage::Append(const uint8_t* data, size_t size) {
   uint64_t source = m_memory.size();
   m_memory.insert(m_memory.end(), data, data + size);
-  AddPiece(false, source, size);
+  AddPiece(Kind::Memory, source, size);
 }
 
-void FileImage::AppendZeros(size_t count) {
-  uint64_t source = m_memory.size();
-  m_memory.resize(m_memory.size() + count, 0);
-  AddPiece(false, source, count);
-}
+void FileImage::AppendZeros(uint64_t count) { AddPiece(Kind::Zeros, 0, count); }
 
-void FileImage::AppendFileRange(uint64_t offset, uint64_t size) { AddPiece(true, offset, size); }
+void FileImage::AppendFileRange(uint64_t offset, uint64_t size) { AddPiece(Kind::File, offset, size); }
 
 void FileImage::AppendPart(FileImage& other, uint64_t offset, uint64_t size) {
   offset = std::min(offset, other.m_size);
@@ -54,8 +50,10 @@ void FileImage::AppendPart(FileImage& other, uint64_t offset, uint64_t size) {
   for (--piece; size > 0; ++piece) {
     uint64_t within = offset - piece->start;
     uint64_t n = std::min(size, piece->size - within);
-    if (piece->inFile)
+    if (piece->kind == Kind::File)
       AppendFileRange(piece->source + within, n);
+    else if (piece->kind == Kind::Zeros)
+      AppendZeros(n);
     else
       Append(other.m_memory.data() + piece->source + within, static_cast<size_t>(n));
     offset += n;
@@ -66,7 +64,7 @@ void FileImage::AppendPart(FileImage& other, uint64_t offset, uint64_t size) {
 void FileImage::Overwrite(uint64_t offset, const std::vector<uint8_t>& bytes) {
   for (const Piece& piece : m_pieces) {
     if (offset < piece.start || offset + bytes.size() > piece.start + piece.size) continue;
-    if (!piece.inFile) std::memcpy(m_memory.data() + piece.source + (offset - piece.start), bytes.data(), bytes.size());
+    if (piece.kind == Kind::Memory) std::memcpy(m_memory.data() + piece.source + (offset - piece.start), bytes.data(), bytes.size());
     return;
   }
 }
@@ -83,12 +81,15 @@ size_t FileImage::Read(uint64_t offset, uint8_t* out, size_t size) {
     const Piece& piece = m_pieces[m_lastPiece];
     uint64_t within = offset - piece.start;
     size_t n = static_cast<size_t>(std::min<uint64_t>(size - copied, piece.size - within));
-    if (piece.inFile) {
+    if (piece.kind == Kind::File) {
       size_t got = ReadFile(piece.source + within, out + copied, n);
       copied += got;
       if (got < n) break;  // the file no longer holds it
     } else {
-      std::memcpy(out + copied, m_memory.data() + piece.source + within, n);
+      if (piece.kind == Kind::Zeros)
+        std::memset(out + copied, 0, n);
+      else
+        std::memcpy(out + copied, m_memory.data() + piece.source + within, n);
       copied += n;
     }
     offset += n;

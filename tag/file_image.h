@@ -15,14 +15,16 @@ class FileImage {
   // Appends a copy of the bytes.
   void Append(const uint8_t* data, size_t size);
   void Append(const std::vector<uint8_t>& bytes) { Append(bytes.data(), bytes.size()); }
-  void AppendZeros(size_t count);
+  // Appends zero bytes, held as a count (padding can be most of a tag).
+  void AppendZeros(uint64_t count);
   // Appends the file's bytes [offset, offset + size), to be read when the image is read.
   void AppendFileRange(uint64_t offset, uint64_t size);
   // Appends the image's own bytes [offset, offset + size) of `other` (over the same file):
   // small parts are copied, large ranges of the file stay ranges of the file.
   void AppendPart(FileImage& other, uint64_t offset, uint64_t size);
 
-  // Overwrites bytes the image holds in memory (a size field filled in at the end).
+  // Overwrites bytes the image holds in memory (a size field filled in at the end, appended
+  // with Append).
   void Overwrite(uint64_t offset, const std::vector<uint8_t>& bytes);
 
   uint64_t Size() const { return m_size; }
@@ -34,13 +36,14 @@ class FileImage {
   std::vector<uint8_t> Bytes(uint64_t offset, size_t size);
 
  private:
+  enum class Kind { Memory, File, Zeros };
   struct Piece {
-    uint64_t start;   // in the image
+    uint64_t start;  // in the image
     uint64_t size;
-    bool inFile;      // else in m_memory
-    uint64_t source;  // offset in the file, or in m_memory
+    Kind kind;
+    uint64_t source;  // offset in m_memory or in the file
   };
-  void AddPiece(bool inFile, uint64_t source, uint64_t size);
+  void AddPiece(Kind kind, uint64_t source, uint64_t size);
   size_t ReadFile(uint64_t fileOffset, uint8_t* out, size_t size);
 
   int m_fd;

@@ -159,7 +159,7 @@ RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExten
                   static_cast<uint8_t>(report.rawFlags & ~(kUnsyncFlag | kExtendedHeaderFlag))};
   FileImage& content = repaired.image;
   content.Append(header);
-  content.AppendZeros(4);  // the size, filled in at the end
+  content.Append(Bytes(4, 0));  // the size, filled in at the end
   std::map<std::string, size_t> seen;
   for (size_t index = 0; index < report.frames.size(); ++index) {
     const FrameInfo& frame = report.frames[index];
@@ -212,7 +212,7 @@ RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExten
     content.AppendPart(parts.data, 0, dataSize);
   }
 
-  content.AppendZeros(static_cast<size_t>(std::min<uint64_t>(report.paddingSize, body.Size())));
+  content.AppendZeros(std::min<uint64_t>(report.paddingSize, body.Size()));
   Bytes size;
   AppendSynchsafe32(size, static_cast<uint32_t>(content.Size() - kHeaderSize));
   content.Overwrite(kHeaderSize - size.size(), size);
