@@ -16,7 +16,7 @@
 struct RepairedTag {
   FileImage image;  // the tag to give the library
   // Frames that were stored compressed, as (frame ID, how many frames of that ID come
-  // before it in `bytes`), so a save compresses them again.
+  // before it in `image`), so a save compresses them again.
   std::vector<std::pair<std::string, size_t>> compressedFrames;
   size_t framesLeftOut = 0;  // compressed frames past the caps, damaged or encrypted
   size_t framesTrimmed = 0;  // frames holding more than the library reads of them
