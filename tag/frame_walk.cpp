@@ -2,3 +2,4 @@
 
 LibraryIterator IterateFrames(ID3_Tag& tag) { return LibraryIterator(tag.CreateIterator()); }
 
+FieldIterator IterateFields(ID3_Frame& frame) { return FieldIterator(frame.CreateIterator()); }

@@ -3,7 +3,9 @@
 #include <id3/writer.h>
 #include <nettle/sha2.h>
 
-#include "tag/library_io.h"
+#include <string>
+
+#include "tag/frame_walk.h"
 
 namespace {
 // The digest of the settings and then the frames, fed as the library renders them.
@@ -37,14 +39,29 @@ class DigestWriter : public ID3_Writer {
 };
 }  // namespace
 
-TagStateDigest::TagStateDigest(const TagState& state) {
-  DigestWriter writer(state.padding, state.unsync);
-  writer.writeChars(state.frames.data(), static_cast<ID3_Writer::size_type>(state.frames.size()));
-  m_sha = writer.Digest();
+TagStateDigest TagStateDigest::NoFrames(bool padding, bool unsync) {
+  return TagStateDigest(DigestWriter(padding, unsync).Digest());
 }
 
 TagStateDigest TagStateDigest::OfTag(ID3_Tag& tag, bool padding, bool unsync) {
   DigestWriter writer(padding, unsync);
-  RenderFramesInto(tag, writer);
+  LibraryIterator frames = IterateFrames(tag);
+  while (ID3_Frame* frame = frames->GetNext()) {
+    frame->SetSpec(ID3V2_3_0);
+    const char* textId = frame->GetTextID();
+    std::string marker = textId != nullptr ? textId : "#" + std::to_string(frame->GetID());
+    marker += {'\0', static_cast<char>(frame->GetCompression()), static_cast<char>(frame->GetEncryptionID()),
+               static_cast<char>(frame->GetGroupingID())};
+    writer.writeChars(marker.data(), static_cast<ID3_Writer::size_type>(marker.size()));
+    const ID3_Writer::pos_type start = writer.getCur();
+    FieldIterator fields = IterateFields(*frame);
+    while (ID3_Field* field = fields->GetNext())
+      if (field->InScope(ID3V2_3_0)) field->Render(writer);
+    // The length of the frame's fields ends it, as a frame's size delimits it in the tag.
+    const uint32_t length = writer.getCur() - start;
+    const uint8_t trailer[4] = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                                static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    writer.writeChars(trailer, sizeof trailer);
+  }
   return TagStateDigest(writer.Digest());
 }

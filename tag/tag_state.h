@@ -16,21 +16,22 @@ struct TagState {
   bool operator==(const TagState&) const = default;
 };
 
-// The state as last read or written, kept as the SHA-256 digest of the rendered frames and
-// the settings rather than a copy of a tag that can be hundreds of megabytes. A state
-// converts to its digest, so a current state compares with the saved one.
-
+// The state as last read or written, kept as a SHA-256 digest rather than a copy of a tag
+// that can be hundreds of megabytes: of the settings and, for each frame, its ID and flags
+// and its fields as the library renders them for an ID3v2.3 tag, rendered field by field
+// into the digest (the library's frame render would copy the whole frame first). Two
+// states have the same digest exactly when a save would write the same tag.
 class TagStateDigest {
  public:
-  TagStateDigest() : TagStateDigest(TagState{}) {}
-  // Implicit: recording a state records its digest.
-  TagStateDigest(const TagState& state);  // NOLINT(google-explicit-constructor)
-  // The digest of the tag's state as it is now, rendered frame by frame and never held whole.
+  TagStateDigest() : TagStateDigest(NoFrames(true, false)) {}
+  // The digest of the tag's state as it is now.
   static TagStateDigest OfTag(ID3_Tag& tag, bool padding, bool unsync);
+  // The digest of a tag without frames (the file holds no ID3v2 tag).
+  static TagStateDigest NoFrames(bool padding, bool unsync);
 
   friend bool operator==(const TagStateDigest&, const TagStateDigest&) = default;
 
  private:
-  TagStateDigest(std::array<uint8_t, 32> sha) : m_sha(sha) {}
+  explicit TagStateDigest(std::array<uint8_t, 32> sha) : m_sha(sha) {}
   std::array<uint8_t, 32> m_sha{};
 };
