@@ -9,18 +9,14 @@ namespace {
 constexpr uint64_t kLargestImage = 0xFFFFFFF0u;
 }  // namespace
 
-void RenderFramesInto(ID3_Tag& tag, ID3_Writer& writer) {
+std::vector<uint8_t> RenderFrames(ID3_Tag& tag) {
+  std::vector<uint8_t> bytes;
+  VectorWriter writer(bytes);
   LibraryIterator frames = IterateFrames(tag);
   while (ID3_Frame* frame = frames->GetNext()) {
     frame->SetSpec(ID3V2_3_0);
     frame->Render(writer);
   }
-}
-
-std::vector<uint8_t> RenderFrames(ID3_Tag& tag) {
-  std::vector<uint8_t> bytes;
-  VectorWriter writer(bytes);
-  RenderFramesInto(tag, writer);
   return bytes;
 }
 

@@ -1,6 +1,7 @@
 // How the tag library reads and renders through the server: the library never opens a
-// file itself. It reads a file image that the server serves (the repaired tag bytes from
-// memory, the rest of the file from disk), and renders into memory.
+// file itself. It reads a file image that the server serves (tag/file_image.h: the repaired
+// tag's headers and rebuilt frames from memory, everything else from the file), and renders
+// into memory.
 #pragma once
 #include <id3/reader.h>
 #include <id3/tag.h>
@@ -35,8 +36,6 @@ class VectorWriter : public ID3_Writer {
 // render copies every frame (and frees memory with the wrong size while doing so), and
 // its render into a caller's buffer writes past the size it announces.
 std::vector<uint8_t> RenderFrames(ID3_Tag& tag);
-// The same, rendered into any writer.
-void RenderFramesInto(ID3_Tag& tag, ID3_Writer& writer);
 
 // An ID3v2.3 tag holding rendered frames, unsynchronised when asked, with zero padding up
 // to `minimumSize` bytes in all.
@@ -47,8 +46,8 @@ std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, s
 // byte); the limit leaves it four times that, and a parse that goes on past it is one that
 // would not end.
 constexpr uint64_t kLibraryWorkPerByte = 8;
-// The library reads the end of the file (Lyrics3, MusicMatch, ID3v1) beyond what the
-// image's head holds.
+// The work allowed beyond the ID3v2 tag's: the library reads the end of the file too
+// (Lyrics3, MusicMatch, ID3v1).
 constexpr uint64_t kLibraryTailWork = 16u * 1024u * 1024u;
 
 // The tag library's reader of a file image (file_image.h).
