@@ -1,19 +1,29 @@
 // Fuzz target: a tag object links a file holding the input bytes, every frame, field and
 // property is read, the tag is saved without padding into the same file, and the saved
 // file is linked and read again. Any crash, sanitizer report or leak is a finding.
+#include <dirent.h>
 #include <fcntl.h>
 #include <qbplatform.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tag/vellum_tag.h"
 
 namespace {
-// One file per process, rewritten for every input.
+// Each input goes into a file of this process's own, named after its process ID, which
+// exists only while the input is being linked and saved. A run that ends without its exit
+// handlers (libFuzzer ends a timed-out or crashed run with _Exit, the OOM killer or a signal
+// ends it at once) can leave one behind; every process removes those of processes that are
+// gone when it starts, and the writer's temporaries beside them.
+constexpr char kPrefix[] = "quenbrook-fuzz-";
+std::string g_directory;
 std::string g_path;
 CComBSTR* g_pathName = nullptr;
 
@@ -26,6 +36,27 @@ std::string TempDirectory() {
   for (const char* candidate : {"/dev/shm", static_cast<const char*>(std::getenv("TMPDIR")), "/tmp"})
     if (candidate != nullptr && access(candidate, W_OK) == 0) return candidate;
   return ".";
+}
+
+// The process ID in a name this target made ("quenbrook-fuzz-PID.mp3", or a hidden
+// temporary beginning ".quenbrook-fuzz-PID."), or 0.
+pid_t OwnerOf(const char* name) {
+  if (name[0] == '.') ++name;
+  if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return 0;
+  char* end = nullptr;
+  long pid = std::strtol(name + sizeof kPrefix - 1, &end, 10);
+  return pid > 0 && end != nullptr && *end == '.' ? static_cast<pid_t>(pid) : 0;
+}
+
+void RemoveFilesOfEndedRuns() {
+  DIR* directory = opendir(g_directory.c_str());
+  if (directory == nullptr) return;
+  while (dirent* entry = readdir(directory)) {
+    pid_t owner = OwnerOf(entry->d_name);
+    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    unlinkat(dirfd(directory), entry->d_name, 0);
+  }
+  closedir(directory);
 }
 
 bool WriteInput(const uint8_t* data, size_t size) {
@@ -69,7 +100,11 @@ void ReadField(IVellumField* field) {
   VariantClear(&binary);
 }
 
-void ReadFrame(IVellumTag* tag, IVellumFrame* frame) {
+// Searches walk every frame, so only this many frames are searched for: a tag of hundreds of
+// frames would otherwise cost each input seconds.
+constexpr LONG kSearchedFrames = 16;
+
+void ReadFrame(IVellumTag* tag, IVellumFrame* frame, bool search) {
   eID3FrameTypes id = ID3_NOFRAME;
   frame->get_ID(&id);
   CComBSTR name;
@@ -80,6 +115,7 @@ void ReadFrame(IVellumTag* tag, IVellumFrame* frame) {
     CComPtr<IVellumField> field;
     if (SUCCEEDED(frame->get_Field(static_cast<eID3FieldTypes>(type), &field)) && field) ReadField(field);
   }
+  if (!search) return;
   // Searches for this frame's ID, by fields it may or may not have; nothing is created.
   CComPtr<IVellumFrame> found;
   tag->FindFrame(id, VARIANT_FALSE, &found);
@@ -139,7 +175,7 @@ void ReadAll(IVellumTag* tag) {
   tag->get_Count(&count);
   for (LONG index = 0; index < count; ++index) {
     CComPtr<IVellumFrame> frame;
-    if (SUCCEEDED(tag->get_Item(index, &frame)) && frame) ReadFrame(tag, frame);
+    if (SUCCEEDED(tag->get_Item(index, &frame)) && frame) ReadFrame(tag, frame, index < kSearchedFrames);
   }
   CComPtr<IVellumFrame> past;
   tag->get_Item(count, &past);
@@ -149,23 +185,23 @@ void ReadAll(IVellumTag* tag) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[4096];
-  std::snprintf(pattern, sizeof pattern, "%s/quenbrook-fuzz-XXXXXX", TempDirectory().c_str());
-  int fd = mkstemp(pattern);
-  if (fd < 0) {
-    std::perror("mkstemp");
-    std::abort();
-  }
-  close(fd);
-  g_path = pattern;
+  g_directory = TempDirectory();
+  g_path = g_directory + "/" + kPrefix + std::to_string(getpid()) + ".mp3";
+  RemoveFilesOfEndedRuns();
   std::atexit(RemoveInputFile);
+  // Error records name their class through the registry: never the user's store. This one
+  // is never created (nothing here writes the registry), so it reads as empty.
+  setenv("QUENBROOK_REGISTRY", "/nonexistent/quenbrook-fuzz/registry.db", 0);
   std::u16string wide(g_path.begin(), g_path.end());  // the path is ASCII
   g_pathName = new CComBSTR(wide.c_str());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!WriteInput(data, size)) return 0;
+  if (!WriteInput(data, size)) {
+    RemoveInputFile();
+    return 0;
+  }
   {
     CComPtr<IVellumTag> tag = NewTag();
     if (!tag) return 0;
@@ -183,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadAll(again);
     }
   }
+  RemoveInputFile();
   SetErrorInfo(0, nullptr);
   return 0;
 }

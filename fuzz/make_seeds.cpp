@@ -1,5 +1,8 @@
 // Writes the seed corpus of the link fuzzer into the directory given as the argument:
-// small files covering each kind of tag and each repair the server makes.
+// small files covering each kind of tag and each repair the server makes, and a few of the
+// size real files' tags have (a cover picture, dozens of frames, padding), so the fuzzer
+// works on inputs of that size from the start. Every seed stays below the fuzzer's
+// -max_len of 64 KiB (scripts/fuzz.sh).
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -34,10 +37,45 @@ Tag Usual(int major) {
   return tag;
 }
 
-Bytes Picture() {
-  Bytes data(64);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+Bytes Picture(size_t size = 64) {
+  Bytes data(size);
+  uint32_t state = 0x2545F491;
+  for (size_t i = 0; i < data.size(); ++i) {
+    state = state * 1103515245 + 12345;  // picture data looks random, 0xFF bytes included
+    data[i] = static_cast<uint8_t>(state >> 24);
+  }
   return data;
+}
+
+// A tag as taggers write it for an album track: the usual frames, a cover picture, several
+// comments and user texts, and padding.
+Tag Realistic(int major, size_t pictureSize) {
+  Tag tag = Usual(major);
+  const bool v22 = major == 2;
+  if (v22) {
+    Bytes picture = {0, 'J', 'P', 'G', 3, 'c', 'o', 'v', 'e', 'r', 0};
+    Bytes data = Picture(pictureSize);
+    picture.insert(picture.end(), data.begin(), data.end());
+    tag.add(Frame("PIC", picture));
+  } else {
+    tag.add(pictureFrame("image/jpeg", 3, "cover", Picture(pictureSize)));
+  }
+  for (int i = 0; i < 6; ++i) {
+    std::string n = std::to_string(i);
+    tag.add(commentFrame(Encoding::Utf16, "eng", "note " + n, "A longer comment, number " + n, Bom::LittleEndian,
+                         v22 ? "COM" : "COMM"));
+    if (!v22) tag.add(userTextFrame(Encoding::Utf16, "MusicBrainz Id " + n, "0f3c5a1e-7d2b-4e9a-b6c8-" + n));
+  }
+  return tag.padding(2048);
+}
+
+Tag ManyFrames() {
+  Tag tag(3);
+  for (int i = 0; i < 40; ++i) {
+    std::string n = std::to_string(i);
+    tag.add(textFrame("TIT3", "value " + n)).add(userTextFrame(Encoding::Latin1, "key " + n, "value " + n));
+  }
+  return tag;
 }
 
 Id3v1 Record() {
@@ -97,6 +135,14 @@ int main(int argc, char** argv) {
       {"v23-size-past-end", WithAudio(Usual(3).sizeField(1 << 20).build())},
       {"v23-frame-past-tag", WithAudio(Tag(3).add(textFrame("TIT2", "T").sizeField(5000)).build())},
       {"no-tags", WithAudio({})},
+      {"v23-realistic", assembleFile({Realistic(3, 24 * 1024).build(), mpegFrames(12), {}, {}})},
+      {"v23-realistic-unsync", assembleFile({Realistic(3, 12 * 1024).unsynchronise().build(), mpegFrames(6), {}, {}})},
+      {"v23-realistic-lyrics3-id3v1",
+       assembleFile({Realistic(3, 8 * 1024).build(), mpegFrames(20), Lyrics3().field("LYR", "la la la").build(),
+                     id3v1(Record())})},
+      {"v22-realistic", assembleFile({Realistic(2, 16 * 1024).build(), mpegFrames(6), {}, {}})},
+      {"v24-realistic", assembleFile({Realistic(4, 16 * 1024).build(), mpegFrames(6), {}, {}})},
+      {"v23-many-frames", WithAudio(ManyFrames().build())},
   };
   for (const auto& [name, bytes] : seeds) {
     if (!writeFile(dir + "/" + name + ".mp3", bytes)) {

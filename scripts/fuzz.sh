@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Builds the link fuzzer with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# in build/fuzz and runs it for SECONDS (default 60) on the generated seed corpus.
-# Crashes land in build/fuzz/crashes; the script exits non-zero when the fuzzer found one.
+# in build/fuzz and runs it for SECONDS (default 60) on the generated seed corpus and what
+# earlier runs learnt (build/fuzz/corpus). Inputs up to 64 KiB (-max_len), 10 s per input
+# (-timeout), 2 GiB of memory per process (-rss_limit_mb). Failing inputs land in
+# build/fuzz/crashes; the log is build/fuzz/fuzz.log (with -jobs or -fork, one log per job in
+# build/fuzz as well). Exits non-zero when the fuzzer found a failure.
 # Usage: scripts/fuzz.sh [SECONDS] [extra libFuzzer flags...]
+#   scripts/fuzz.sh 14400 -fork=8 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
+#     four hours in 8 processes that go on after a finding, collecting every one
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 seconds=${1:-60}
 shift || true
 bash scripts/setup.sh
-build=build/fuzz
+build=$root/build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DQUENBROOK_FUZZ=ON -DQUENBROOK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel --target link_fuzzer make_seeds
@@ -21,11 +27,12 @@ mkdir -p "$seeds" "$corpus" "$crashes"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 status=0
-"$build/fuzz/link_fuzzer" "$corpus" "$seeds" -dict=fuzz/link.dict -max_len=65536 -timeout=10 \
-  -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1 \
-  -artifact_prefix="$crashes/" "$@" 2>"$build/fuzz.log" || status=$?
+# From the build folder, so that the job logs of -jobs and -fork land there.
+(cd "$build" && "$build/fuzz/link_fuzzer" "$corpus" "$seeds" -dict="$root/fuzz/link.dict" -max_len=65536 \
+  -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="$crashes/" "$@") 2>"$build/fuzz.log" || status=$?
 tail -n 20 "$build/fuzz.log"
 if [ "$status" -ne 0 ] || compgen -G "$crashes/*" >/dev/null; then
   echo "fuzz: the fuzzer found a failure (exit $status); inputs in $crashes, log in $build/fuzz.log" >&2

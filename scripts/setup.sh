@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config
-  libid3-3.8.3-dev zlib1g-dev
+  libid3-3.8.3-dev zlib1g-dev nettle-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-mutagen
   clang libclang-rt-14-dev

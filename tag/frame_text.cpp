@@ -136,11 +136,12 @@ HRESULT CVellumTag::ReplaceFrame(ID3_FrameID frameId, const FrameBuild& build, b
     m_frameLives.Forget(old);
     m_putMarks.erase(old);
     PutInPlaceOf(*m_tag, *old, replacement.release());
+    m_frameIndex.Replaced(old, added);
     delete old;
+    m_search.Reset();
   } else {
-    m_tag->AttachFrame(replacement.release());
+    AttachFrame(std::move(replacement));
   }
-  m_search.Reset();
   if (putMark) m_putMarks.insert(added);
   return m_deferSaves ? S_OK : WriteLinkedTag();
 }

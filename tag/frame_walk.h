@@ -1,4 +1,4 @@
-// Walking a library tag's frames in order.
+// Walking a library tag's frames, and a frame's fields, in order.
 #pragma once
 #include <id3/tag.h>
 
@@ -10,10 +10,11 @@
 // nothing, so the storage is released unsized.
 struct LibraryIteratorRelease {
   void operator()(ID3_Tag::Iterator* iterator) const noexcept { ::operator delete(static_cast<void*>(iterator)); }
+  void operator()(ID3_Frame::Iterator* iterator) const noexcept { ::operator delete(static_cast<void*>(iterator)); }
 };
 using LibraryIterator = std::unique_ptr<ID3_Tag::Iterator, LibraryIteratorRelease>;
+using FieldIterator = std::unique_ptr<ID3_Frame::Iterator, LibraryIteratorRelease>;
 
 LibraryIterator IterateFrames(ID3_Tag& tag);
-
-// The frame at the 0-based position, or null when the position is not below NumFrames.
-ID3_Frame* FrameAt(ID3_Tag& tag, long position);
+// A frame's fields in the library's order.
+FieldIterator IterateFields(ID3_Frame& frame);

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tag/file_image.h"
+
 // The number of bytes of `data` (the frame's content after its header and the
 // flag-announced header bytes `extras`) that the library's parse of the frame reads;
-// data.size() when it reads all of it.
-size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras,
-                          const std::vector<uint8_t>& data);
+// data.Size() when it reads all of it.
+size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data);

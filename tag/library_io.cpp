@@ -1,15 +1,10 @@
 #include "tag/library_io.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "tag/frame_walk.h"
 
 namespace {
-constexpr size_t kWindowSize = 64 * 1024;
 // The library counts positions in 32 bits.
 constexpr uint64_t kLargestImage = 0xFFFFFFF0u;
 }  // namespace
@@ -40,64 +35,47 @@ std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, s
   return tag;
 }
 
-FileImageReader::FileImageReader(int fd, uint64_t fileSize, const std::vector<uint8_t>& head,
-                                 uint64_t replacedLength)
-    : m_fd(fd), m_head(head), m_tailOffset(std::min(replacedLength, fileSize)) {
-  uint64_t end = head.size() + (fileSize - m_tailOffset);
-  m_end = static_cast<pos_type>(std::min(end, kLargestImage));
+FileImageReader::FileImageReader(FileImage& image, uint64_t workLimit)
+    : m_image(image), m_end(static_cast<pos_type>(std::min(image.Size(), kLargestImage))), m_workLeft(workLimit) {}
+
+bool FileImageReader::Spend(uint64_t units) {
+  if (m_stopped) return false;
+  if (units > m_workLeft) {
+    Stop();
+    return false;
+  }
+  m_workLeft -= units;
+  return true;
+}
+
+void FileImageReader::Stop() {
+  m_stopped = true;
+  m_cur = m_end;
 }
 
 ID3_Reader::pos_type FileImageReader::setCur(pos_type pos) {
-  m_cur = std::min(pos, m_end);
+  if (Spend(1)) m_cur = std::min(pos, m_end);
   return m_cur;
 }
 
 ID3_Reader::int_type FileImageReader::peekChar() {
   char_type byte;
-  if (Copy(m_cur, &byte, 1) != 1) return END_OF_READER;
+  if (!Spend(1) || Copy(&byte, 1) != 1) return END_OF_READER;
   return byte;
 }
 
 ID3_Reader::size_type FileImageReader::readChars(char_type buf[], size_type len) {
-  size_type copied = Copy(m_cur, buf, len);
+  if (!Spend(1)) return 0;
+  size_type copied = Copy(buf, len);
+  if (m_stopped) return copied;  // what the file still held; the image ends here
+  if (!Spend(copied)) return 0;
   m_cur += copied;
   return copied;
 }
 
-ID3_Reader::size_type FileImageReader::Copy(pos_type pos, char_type* out, size_type len) {
-  size_type copied = 0;
-  while (copied < len && pos < m_end) {
-    if (pos < m_head.size()) {
-      size_t n = std::min<size_t>(len - copied, m_head.size() - pos);
-      std::memcpy(out + copied, m_head.data() + pos, n);
-      copied += n;
-      pos += n;
-      continue;
-    }
-    uint64_t fileOffset = m_tailOffset + (pos - m_head.size());
-    if (fileOffset < m_windowOffset || fileOffset >= m_windowOffset + m_window.size()) {
-      if (!FillWindow(fileOffset)) break;
-    }
-    size_t inWindow = static_cast<size_t>(fileOffset - m_windowOffset);
-    size_t n = std::min<size_t>({len - copied, m_window.size() - inWindow, static_cast<size_t>(m_end - pos)});
-    std::memcpy(out + copied, m_window.data() + inWindow, n);
-    copied += n;
-    pos += n;
-  }
+ID3_Reader::size_type FileImageReader::Copy(char_type* out, size_type len) {
+  size_type wanted = std::min<size_type>(len, m_end - m_cur);
+  size_type copied = static_cast<size_type>(m_image.Read(m_cur, out, wanted));
+  if (copied < wanted) Stop();  // the file no longer holds what the image should
   return copied;
-}
-
-bool FileImageReader::FillWindow(uint64_t fileOffset) {
-  m_window.resize(kWindowSize);
-  ssize_t got;
-  do {
-    got = pread(m_fd, m_window.data(), kWindowSize, static_cast<off_t>(fileOffset));
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) {
-    m_window.clear();
-    return false;
-  }
-  m_window.resize(static_cast<size_t>(got));
-  m_windowOffset = fileOffset;
-  return true;
 }

@@ -1,6 +1,7 @@
 // How the tag library reads and renders through the server: the library never opens a
-// file itself. It reads a file image that the server serves (the repaired tag bytes from
-// memory, the rest of the file from disk), and renders into memory.
+// file itself. It reads a file image that the server serves (tag/file_image.h: the repaired
+// tag's headers and rebuilt frames from memory, everything else from the file), and renders
+// into memory.
 #pragma once
 #include <id3/reader.h>
 #include <id3/tag.h>
@@ -8,6 +9,8 @@
 
 #include <cstdint>
 #include <vector>
+
+#include "tag/file_image.h"
 
 // A writer the library renders into, appending to a byte vector.
 class VectorWriter : public ID3_Writer {
@@ -38,12 +41,27 @@ std::vector<uint8_t> RenderFrames(ID3_Tag& tag);
 // to `minimumSize` bytes in all.
 std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, size_t minimumSize);
 
-// A read-only image of a file: `head` in place of the file's first `replacedLength`
-// bytes, then the file's bytes after them, read from `fd` on demand through a window.
-// `head` must outlive the reader.
+// How much work the tag library may do on a file image: each read or seek counts one, each
+// byte it is handed one more. Its parse costs about 2 per byte (a string is read byte by
+// byte); the limit leaves it four times that, and a parse that goes on past it is one that
+// would not end.
+constexpr uint64_t kLibraryWorkPerByte = 8;
+// The work allowed beyond the ID3v2 tag's: the library reads the end of the file too
+// (Lyrics3, MusicMatch, ID3v1).
+constexpr uint64_t kLibraryTailWork = 16u * 1024u * 1024u;
+
+// The tag library's reader of a file image (file_image.h).
+//
+// The image has a hard end. The library's parse loops read until their reader says it is at
+// the end, and some of them can stand still on bytes they do not expect (a UTF-16 list with
+// one byte left reads that byte, finds the end, steps back, and starts again). So when the
+// library has done `workLimit` work, or the file cannot deliver a byte the image should hold
+// (it shrank), the image stops for good: its position is its end and stays there, and every
+// read finds nothing. Every loop of the library that reads to the end then ends.
 class FileImageReader : public ID3_Reader {
  public:
-  FileImageReader(int fd, uint64_t fileSize, const std::vector<uint8_t>& head, uint64_t replacedLength);
+  // `image` must outlive the reader.
+  FileImageReader(FileImage& image, uint64_t workLimit);
 
   void close() override {}
   pos_type getBeg() override { return 0; }
@@ -56,16 +74,19 @@ class FileImageReader : public ID3_Reader {
     return readChars(reinterpret_cast<char_type*>(buf), len);
   }
 
- private:
-  // Copies up to `len` bytes at image position `pos`; answers how many.
-  size_type Copy(pos_type pos, char_type* out, size_type len);
-  bool FillWindow(uint64_t fileOffset);
+  // Whether the image stopped before the library was done with it.
+  bool Stopped() const { return m_stopped; }
 
-  int m_fd;
-  const std::vector<uint8_t>& m_head;
-  uint64_t m_tailOffset;  // file offset of the first byte after the head
+ private:
+  // Counts `units` of work; false when the image has stopped (now or before).
+  bool Spend(uint64_t units);
+  void Stop();
+  // Copies up to `len` bytes at the current position; a short copy stops the image.
+  size_type Copy(char_type* out, size_type len);
+
+  FileImage& m_image;
   pos_type m_end;
   pos_type m_cur = 0;
-  std::vector<uint8_t> m_window;
-  uint64_t m_windowOffset = 0;  // file offset of m_window[0]
+  uint64_t m_workLeft;
+  bool m_stopped = false;
 };

@@ -17,6 +17,7 @@
 
 namespace {
 using tagreader::Anomaly;
+constexpr uint64_t kTagHeaderSize = 10;
 
 bool ReadExactly(int fd, uint64_t offset, std::vector<uint8_t>& out) {
   size_t done = 0;
@@ -142,32 +143,38 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   if (!content) return std::nullopt;
   file.content = *content;
 
-  // The library reads the tag bytes as the server repaired them, and the rest of the file.
+  // The library reads the tag as the server repaired it, and the rest of the file, through
+  // an image: what the server did not change it reads from the file.
   uint64_t tagLength = report->present ? std::min(report->tagEnd, file.size) : 0;
-  std::vector<uint8_t> head(static_cast<size_t>(tagLength));
-  if (!ReadExactly(fd.Get(), 0, head)) return std::nullopt;
   RepairedTag repaired;
-  if (NeedsRepair(*report)) {
-    repaired = RepairTag(head, *report, LibraryFrameExtent);
-    head = repaired.bytes;
+  FileImage image(fd.Get());
+  uint64_t replacedLength = 0;
+  if (NeedsRepair(*report) && tagLength >= kTagHeaderSize) {
+    FileImage body = TagBody(fd.Get(), *report, file.size);
+    repaired = RepairTag(body, *report, LibraryFrameExtent);
+    image = std::move(repaired.image);
+    replacedLength = tagLength;
   }
+  uint64_t tagWork = kLibraryWorkPerByte * (replacedLength > 0 ? image.Size() : tagLength);
   file.unsafeToRewrite = UnsafeToRewrite(*report, repaired);
 
   // The library reads an ID3v2 tag that follows the first one as well, and would parse it
   // unchecked: its "ID3" is hidden from the library.
-  uint64_t replacedLength = tagLength;
   if (report->present && tagLength + 3 <= file.size) {
     std::vector<uint8_t> next(3);
     if (!ReadExactly(fd.Get(), tagLength, next)) return std::nullopt;
     if (next == std::vector<uint8_t>{'I', 'D', '3'}) {
-      head.insert(head.end(), 3, 0);
-      replacedLength += 3;
+      image.AppendFileRange(replacedLength, tagLength - replacedLength);
+      image.AppendZeros(3);
+      replacedLength = tagLength + 3;
     }
   }
+  image.AppendFileRange(replacedLength, file.size - std::min(replacedLength, file.size));
 
   size_t firstNewFrame = tag.NumFrames();
-  FileImageReader image(fd.Get(), file.size, head, replacedLength);
-  tag.Link(image, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
+  FileImageReader reader(image, tagWork + kLibraryTailWork);
+  tag.Link(reader, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
+  if (reader.Stopped() && file.unsafeToRewrite.empty()) file.unsafeToRewrite = "a tag the tag library did not read to its end";
   RestoreCompression(tag, firstNewFrame, repaired);
   std::string unnamed = NameVersion22Frames(tag, firstNewFrame);
   if (file.unsafeToRewrite.empty()) file.unsafeToRewrite = unnamed;
@@ -176,13 +183,13 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 
   if (file.trailing.hasId3v1) {
     ID3_Tag v1;
-    const std::vector<uint8_t> noHead;
-    FileImageReader whole(fd.Get(), file.size, noHead, 0);
-    v1.Link(whole, static_cast<flags_t>(ID3TT_ID3V1));
+    FileImage whole(fd.Get());
+    whole.AppendFileRange(0, file.size);
+    FileImageReader wholeReader(whole, kLibraryTailWork);
+    v1.Link(wholeReader, static_cast<flags_t>(ID3TT_ID3V1));
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
   }
-  file.saved.frames = RenderFileFrames(tag, [](const ID3_Frame&) { return false; }).bytes;
   return file;
 }
 

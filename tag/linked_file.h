@@ -15,15 +15,7 @@
 #include "tag/content_fingerprint.h"
 #include "tag/file_writer.h"
 #include "tag/tag_reader.h"
-
-// What decides whether a tag has changed: its frames as the library renders them and the
-// settings of the ID3v2 tag that a save writes.
-struct TagState {
-  std::vector<uint8_t> frames;
-  bool padding = true;
-  bool unsync = false;
-  bool operator==(const TagState&) const = default;
-};
+#include "tag/tag_state.h"
 
 // The kinds of tag a file holds.
 struct TagKinds {
@@ -43,7 +35,7 @@ struct LinkedFile {
   std::string unsafeToRewrite;
   // The tag as last read from or written to the file: the tag has changed when its state
   // differs.
-  TagState saved;
+  TagStateDigest saved;
   // The file's tags as the server last read or wrote them, which a save checks the file
   // still holds.
   ContentFingerprint content;
@@ -59,6 +51,7 @@ std::optional<ContentFingerprint> ReadContentFingerprint(int fd);
 using AttachFrameFn = std::function<void(std::unique_ptr<ID3_Frame>)>;
 
 // Links the library tag to the file at `path`, adding its frames to those the tag holds.
+// The record's saved state is the caller's to set, with the tag's settings.
 // Only regular files are read: anything else (a FIFO would block, a directory reads as a
 // huge file) and a file that cannot be opened link nothing and give nullopt.
 std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach);

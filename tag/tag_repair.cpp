@@ -111,16 +111,23 @@ Bytes RecodeText(const Bytes& data, size_t stringsOffset) {
 }
 
 struct FrameParts {
-  Bytes extras;  // the flag-announced header bytes, as stored
-  Bytes data;    // the frame's content
+  Bytes extras;    // the flag-announced header bytes, as stored
+  FileImage data;  // the frame's content
 };
 
-FrameParts Slice(const Bytes& body, const FrameInfo& frame) {
-  size_t start = static_cast<size_t>(std::min<uint64_t>(frame.tagOffset + frame.headerSize, body.size()));
-  size_t end = static_cast<size_t>(std::min<uint64_t>(start + frame.declaredSize, body.size()));
-  size_t extrasEnd = std::min(start + frame.extraHeaderSize, end);
-  return {Bytes(body.begin() + static_cast<std::ptrdiff_t>(start), body.begin() + static_cast<std::ptrdiff_t>(extrasEnd)),
-          Bytes(body.begin() + static_cast<std::ptrdiff_t>(extrasEnd), body.begin() + static_cast<std::ptrdiff_t>(end))};
+FrameParts Slice(FileImage& body, const FrameInfo& frame) {
+  uint64_t start = std::min<uint64_t>(frame.tagOffset + frame.headerSize, body.Size());
+  uint64_t end = std::min<uint64_t>(start + frame.declaredSize, body.Size());
+  uint64_t extrasEnd = std::min<uint64_t>(start + frame.extraHeaderSize, end);
+  FrameParts parts{body.Bytes(start, static_cast<size_t>(extrasEnd - start)), FileImage(body.Fd())};
+  parts.data.AppendPart(body, extrasEnd, end - extrasEnd);
+  return parts;
+}
+
+FileImage InMemory(int fd, const Bytes& bytes) {
+  FileImage image(fd);
+  image.Append(bytes);
+  return image;
 }
 }  // namespace
 
@@ -130,14 +137,29 @@ FrameParts Slice(const Bytes& body, const FrameInfo& frame) {
 // frame's fields end rather than from where the frame ends.
 bool NeedsRepair(const TagReport& report) { return report.present && report.major == 3; }
 
-RepairedTag RepairTag(const Bytes& tag, const TagReport& report, const FrameExtentFn& extent) {
-  RepairedTag repaired;
-  size_t bodyEnd = static_cast<size_t>(std::min<uint64_t>(report.tagEnd, tag.size()));
-  if (bodyEnd < kHeaderSize) return repaired;
-  Bytes body = report.unsynchronised ? UndoUnsynchronisation(tag.data() + kHeaderSize, bodyEnd - kHeaderSize)
-                                     : Bytes(tag.begin() + kHeaderSize, tag.begin() + static_cast<std::ptrdiff_t>(bodyEnd));
+FileImage TagBody(int fd, const TagReport& report, uint64_t fileSize) {
+  FileImage body(fd);
+  uint64_t bodyEnd = std::min(report.tagEnd, fileSize);
+  if (bodyEnd <= kHeaderSize) return body;
+  if (!report.unsynchronised) {
+    body.AppendFileRange(kHeaderSize, bodyEnd - kHeaderSize);
+    return body;
+  }
+  FileImage stored(fd);
+  stored.AppendFileRange(kHeaderSize, bodyEnd - kHeaderSize);
+  Bytes bytes = stored.Bytes(0, static_cast<size_t>(bodyEnd - kHeaderSize));
+  body.Append(UndoUnsynchronisation(bytes.data(), bytes.size()));
+  return body;
+}
 
-  Bytes frames;
+RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExtentFn& extent) {
+  RepairedTag repaired;
+  repaired.image = FileImage(body.Fd());
+  Bytes header = {'I', 'D', '3', report.major, report.revision,
+                  static_cast<uint8_t>(report.rawFlags & ~(kUnsyncFlag | kExtendedHeaderFlag))};
+  FileImage& content = repaired.image;
+  content.Append(header);
+  content.Append(Bytes(4, 0));  // the size, filled in at the end
   std::map<std::string, size_t> seen;
   for (size_t index = 0; index < report.frames.size(); ++index) {
     const FrameInfo& frame = report.frames[index];
@@ -147,46 +169,52 @@ RepairedTag RepairTag(const Bytes& tag, const TagReport& report, const FrameExte
     bool compressed = frame.flags.compressed;
     if (compressed) {
       std::optional<Bytes> inflated;
-      if (!frame.flags.encrypted && frame.decompressedSize && parts.extras.size() >= 4)
-        inflated = Inflate(parts.data.data(), parts.data.size(), *frame.decompressedSize);
+      if (!frame.flags.encrypted && frame.decompressedSize && parts.extras.size() >= 4) {
+        Bytes stored = parts.data.Bytes(0, static_cast<size_t>(parts.data.Size()));
+        inflated = Inflate(stored.data(), stored.size(), *frame.decompressedSize);
+      }
       if (!inflated) {
         ++repaired.framesLeftOut;
         continue;
       }
-      parts.data = std::move(*inflated);
+      parts.data = InMemory(body.Fd(), *inflated);
       parts.extras.erase(parts.extras.begin(), parts.extras.begin() + 4);  // the decompressed size
       flags &= static_cast<uint16_t>(~kCompressionFlag);
     }
     std::optional<size_t> strings = StringsOffset(frame.id);
-    if (!frame.flags.encrypted && strings && parts.data.size() > *strings &&
-        (parts.data[0] == kUtf16BE || parts.data[0] == kUtf8))
-      parts.data = RecodeText(parts.data, *strings);
+    if (!frame.flags.encrypted && strings && parts.data.Size() > *strings) {
+      uint8_t encoding = 0;
+      parts.data.Read(0, &encoding, 1);
+      if (encoding == kUtf16BE || encoding == kUtf8)
+        parts.data = InMemory(body.Fd(), RecodeText(parts.data.Bytes(0, static_cast<size_t>(parts.data.Size())), *strings));
+    }
 
+    uint64_t dataSize = parts.data.Size();
     if (extent) {
       size_t read = extent(frame.id, flags, parts.extras, parts.data);
-      if (read < parts.data.size()) {
+      if (read < dataSize) {
         ++repaired.framesTrimmed;
         if (read == 0) continue;
-        parts.data.resize(read);
+        dataSize = read;
       }
     }
 
     size_t& ordinal = seen[frame.id];
     if (compressed) repaired.compressedFrames.emplace_back(frame.id, ordinal);
     ++ordinal;
-    frames.insert(frames.end(), frame.id.begin(), frame.id.end());
-    AppendBigEndian32(frames, static_cast<uint32_t>(parts.extras.size() + parts.data.size()));
-    frames.push_back(static_cast<uint8_t>(flags >> 8));
-    frames.push_back(static_cast<uint8_t>(flags & 0xFF));
-    frames.insert(frames.end(), parts.extras.begin(), parts.extras.end());
-    frames.insert(frames.end(), parts.data.begin(), parts.data.end());
+    content.Append(reinterpret_cast<const uint8_t*>(frame.id.data()), frame.id.size());
+    Bytes frameHeader;
+    AppendBigEndian32(frameHeader, static_cast<uint32_t>(parts.extras.size() + dataSize));
+    frameHeader.push_back(static_cast<uint8_t>(flags >> 8));
+    frameHeader.push_back(static_cast<uint8_t>(flags & 0xFF));
+    frameHeader.insert(frameHeader.end(), parts.extras.begin(), parts.extras.end());
+    content.Append(frameHeader);
+    content.AppendPart(parts.data, 0, dataSize);
   }
 
-  frames.resize(frames.size() + static_cast<size_t>(std::min<uint64_t>(report.paddingSize, body.size())), 0);
-  Bytes& out = repaired.bytes;
-  out = {'I', 'D', '3', report.major, report.revision,
-         static_cast<uint8_t>(report.rawFlags & ~(kUnsyncFlag | kExtendedHeaderFlag))};
-  AppendSynchsafe32(out, static_cast<uint32_t>(frames.size()));
-  out.insert(out.end(), frames.begin(), frames.end());
+  content.AppendZeros(std::min<uint64_t>(report.paddingSize, body.Size()));
+  Bytes size;
+  AppendSynchsafe32(size, static_cast<uint32_t>(content.Size() - kHeaderSize));
+  content.Overwrite(kHeaderSize - size.size(), size);
   return repaired;
 }

@@ -10,26 +10,30 @@
 #include <string>
 #include <vector>
 
+#include "tag/file_image.h"
 #include "tag/tag_reader.h"
 
 struct RepairedTag {
-  std::vector<uint8_t> bytes;  // the tag to give the library
+  FileImage image;  // the tag to give the library
   // Frames that were stored compressed, as (frame ID, how many frames of that ID come
-  // before it in `bytes`), so a save compresses them again.
+  // before it in `image`), so a save compresses them again.
   std::vector<std::pair<std::string, size_t>> compressedFrames;
   size_t framesLeftOut = 0;  // compressed frames past the caps, damaged or encrypted
   size_t framesTrimmed = 0;  // frames holding more than the library reads of them
 };
 
 // How many bytes of a frame's data the tag library reads: (ID, flags, extra header bytes, data).
-using FrameExtentFn = std::function<size_t(const std::string&, uint16_t, const std::vector<uint8_t>&,
-                                           const std::vector<uint8_t>&)>;
+using FrameExtentFn = std::function<size_t(const std::string&, uint16_t, const std::vector<uint8_t>&, FileImage&)>;
 
 // Whether the tag needs RepairTag before the library reads it.
 bool NeedsRepair(const tagreader::TagReport& report);
 
-// `tag` holds the file's bytes [0, report.tagEnd) as far as present.
-// `extent`, when given, cuts each frame to what the library reads of it (a frame of which
-// it reads nothing is left out).
-RepairedTag RepairTag(const std::vector<uint8_t>& tag, const tagreader::TagReport& report,
-                      const FrameExtentFn& extent = {});
+// The body of the tag in the file `fd` (the bytes after its 10-byte header, as far as the file
+// holds them): a range of the file, or when the tag is unsynchronised its bytes with the
+// unsynchronisation undone, in memory.
+FileImage TagBody(int fd, const tagreader::TagReport& report, uint64_t fileSize);
+
+// The tag the library reads in place of the one `report` describes, whose body is `body`.
+// Frames the server hands on unchanged stay ranges of the file. `extent`, when given, cuts
+// each frame to what the library reads of it (a frame of which it reads nothing is left out).
+RepairedTag RepairTag(FileImage& body, const tagreader::TagReport& report, const FrameExtentFn& extent = {});

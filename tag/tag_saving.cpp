@@ -4,6 +4,7 @@
 #include "common/member_guard.h"
 #include "tag/file_writer.h"
 #include "tag/library_io.h"
+#include "tag/tag_state.h"
 #include "tag/vellum_tag.h"
 
 // The tag library never writes the file: the server writes it itself, in place when the
@@ -67,12 +68,13 @@ HRESULT CVellumTag::CheckWritableFile() {
 }
 
 HRESULT CVellumTag::WriteLinkedTag() {
-  FileFrames rendered = RenderForFile();
-  TagState state{std::move(rendered.bytes), m_padding, m_unsync};
-  if (m_file && state == m_file->saved) return S_OK;
+  TagStateDigest digest = TagStateDigest::OfTag(*m_tag, m_padding, m_unsync);
+  if (m_file && digest == m_file->saved) return S_OK;
   HRESULT hr = CheckWritableFile();
   if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
+  FileFrames rendered = RenderForFile();
   if (!rendered.unwritable.empty()) return ReportUnsafeRewrite(rendered.unwritable);
+  TagState state{std::move(rendered.bytes), m_padding, m_unsync};
 
   uint64_t oldExtent = V2Extent(*m_file);
   std::vector<uint8_t> tag;
@@ -90,7 +92,7 @@ HRESULT CVellumTag::WriteLinkedTag() {
   if (!result.Succeeded()) return ReportWriteFailure(result);
   if (!readBack) return ReportWriteFailure("it could not be read back");
   m_kinds = m_file->kinds;
-  m_file->saved = std::move(state);
+  m_file->saved = digest;
   return S_OK;
 }
 
@@ -110,7 +112,7 @@ STDMETHODIMP CVellumTag::StripV2Tag() {
     if (!readBack) return ReportWriteFailure("it could not be read back");
     // The frames stay in memory; the file now holds none of them.
     m_kinds = m_file->kinds;
-    m_file->saved = TagState{{}, m_padding, m_unsync};
+    m_file->saved = TagStateDigest::NoFrames(m_padding, m_unsync);
     return S_OK;
   });
 }

@@ -8,7 +8,6 @@
 #include "common/text_conversion.h"
 #include "frame/frame_definitions.h"
 #include "frame/vellum_frame.h"
-#include "tag/frame_walk.h"
 #include "tag/library_io.h"
 
 CVellumTag::CVellumTag() : m_tag(std::make_unique<ID3_Tag>()) {}
@@ -23,7 +22,6 @@ FileFrames CVellumTag::RenderForFile() {
   return RenderFileFrames(*m_tag, [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; });
 }
 
-TagState CVellumTag::CurrentState() { return {RenderForFile().bytes, m_padding, m_unsync}; }
 
 IVellumFrame* CVellumTag::MakeFrameObject(ID3_Frame* frame) {
   return CreateFrameObject(this, frame, m_frameLives.Of(frame));
@@ -32,12 +30,14 @@ IVellumFrame* CVellumTag::MakeFrameObject(ID3_Frame* frame) {
 ID3_Frame* CVellumTag::AttachFrame(std::unique_ptr<ID3_Frame> frame) {
   m_tag->AttachFrame(frame.get());
   m_search.Reset();
+  m_frameIndex.Appended(frame.get());
   return frame.release();
 }
 
 void CVellumTag::DeleteFrame(ID3_Frame* frame) {
   m_frameLives.Forget(frame);
   m_putMarks.erase(frame);
+  m_frameIndex.Removed(frame);
   delete m_tag->RemoveFrame(frame);
   m_search.Reset();
 }
@@ -54,12 +54,12 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
       m_file.reset();
       return S_OK;
     }
+    m_frameIndex.Invalidate();
     std::optional<LinkedFile> file =
         LinkFile(*m_tag, *path, [this](std::unique_ptr<ID3_Frame> frame) { AttachFrame(std::move(frame)); });
     m_search.Reset();
     if (file) {
-      file->saved.padding = m_padding;
-      file->saved.unsync = m_unsync;
+      file->saved = TagStateDigest::OfTag(*m_tag, m_padding, m_unsync);
       m_kinds = file->kinds;
     }
     m_file = std::move(file);
@@ -72,6 +72,7 @@ STDMETHODIMP CVellumTag::Clear() {
     m_frameLives.ForgetAll();
     m_putMarks.clear();
     m_tag->Clear();
+    m_frameIndex.Cleared();
     m_search.Reset();
     m_padding = true;
     m_unsync = false;
@@ -83,7 +84,9 @@ STDMETHODIMP CVellumTag::get_HasChanged(VARIANT_BOOL* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = VARIANT_FALSE;
   return GuardedMember(kTagReport, [&] {
-    if (CurrentState() != (m_file ? m_file->saved : TagState{})) *pVal = VARIANT_TRUE;
+    // Rendered into the digest frame by frame: the tag is never held twice.
+    if (TagStateDigest::OfTag(*m_tag, m_padding, m_unsync) != (m_file ? m_file->saved : TagStateDigest()))
+      *pVal = VARIANT_TRUE;
     return S_OK;
   });
 }
@@ -117,7 +120,7 @@ STDMETHODIMP CVellumTag::get_Item(LONG FrameNum, IVellumFrame** pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = nullptr;
   return GuardedMember(kTagReport, [&] {
-    if (ID3_Frame* frame = FrameAt(*m_tag, FrameNum)) {
+    if (ID3_Frame* frame = m_frameIndex.At(*m_tag, FrameNum)) {
       *pVal = MakeFrameObject(frame);
       (*pVal)->AddRef();
     }
@@ -178,7 +181,7 @@ STDMETHODIMP CVellumTag::RemoveFrame(eID3FrameTypes FrameID) {
 
 STDMETHODIMP CVellumTag::RemoveFrameByNum(LONG FrameNum) {
   return GuardedMember(kTagReport, [&] {
-    ID3_Frame* frame = FrameAt(*m_tag, FrameNum);
+    ID3_Frame* frame = m_frameIndex.At(*m_tag, FrameNum);
     if (frame == nullptr) return E_POINTER;
     DeleteFrame(frame);
     return S_OK;

@@ -12,6 +12,7 @@
 
 #include "Quenbrook_h.h"
 #include "tag/file_frames.h"
+#include "tag/frame_index.h"
 #include "tag/frame_lives.h"
 #include "tag/frame_search.h"
 #include "tag/linked_file.h"
@@ -92,7 +93,6 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   HRESULT WriteLinkedTag();
   // The frames as a save writes them (tag/file_frames.h).
   FileFrames RenderForFile();
-  TagState CurrentState();
   // The failure of a write of the linked file: the tag's record saying why, and the
   // write-failure status.
   HRESULT ReportWriteFailure(const std::string& why);
@@ -169,6 +169,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // those recorded before.
   TagKinds m_kinds;
   FrameLives m_frameLives;
+  FrameIndex m_frameIndex;
   FrameSearch m_search;
   // The frames a text property put made: their text begins with a U+FEFF that the session
   // reads but the file does not get (the encoding's byte-order mark stands for it).

@@ -94,7 +94,7 @@ int ExportDataCommand(const std::string& path, const std::string& position, cons
   BinaryField binary = FindBinaryField(session.Tag(), position, field);
   if (!binary.field) return Fail(binary.error);
   if (binary.size == 0) return Fail("field " + field + " of frame " + position + " holds no data; nothing written");
-  CComBSTR name(Utf16(out).c_str());
+  CComBSTR name(WideFileName(out).c_str());
   HRESULT hr = binary.field->CopyDataToFile(name);
   if (FAILED(hr)) return Fail("cannot write " + out + ": " + FailureText(hr));
   std::printf("wrote %zu bytes to %s\n", binary.size, out.c_str());
@@ -109,7 +109,7 @@ int ImportDataCommand(const std::string& path, const std::string& position, cons
   if (!session.Ok()) return Fail(session.Error());
   BinaryField binary = FindBinaryField(session.Tag(), position, field);
   if (!binary.field) return Fail(binary.error);
-  CComBSTR name(Utf16(in).c_str());
+  CComBSTR name(WideFileName(in).c_str());
   HRESULT hr = binary.field->CopyDataFromFile(name);
   if (FAILED(hr)) return Fail("cannot read " + in + ": " + FailureText(hr));
   hr = session.Tag()->SaveV2Tag();

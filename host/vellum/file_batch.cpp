@@ -35,7 +35,7 @@ int RunBatch(const std::vector<std::string>& operands, const BatchSettings& sett
       if (settings.prepare) settings.prepare(tag);
     }
     // Clear first: Link adds the new file's frames to those the tag holds.
-    CComBSTR name(Utf16(path).c_str());
+    CComBSTR name(WideFileName(path).c_str());
     HRESULT hr = tag->Clear();
     if (SUCCEEDED(hr)) hr = tag->Link(name);
     if (FAILED(hr)) {

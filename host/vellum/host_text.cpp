@@ -1,5 +1,7 @@
 #include "host/vellum/host_text.h"
 
+#include <qbplatform.h>
+
 #include <cstdio>
 
 std::string Utf8(const OLECHAR* text) {
@@ -17,6 +19,15 @@ std::u16string Utf16(const std::string& utf8) {
   if (size <= 0) return {};
   std::u16string out(static_cast<size_t>(size), u'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
+  out.resize(static_cast<size_t>(size) - 1);
+  return out;
+}
+
+std::u16string WideFileName(const std::string& native) {
+  int size = PlatformWideFileName(native.c_str(), nullptr, 0);
+  if (size <= 0) return {};
+  std::u16string out(static_cast<size_t>(size), u'\0');
+  PlatformWideFileName(native.c_str(), out.data(), size);
   out.resize(static_cast<size_t>(size) - 1);
   return out;
 }

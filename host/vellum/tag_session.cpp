@@ -36,7 +36,7 @@ TagSession::TagSession(const std::string& path) {
     m_error = CreationFailureText(hr);
     return;
   }
-  std::u16string wide = Utf16(path);
+  std::u16string wide = WideFileName(path);
   CComBSTR name(wide.c_str());
   hr = m_tag->Link(name);
   if (FAILED(hr)) m_error = path + ": " + FailureText(hr);

@@ -16,8 +16,20 @@
 // converted (last error ERROR_NO_UNICODE_TRANSLATION or ERROR_INVALID_PARAMETER), or the
 // size needed, NUL included, when the buffer is too small (last error
 // ERROR_INSUFFICIENT_BUFFER); with a zero buffer size it returns that size.
+//
+// A native name that is not valid UTF-8 (a Latin-1 name, say) has a wide form too: every byte
+// that is not part of a valid UTF-8 sequence stands as the lone low surrogate U+DC00 + byte
+// (U+DC80..U+DCFF), which PlatformNativeFileNameW turns back into that byte. Each native name
+// has exactly one wide form: a wide name holding any other unpaired surrogate, or escaped
+// bytes that would read as UTF-8, is refused (ERROR_NO_UNICODE_TRANSLATION).
 WINBASEAPI int WINAPI PlatformNativeFileNameW(LPCWSTR lpFileName, LPSTR lpBuffer, int cbBuffer);
 WINBASEAPI int WINAPI PlatformNativeFileNameA(LPCSTR lpFileName, LPSTR lpBuffer, int cbBuffer);
+// The wide form of a native name (what a host hands the server for a name it got from the
+// system, such as a command-line argument): UTF-8 decoded, other bytes escaped as above.
+// Returns the length without the NUL, 0 for a null or empty name (ERROR_INVALID_PARAMETER),
+// or the size needed in characters, NUL included, when `cchBuffer` is 0 or too small (last
+// error ERROR_INSUFFICIENT_BUFFER when too small).
+WINBASEAPI int WINAPI PlatformWideFileName(LPCSTR lpNativeName, LPWSTR lpBuffer, int cchBuffer);
 
 // ---- Registry store ----
 // The registry lives in one SQLite database: the file named by the environment variable

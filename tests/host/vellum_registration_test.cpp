@@ -9,27 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "host/vellum_run.h"
 #include "support/temporary_registry.h"
 
 namespace {
-
-struct VellumRun {
-  int exitCode = -1;
-  std::string output;  // standard output and standard error
-};
-
-VellumRun Vellum(const std::string& arguments) {
-  VellumRun run;
-  const std::string command = std::string("'") + VELLUM_PATH + "' " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 std::string Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -37,8 +20,6 @@ std::string Bytes(const std::string& path) {
   out << in.rdbuf();
   return out.str();
 }
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(VellumRegistration, RegisterShowUnregister) {
   const std::string missing = test_registry::Directory() + "/none.mp3";

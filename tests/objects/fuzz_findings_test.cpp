@@ -1,7 +1,10 @@
 // Inputs the link fuzzer (fuzz/link_fuzzer.cpp) found to crash, reduced to what matters:
 // each must link, read and save without harm.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -63,7 +66,40 @@ std::vector<Finding> Findings() {
   findings.push_back({"damaged extended header",
                       Bytes{'I', 'D', '3', 3, 0, 0x65, 'x', 'a', 'm', 'p', 'l', 'e', '.', 0, 0, 0, 0,
                             'A', 'E', 'N', 'C', 0, 0, 0, 0, 0, 0, 0, '0', 0x90}, 0});
+  // 47 bytes: a tag whose size runs past the end, a UTF-16 TPE1 with a big-endian mark, an
+  // IPLS cut short. The library's read of the IPLS list stands still on its odd last byte
+  // for ever, growing the list; the IPLS is left out.
+  findings.push_back({"UTF-16 list with an odd byte left",
+                      Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0x20, 0,
+                            'T', 'P', 'E', '1', 0, 0, 0, 7, 0, 0, 1, 0xFE, 0xFF, 0, 'A', 0, 'B',
+                            'I', 'P', 'L', 'S', 0, 0, 0, 100, 0, 0, 1, 0xFE, 0xFF, 0, 'A', 0, 0, 0, 'B', 0},
+                      1});
+  // The same list whole inside a sound tag, one byte short of even.
+  findings.push_back({"UTF-16 list of odd length",
+                      File(mp3gen::Tag(3).add(textFrame("TIT2", "kept"))
+                               .add(mp3gen::Frame("IPLS", Bytes{1, 0xFF, 0xFE, 'a', 0, 0, 0, 0xFF, 0xFE, 'b', 0, 'c'}))),
+                      1});
   return findings;
+}
+
+// Whether linking the file and reading its frames ends within `seconds`. It runs in a child
+// process, so that a parse that never ends fails the test instead of stalling it.
+bool LinksWithin(const std::string& path, unsigned seconds) {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    alarm(seconds);  // its default action ends the child
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    for (LONG i = 0; i < FrameCount(tag); ++i) {
+      CComPtr<IVellumFrame> frame;
+      tag->get_Item(i, &frame);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 }  // namespace
 
@@ -73,6 +109,7 @@ TEST(FuzzFindings, LinkReadAndSaveWithoutHarm) {
     SCOPED_TRACE(finding.name);
     std::string path = dir.File("finding.mp3");
     ASSERT_TRUE(mp3gen::writeFile(path, finding.file));
+    ASSERT_TRUE(LinksWithin(path, 30)) << "linking does not end";
     CComPtr<IVellumTag> tag = LinkedTag(path);
     EXPECT_EQ(FrameCount(tag), finding.frames);
     for (LONG i = 0; i < FrameCount(tag); ++i) {

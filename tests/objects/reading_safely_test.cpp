@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "common/library_text.h"
+#include "objects/field_support.h"
 #include "objects/fixtures.h"
 #include "objects/mutagen_view.h"
 #include "objects/object_support.h"
@@ -213,4 +215,59 @@ TEST(LibraryText, Utf16CrossesTheLibraryInTheRightOrder) {
   EXPECT_EQ(TextItem(std::u16string(u"one\0two", 7), 2), u"two");
   EXPECT_EQ(TextItem(std::u16string(u"one"), 0), u"");
   EXPECT_EQ(TextItem(std::u16string(u"one"), 2), u"");
+}
+
+// The tag keeps a digest of its state as saved: every change a save would write shows in
+// HasChanged, whatever object made it, and a change undone does not.
+TEST(ReadingSafely, HasChangedSeesEveryChangeASaveWouldWrite) {
+  TempDir dir;
+  Bytes picture(5000);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 31);
+  mp3gen::Tag v2(3);
+  v2.add(textFrame("TIT2", "Title")).add(mp3gen::pictureFrame("image/png", 3, "cover", picture)).padding(64);
+  struct Case {
+    const char* name;
+    std::function<void(IVellumTag*)> change;
+    bool changed;
+  } cases[] = {
+      {"one picture byte", [&](IVellumTag* tag) {
+         Bytes other = picture;
+         other[4000] ^= 1;
+         VARIANT bytes = ByteArrayVariant(other);
+         EXPECT_EQ(FieldOf(ItemAt(tag, 1), ID3_FIELD_DATA)->put_Binary(bytes), S_OK);
+         VariantClear(&bytes);
+       }, true},
+      {"the title's text", [](IVellumTag* tag) {
+         EXPECT_EQ(FieldOf(ItemAt(tag, 0), ID3_FIELD_TEXT)->put_Text(1, CComBSTR(OLESTR("Titlf"))), S_OK);
+       }, true},
+      {"the picture type", [](IVellumTag* tag) {
+         EXPECT_EQ(FieldOf(ItemAt(tag, 1), ID3_FIELD_PICTURETYPE)->put_Long(4), S_OK);
+       }, true},
+      {"compression", [](IVellumTag* tag) { EXPECT_EQ(ItemAt(tag, 1)->put_Compressed(VARIANT_TRUE), S_OK); }, true},
+      {"padding", [](IVellumTag* tag) { EXPECT_EQ(tag->put_Padding(VARIANT_FALSE), S_OK); }, true},
+      {"a frame removed", [](IVellumTag* tag) { EXPECT_EQ(tag->RemoveFrameByNum(0), S_OK); }, true},
+      {"a byte changed and changed back", [&](IVellumTag* tag) {
+         for (uint8_t delta : {1, 0}) {
+           Bytes other = picture;
+           other[10] = static_cast<uint8_t>(other[10] + delta);
+           VARIANT bytes = ByteArrayVariant(other);
+           EXPECT_EQ(FieldOf(ItemAt(tag, 1), ID3_FIELD_DATA)->put_Binary(bytes), S_OK);
+           VariantClear(&bytes);
+         }
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = WriteFile(dir.File("h.mp3"), v2);
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    c.change(tag);
+    VARIANT_BOOL changed = VARIANT_FALSE;
+    EXPECT_EQ(tag->get_HasChanged(&changed), S_OK);
+    EXPECT_EQ(changed, c.changed ? VARIANT_TRUE : VARIANT_FALSE);
+    Bytes before = ReadFile(path);
+    EXPECT_EQ(tag->SaveV2Tag(), S_OK);
+    EXPECT_EQ(ReadFile(path) != before, c.changed);
+    tag->get_HasChanged(&changed);
+    EXPECT_EQ(changed, VARIANT_FALSE);
+  }
 }

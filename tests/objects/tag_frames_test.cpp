@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
+#include <vector>
 
 #include "objects/fixtures.h"
 #include "objects/object_support.h"
@@ -132,4 +134,39 @@ TEST(TagFrames, VersionStringNamesTheLibraryAndTheBuild) {
   std::string text(version.m_str, version.m_str + version.Length());
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(vellum 3\.8\.3 Compiled [A-Z][a-z]{2} [ 123]\d \d{4} \d{2}:\d{2}:\d{2})")))
       << text;
+}
+
+// Positions reach frames through an index the tag keeps; it must follow every change.
+TEST(TagFrames, PositionsFollowEveryChangeOfTheFrames) {
+  TempDir dir;
+  std::string path =
+      WriteTaggedFile(dir.File("p.mp3"), {textFrame("TIT2", "A"), textFrame("TALB", "B"), textFrame("TPE1", "C")});
+  CComPtr<IVellumTag> tag = NewTag();
+  auto ids = [&] {
+    std::vector<eID3FrameTypes> seen;
+    for (LONG i = 0; i < FrameCount(tag); ++i) seen.push_back(FrameId(Item(tag, i)));
+    EXPECT_FALSE(Item(tag, FrameCount(tag)));
+    return seen;
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::vector<eID3FrameTypes> frames;
+  } steps[] = {
+      {"link", [&] { ASSERT_EQ(LinkTag(tag, path), S_OK); }, {ID3_TITLE, ID3_ALBUM, ID3_LEADARTIST}},
+      {"attach", [&] { Find(tag, ID3_COMMENT, VARIANT_TRUE); }, {ID3_TITLE, ID3_ALBUM, ID3_LEADARTIST, ID3_COMMENT}},
+      {"remove by number", [&] { EXPECT_EQ(tag->RemoveFrameByNum(1), S_OK); }, {ID3_TITLE, ID3_LEADARTIST, ID3_COMMENT}},
+      {"remove by ID", [&] { EXPECT_EQ(tag->RemoveFrame(ID3_TITLE), S_OK); }, {ID3_LEADARTIST, ID3_COMMENT}},
+      {"replace by a property put", [&] { EXPECT_EQ(tag->put_Album(CComBSTR(OLESTR("D"))), S_OK); },
+       {ID3_LEADARTIST, ID3_COMMENT, ID3_ALBUM}},
+      {"link again", [&] { ASSERT_EQ(LinkTag(tag, path), S_OK); },
+       {ID3_LEADARTIST, ID3_COMMENT, ID3_ALBUM, ID3_LEADARTIST, ID3_COMMENT, ID3_ALBUM}},
+      {"clear", [&] { EXPECT_EQ(tag->Clear(), S_OK); }, {}},
+      {"attach after clear", [&] { Find(tag, ID3_TITLE, VARIANT_TRUE); }, {ID3_TITLE}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    EXPECT_EQ(ids(), step.frames);
+  }
 }

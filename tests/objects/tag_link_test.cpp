@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "objects/fixtures.h"
 #include "objects/object_support.h"
 #include "support/temp_dir.h"
+#include "support/utf16.h"
 
 using mp3gen::textFrame;
 
@@ -84,4 +87,26 @@ TEST(TagLink, NamesOutsideTheAnsiCodePageReachTheFileSystem) {
   std::string path = WriteTaggedFile(dir.File("\xd0\x9d\xd0\xbe\xd1\x87\xd1\x8c.mp3"), {textFrame("TIT2", "A")});
   CComPtr<IVellumTag> tag = LinkedTag(path);
   EXPECT_EQ(FrameCount(tag), 1);
+}
+
+TEST(TagLink, NamesThatAreNotUtf8ReachTheFileSystemEscaped) {
+  TempDir dir;
+  std::string path = WriteTaggedFile(dir.File("Caf\xE9.mp3"), {textFrame("TIT2", "A")});  // a Latin-1 name
+  std::u16string wide = Utf16FromUtf8(dir.File("Caf")) + char16_t(0xDCE9) + u".mp3";
+  CComPtr<IVellumTag> tag = NewTag();
+  ASSERT_EQ(tag->Link(CComBSTR(wide.c_str())), S_OK);
+  EXPECT_EQ(FrameCount(tag), 1);
+  EXPECT_EQ(tag->put_Title(CComBSTR(OLESTR("B"))), S_OK);  // the save reaches the same file
+  CComPtr<IVellumTag> again = NewTag();
+  ASSERT_EQ(again->Link(CComBSTR(wide.c_str())), S_OK);
+  CComBSTR title;
+  EXPECT_EQ(again->get_Title(&title), S_OK);
+  EXPECT_EQ(std::u16string(title.m_str), u"B");
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.good());
+  // An unpaired surrogate that escapes no byte names no file.
+  CComPtr<IVellumTag> none = NewTag();
+  std::u16string unpaired = Utf16FromUtf8(dir.File("Caf")) + char16_t(0xD800) + u".mp3";
+  ASSERT_EQ(none->Link(CComBSTR(unpaired.c_str())), S_OK);
+  EXPECT_EQ(FrameCount(none), 0);
 }

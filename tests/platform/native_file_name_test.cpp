@@ -49,6 +49,40 @@ TEST(NativeFileName, EightBitNamesAreReadInTheThreadCodePage) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_UNICODE_TRANSLATION));
 }
 
+std::optional<std::u16string> Wide(const std::string& native) {
+  const int needed = PlatformWideFileName(native.c_str(), nullptr, 0);
+  if (needed == 0) return std::nullopt;
+  std::u16string wide(needed, u'\0');
+  EXPECT_EQ(PlatformWideFileName(native.c_str(), wide.data(), needed), needed - 1);
+  wide.resize(needed - 1);
+  return wide;
+}
+
+TEST(NativeFileName, NamesThatAreNotUtf8TravelEscaped) {
+  struct Case {
+    const char* native;
+    std::u16string wide;
+  } cases[] = {
+      {"/m/Caf\xE9.mp3", std::u16string(u"/m/Caf") + char16_t(0xDCE9) + u".mp3"},  // Latin-1
+      {"Caf\xC3\xA9 \xE9", std::u16string(u"Caf\u00E9 ") + char16_t(0xDCE9)},      // UTF-8 and Latin-1 mixed
+      {"\xC3", std::u16string(1, char16_t(0xDCC3))},                                 // a sequence cut short
+      {"\xC0\x80", {char16_t(0xDCC0), char16_t(0xDC80)}},                            // an overlong form
+      {"\xED\xB2\x80", {char16_t(0xDCED), char16_t(0xDCB2), char16_t(0xDC80)}},       // an encoded surrogate
+      {"\xF4\x90\x80\x80", {char16_t(0xDCF4), char16_t(0xDC90), char16_t(0xDC80), char16_t(0xDC80)}},  // past U+10FFFF
+      {"\xF0\x9F\x8E\xB5", u"\U0001F3B5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.native);
+    EXPECT_EQ(Wide(c.native), c.wide);
+    EXPECT_EQ(NativeW(c.wide), c.native);
+  }
+  // Escaped bytes that read as UTF-8 are the wide form of no name: that name's form is U+00E9.
+  SetLastError(0);
+  EXPECT_EQ(NativeW({char16_t(0xDCC3), char16_t(0xDCA9)}), std::nullopt);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_EQ(PlatformWideFileName("", nullptr, 0), 0);
+}
+
 TEST(NativeFileName, BufferConventions) {
   char buffer[8];
   SetLastError(0);
@@ -75,6 +109,14 @@ TEST(NativeFileName, NamesTheFileTheFileSystemSees) {
   ASSERT_NE(file, nullptr);
   std::fclose(file);
   EXPECT_TRUE(fs::exists(directory / fs::path(u8"Caf\u00E9.mp3")));
+  // A Latin-1 name, through its wide form and back.
+  const std::string latin1 = directory.string() + "/Caf\xE9 latin.mp3";
+  std::FILE* created = std::fopen(latin1.c_str(), "wb");
+  ASSERT_NE(created, nullptr);
+  std::fclose(created);
+  const std::optional<std::u16string> wide = Wide(latin1);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(NativeW(*wide), latin1);
   fs::remove_all(directory);
 }
 

@@ -1,0 +1,37 @@
+// A tag's state, which decides whether it has changed, and what the server keeps of the
+// state as last read from or written to the file.
+#pragma once
+#include <id3/tag.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// What decides whether a tag has changed: its frames as the library renders them and the
+// settings of the ID3v2 tag that a save writes.
+struct TagState {
+  std::vector<uint8_t> frames;
+  bool padding = true;
+  bool unsync = false;
+  bool operator==(const TagState&) const = default;
+};
+
+// The state as last read or written, kept as a SHA-256 digest rather than a copy of a tag
+// that can be hundreds of megabytes: of the settings and, for each frame, its ID and flags
+// and its fields as the library renders them for an ID3v2.3 tag, rendered field by field
+// into the digest (the library's frame render would copy the whole frame first). Two
+// states have the same digest exactly when a save would write the same tag.
+class TagStateDigest {
+ public:
+  TagStateDigest() : TagStateDigest(NoFrames(true, false)) {}
+  // The digest of the tag's state as it is now.
+  static TagStateDigest OfTag(ID3_Tag& tag, bool padding, bool unsync);
+  // The digest of a tag without frames (the file holds no ID3v2 tag).
+  static TagStateDigest NoFrames(bool padding, bool unsync);
+
+  friend bool operator==(const TagStateDigest&, const TagStateDigest&) = default;
+
+ private:
+  explicit TagStateDigest(std::array<uint8_t, 32> sha) : m_sha(sha) {}
+  std::array<uint8_t, 32> m_sha{};
+};
