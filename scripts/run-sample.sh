@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the project, registers the server for the current user (in
-# the user's registry store), makes a sample MP3 and shows its tags through the registered
-# server with the vellum host.
+# the user's registry store), makes a sample MP3, tags it and shows its tags through the
+# registered server with the vellum host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,4 +11,5 @@ cmake --build "$build" --parallel
 "$build/bin/vellum" register --user
 sample="$build/sample.mp3"
 "$build/tools/mp3gen/make-sample" "$sample"
+"$build/bin/vellum" set "$sample" Title="Quenbrook sample" Artist="The vellum host" Track=1 Genre=Jazz
 "$build/bin/vellum" show "$sample"
