@@ -12,7 +12,7 @@ packages=(
   python3 python3-mutagen
   clang libclang-rt-14-dev
   libsqlite3-dev libffi-dev
-  nlohmann-json3-dev nettle-dev
+  nlohmann-json3-dev
   id3v2
   valgrind
   ffmpeg lame
