@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "common/error_report.h"
-#include "common/file_names.h"
+#include "io/file_names.h"
 #include "common/library_text.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
-#include "frame/whole_file_reader.h"
-#include "tag/file_writer.h"
+#include "io/whole_file_reader.h"
+#include "io/file_writer.h"
 
 namespace {
 // Files larger than this are not taken into a field.

@@ -1,10 +1,9 @@
 #include "tag/file_image.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "io/positional_io.h"
 
 namespace {
 constexpr size_t kWindowSize = 64 * 1024;
@@ -109,10 +108,7 @@ size_t FileImage::ReadFile(uint64_t fileOffset, uint8_t* out, size_t size) {
     uint64_t at = fileOffset + copied;
     if (at < m_windowOffset || at >= m_windowOffset + m_window.size()) {
       m_window.resize(kWindowSize);
-      ssize_t got;
-      do {
-        got = pread(m_fd, m_window.data(), kWindowSize, static_cast<off_t>(at));
-      } while (got < 0 && errno == EINTR);
+      const ssize_t got = ReadSome(m_fd, m_window.data(), kWindowSize, at);
       m_window.resize(got > 0 ? static_cast<size_t>(got) : 0);
       m_windowOffset = at;
       if (got <= 0) break;

@@ -1,13 +1,11 @@
 #include "tag/linked_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <map>
 
-#include "common/unique_fd.h"
-#include "tag/consistent_read.h"
+#include "io/unique_fd.h"
+#include "io/consistent_read.h"
+#include "io/file_identity.h"
+#include "io/positional_io.h"
 #include "tag/file_frames.h"
 #include "tag/frame_walk.h"
 #include "tag/library_frame_extent.h"
@@ -18,17 +16,6 @@
 namespace {
 using tagreader::Anomaly;
 constexpr uint64_t kTagHeaderSize = 10;
-
-bool ReadExactly(int fd, uint64_t offset, std::vector<uint8_t>& out) {
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t got = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
-}
 
 // Why the library would lose data when it renders this tag again, or empty.
 std::string UnsafeToRewrite(const tagreader::TagReport& report, const RepairedTag& repaired) {
@@ -111,15 +98,15 @@ std::optional<ContentFingerprint> FingerprintOfTags(int fd, uint64_t size, const
 }
 }  // namespace
 
-ExpectedFile Expected(const LinkedFile& file) { return {{file.device, file.inode}, file.content}; }
+ExpectedFile Expected(const LinkedFile& file) { return {file.identity, file.content}; }
 
 std::optional<ContentFingerprint> ReadContentFingerprint(int fd) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return std::nullopt;
+  const std::optional<struct stat> info = StatusOf(fd);
+  if (!info) return std::nullopt;
   std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd);
   std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd);
   if (!report || !trailing) return std::nullopt;
-  return FingerprintOfTags(fd, static_cast<uint64_t>(info.st_size), *report, *trailing);
+  return FingerprintOfTags(fd, static_cast<uint64_t>(info->st_size), *report, *trailing);
 }
 
 std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach) {
@@ -131,8 +118,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 
   LinkedFile file;
   file.path = path;
-  file.device = info.st_dev;
-  file.inode = info.st_ino;
+  file.identity = IdentityOf(info);
   file.size = static_cast<uint64_t>(info.st_size);
   std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd.Get());
   std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd.Get());
@@ -162,7 +148,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   // unchecked: its "ID3" is hidden from the library.
   if (report->present && tagLength + 3 <= file.size) {
     std::vector<uint8_t> next(3);
-    if (!ReadExactly(fd.Get(), tagLength, next)) return std::nullopt;
+    if (ReadAll(fd.Get(), next.data(), next.size(), tagLength) != 0) return std::nullopt;
     if (next == std::vector<uint8_t>{'I', 'D', '3'}) {
       image.AppendFileRange(replacedLength, tagLength - replacedLength);
       image.AppendZeros(3);
@@ -194,8 +180,9 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 }
 
 bool RefreshLinkedFile(LinkedFile& file, int fd) {
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const std::optional<struct stat> status = StatusOf(fd);
+  if (!status || !S_ISREG(status->st_mode)) return false;
+  const struct stat& info = *status;
   std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd);
   std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd);
   if (!report || !trailing) return false;
@@ -203,8 +190,7 @@ bool RefreshLinkedFile(LinkedFile& file, int fd) {
       FingerprintOfTags(fd, static_cast<uint64_t>(info.st_size), *report, *trailing);
   if (!content) return false;
   file.content = *content;
-  file.device = info.st_dev;
-  file.inode = info.st_ino;
+  file.identity = IdentityOf(info);
   file.size = static_cast<uint64_t>(info.st_size);
   file.v2 = *report;
   file.trailing = *trailing;

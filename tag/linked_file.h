@@ -3,7 +3,6 @@
 // the library never opens the file.
 #pragma once
 #include <id3/tag.h>
-#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
@@ -12,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tag/content_fingerprint.h"
-#include "tag/file_writer.h"
+#include "io/content_fingerprint.h"
+#include "io/file_identity.h"
+#include "io/file_writer.h"
 #include "tag/tag_reader.h"
 #include "tag/tag_state.h"
 
@@ -24,8 +24,7 @@ struct TagKinds {
 
 struct LinkedFile {
   std::string path;  // native
-  dev_t device = 0;
-  ino_t inode = 0;
+  FileIdentity identity;
   uint64_t size = 0;
   tagreader::TagReport v2;           // the ID3v2 tag's layout as last read or written
   tagreader::TrailingTags trailing;  // the tags at the end of the file

@@ -1,10 +1,10 @@
 #include <atlbase.h>
 #include <sys/stat.h>
 
-#include "common/file_names.h"
+#include "io/file_names.h"
 #include "common/member_guard.h"
-#include "tag/consistent_read.h"
-#include "tag/file_writer.h"
+#include "io/consistent_read.h"
+#include "io/file_writer.h"
 #include "tag/id3v1_record.h"
 #include "tag/vellum_tag.h"
 
@@ -45,7 +45,7 @@ STDMETHODIMP CVellumTag::SaveV1Tag() {
     std::optional<FileIdentity> identity = path ? IdentifyFile(*path) : std::nullopt;
     if (!m_linkedNameExact || !path)
       return ReportWriteFailure("its name cannot be written exactly in the ANSI code page");
-    if (!identity || !m_file || !(*identity == FileIdentity{m_file->device, m_file->inode}))
+    if (!identity || !m_file || !(*identity == m_file->identity))
       return ReportWriteFailure("the file its name names is not the file that was linked");
 
     // Read as every reader of the server reads, after an interrupted save is rolled back.

@@ -1,14 +1,13 @@
 #include "tag/tag_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string_view>
+
+#include "io/file_identity.h"
+#include "io/positional_io.h"
+#include "io/unique_fd.h"
 
 namespace tagreader {
 namespace {
@@ -350,21 +349,12 @@ class Reader {
 };
 
 // Reads exactly `n` bytes at `offset`; false on a short read or error.
-bool readAt(int fd, uint64_t offset, uint8_t* out, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
-}
+bool readAt(int fd, uint64_t offset, uint8_t* out, size_t n) { return ReadAll(fd, out, n, offset) == 0; }
 
 std::optional<uint64_t> fileSize(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < 0) return std::nullopt;
-  return static_cast<uint64_t>(st.st_size);
+  const std::optional<struct stat> st = StatusOf(fd);
+  if (!st || st->st_size < 0) return std::nullopt;
+  return static_cast<uint64_t>(st->st_size);
 }
 
 using ReadAt = std::function<bool(uint64_t offset, uint8_t* out, size_t n)>;
@@ -437,11 +427,9 @@ std::optional<TagReport> readTagFromFile(int fd) {
 }
 
 std::optional<TagReport> readTagFromFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  auto report = readTagFromFile(fd);
-  ::close(fd);
-  return report;
+  const UniqueFd fd = OpenForReading(path);
+  if (fd.Get() < 0) return std::nullopt;
+  return readTagFromFile(fd.Get());
 }
 
 TrailingTags locateTrailingTags(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 
 #include "common/error_report.h"
 #include "common/member_guard.h"
-#include "tag/file_writer.h"
+#include "io/file_writer.h"
 #include "tag/library_io.h"
 #include "tag/tag_state.h"
 #include "tag/vellum_tag.h"

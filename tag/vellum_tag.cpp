@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "common/file_names.h"
+#include "io/file_names.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
 #include "frame/frame_definitions.h"

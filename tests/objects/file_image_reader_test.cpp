@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "common/unique_fd.h"
+#include "io/unique_fd.h"
 #include "mp3gen.h"
 #include "support/temp_dir.h"
 #include "tag/file_image.h"

@@ -10,7 +10,7 @@
 #pragma once
 #include <string>
 
-#include "common/unique_fd.h"
+#include "io/unique_fd.h"
 
 class TemporaryFile {
  public:

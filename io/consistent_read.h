@@ -1,13 +1,13 @@
 // Opening a file to read its tags so that no save of the server is seen half done: a save
-// that was interrupted is rolled back first (tag/write_journal.h), and a shared lock is held
-// for as long as the caller keeps the file open (tag/file_lock.h).
+// that was interrupted is rolled back first (io/write_journal.h), and a shared lock is held
+// for as long as the caller keeps the file open (io/file_lock.h).
 #pragma once
 #include <sys/stat.h>
 
 #include <optional>
 #include <string>
 
-#include "common/unique_fd.h"
+#include "io/unique_fd.h"
 
 // The regular file `path` names, open for reading and share-locked, with `info` filled.
 // Nothing when it cannot be opened or is no regular file, when its reads fail or it holds

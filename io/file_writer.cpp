@@ -1,12 +1,12 @@
-#include "tag/file_writer.h"
+#include "io/file_writer.h"
 
-#include "common/unique_fd.h"
-#include "tag/directory_entry.h"
-#include "tag/extended_attributes.h"
-#include "tag/file_lock.h"
-#include "tag/positional_io.h"
-#include "tag/temporary_file.h"
-#include "tag/write_journal.h"
+#include "io/unique_fd.h"
+#include "io/directory_entry.h"
+#include "io/extended_attributes.h"
+#include "io/file_lock.h"
+#include "io/positional_io.h"
+#include "io/temporary_file.h"
+#include "io/write_journal.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -123,14 +123,12 @@ int CopyRange(int in, uint64_t from, int out, uint64_t to, uint64_t length) {
   return 0;
 }
 
-// The linked file, open for writing and locked, at its path without symbolic links.
-struct LinkedFile {
+// The target file, open for writing and locked, at its path without symbolic links.
+struct LockedTarget {
   UniqueFd fd;
   struct stat info {};
   std::string target;
 };
-
-FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
 WriteResult LockFailure(int error) {
   return error == EWOULDBLOCK ? Failure(WriteStatus::InUse, error) : Failure(WriteStatus::IoError, error);
@@ -138,7 +136,7 @@ WriteResult LockFailure(int error) {
 
 // Checked under the exclusive lock: the path still names the file, and its tags are still
 // the bytes the caller read.
-WriteResult CheckExpected(const LinkedFile& linked, const ExpectedFile& expected) {
+WriteResult CheckExpected(const LockedTarget& linked, const ExpectedFile& expected) {
   if (IdentifyFile(linked.target) != expected.identity) return Failure(WriteStatus::FileChanged, 0);
   if (!expected.content) return {};
   const ContentFingerprint& content = *expected.content;
@@ -151,7 +149,7 @@ WriteResult CheckExpected(const LinkedFile& linked, const ExpectedFile& expected
 // Opens `path` for writing if it names the expected file, locks it, rolls back an
 // interrupted write and checks that the file is still what the caller read. Opened without
 // blocking, so that a FIFO put in its place cannot hang the caller.
-WriteResult OpenLinkedFile(const std::string& path, const ExpectedFile& expected, LinkedFile& linked) {
+WriteResult OpenLinkedFile(const std::string& path, const ExpectedFile& expected, LockedTarget& linked) {
   UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.Get() < 0) return CreateFailure(errno);
   struct stat info;
@@ -172,14 +170,14 @@ WriteResult OpenLinkedFile(const std::string& path, const ExpectedFile& expected
   return CheckExpected(linked, expected);
 }
 
-bool RegionLiesInFile(const LinkedFile& linked, uint64_t start, uint64_t length) {
+bool RegionLiesInFile(const LockedTarget& linked, uint64_t start, uint64_t length) {
   const auto size = static_cast<uint64_t>(linked.info.st_size);
   return start <= size && length <= size - start;
 }
 
 // Makes bytes [start, start + length) `bytes` and the size `newSize`, in the file itself,
 // through the journal; journals and partial writes stay within the file's directory.
-WriteResult WriteInPlace(const LinkedFile& linked, uint64_t start, const uint8_t* bytes, size_t length,
+WriteResult WriteInPlace(const LockedTarget& linked, uint64_t start, const uint8_t* bytes, size_t length,
                          uint64_t newSize, const WrittenFileReader& readBack) {
   {
     FileSizeSignalBlock signalBlock;
@@ -206,7 +204,7 @@ WriteResult TakeOverOwnership(int from, int fd, const struct stat& original) {
 // Writes the changed file as a new file in the same directory and renames it over the
 // target. The rename replaces only this directory entry: other hard links keep the old
 // content, the price of never exposing a half-written file.
-WriteResult ReplaceThroughNewFile(LinkedFile& linked, const ExpectedFile& expected, uint64_t start, uint64_t length,
+WriteResult ReplaceThroughNewFile(LockedTarget& linked, const ExpectedFile& expected, uint64_t start, uint64_t length,
                                   const uint8_t* newBytes, size_t newLength, const WrittenFileReader& readBack) {
   const DirectoryEntry entry = SplitPath(linked.target);
   RemoveStaleTemporaries(entry.directory);
@@ -258,12 +256,6 @@ mode_t ProcessUmask() {
 
 }  // namespace
 
-std::optional<FileIdentity> IdentifyFile(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return std::nullopt;
-  return IdentityOf(info);
-}
-
 const char* WriteStatusName(WriteStatus status) {
   switch (status) {
     case WriteStatus::Ok:
@@ -289,7 +281,7 @@ const char* WriteStatusName(WriteStatus status) {
 WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
                           uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
                           const WrittenFileReader& readBack) {
-  LinkedFile linked;
+  LockedTarget linked;
   if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
   if (!RegionLiesInFile(linked, regionStart, regionLength)) return Failure(WriteStatus::IoError, EINVAL);
   if (mode == WriteMode::AllowInPlace && newLength == regionLength)
@@ -333,7 +325,7 @@ WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t
 
 WriteResult WriteTail(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
                       const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack) {
-  LinkedFile linked;
+  LockedTarget linked;
   if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
   const auto oldSize = static_cast<uint64_t>(linked.info.st_size);
   if (keepLength > oldSize) return Failure(WriteStatus::IoError, EINVAL);

@@ -1,13 +1,13 @@
-#include "tag/consistent_read.h"
+#include "io/consistent_read.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "tag/directory_entry.h"
-#include "tag/file_lock.h"
-#include "tag/write_journal.h"
+#include "io/directory_entry.h"
+#include "io/file_lock.h"
+#include "io/write_journal.h"
 
 namespace {
 // Attempts when the file is replaced, or a writer dies, between opening and locking.

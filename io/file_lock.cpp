@@ -1,4 +1,4 @@
-#include "tag/file_lock.h"
+#include "io/file_lock.h"
 
 #include <sys/file.h>
 

@@ -1,11 +1,11 @@
-#include "tag/directory_entry.h"
+#include "io/directory_entry.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "common/unique_fd.h"
+#include "io/unique_fd.h"
 
 DirectoryEntry SplitPath(const std::string& path) {
   const size_t slash = path.rfind('/');

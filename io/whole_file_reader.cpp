@@ -1,8 +1,8 @@
-#include "frame/whole_file_reader.h"
+#include "io/whole_file_reader.h"
 
-#include "common/unique_fd.h"
+#include "io/positional_io.h"
+#include "io/unique_fd.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,11 +26,7 @@ FileReadOutcome ReadWholeFile(const std::string& path, size_t limit, std::vector
     size_t want = kChunk;
     if (used + want > limit + 1) want = limit + 1 - used;
     bytes.resize(used + want);
-    ssize_t got = read(file.Get(), bytes.data() + used, want);
-    if (got < 0 && errno == EINTR) {
-      bytes.resize(used);
-      continue;
-    }
+    const ssize_t got = ReadSome(file.Get(), bytes.data() + used, want, used);
     if (got < 0) {
       bytes.clear();
       return FileReadOutcome::Unreadable;

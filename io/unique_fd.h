@@ -2,6 +2,9 @@
 #pragma once
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <string>
 #include <utility>
 
 class UniqueFd {
@@ -22,3 +25,6 @@ class UniqueFd {
  private:
   int m_fd;
 };
+
+// The file `path` names, opened for reading; not owned (-1) when it cannot be opened.
+inline UniqueFd OpenForReading(const std::string& path) { return UniqueFd(open(path.c_str(), O_RDONLY | O_CLOEXEC)); }

@@ -7,7 +7,7 @@
 // journal is removed. A journal found later belongs to a write that did not finish, and
 // rolling it back puts the old bytes back: the file is then wholly as before that write.
 // Every reader and writer of the server rolls back a journal it finds before it reads or
-// writes the file, under the file's exclusive lock (tag/file_lock.h).
+// writes the file, under the file's exclusive lock (io/file_lock.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tag/write_journal.h"
+#include "io/write_journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "common/unique_fd.h"
-#include "tag/directory_entry.h"
-#include "tag/positional_io.h"
+#include "io/unique_fd.h"
+#include "io/directory_entry.h"
+#include "io/positional_io.h"
 
 namespace {
 constexpr char kMagic[8] = {'Q', 'B', 'J', 'R', 'N', 'L', '0', '1'};

@@ -1,4 +1,4 @@
-#include "tag/extended_attributes.h"
+#include "io/extended_attributes.h"
 
 #include <sys/xattr.h>
 

@@ -1,4 +1,4 @@
-#include "common/file_names.h"
+#include "io/file_names.h"
 
 #include <qbplatform.h>
 

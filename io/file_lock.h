@@ -10,7 +10,7 @@ enum class LockMode { Shared, Exclusive };
 // How long a writer waits for a lock another program holds before it gives up.
 constexpr std::chrono::milliseconds kWriterPatience{1000};
 // Readers wait a little longer: writers of the server hold their lock only for as long as a
-// write takes, and a lock held longer is another program's (tag/consistent_read.h).
+// write takes, and a lock held longer is another program's (io/consistent_read.h).
 constexpr std::chrono::milliseconds kReaderPatience{2000};
 
 // Takes (or converts to) the lock on `fd`, retrying for up to `patience` while another

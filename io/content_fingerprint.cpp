@@ -1,10 +1,10 @@
-#include "tag/content_fingerprint.h"
+#include "io/content_fingerprint.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <vector>
+
+#include "io/positional_io.h"
 
 namespace {
 constexpr size_t kChunk = 256 * 1024;
@@ -13,8 +13,7 @@ bool AddRegion(int fd, uint64_t start, uint64_t end, ContentFingerprint& fingerp
   std::vector<uint8_t> buffer(kChunk);
   while (start < end) {
     const size_t want = end - start < kChunk ? static_cast<size_t>(end - start) : kChunk;
-    const ssize_t got = pread(fd, buffer.data(), want, static_cast<off_t>(start));
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ReadSome(fd, buffer.data(), want, start);
     if (got <= 0) return false;
     const auto length = static_cast<size_t>(got);
     fingerprint.crc = static_cast<uint32_t>(crc32_z(fingerprint.crc, buffer.data(), length));

@@ -2,7 +2,7 @@
 //
 // Every write opens the file, takes its exclusive advisory lock (flock, waiting up to
 // kWriterPatience for another holder), rolls back a write in place that was interrupted
-// before (tag/write_journal.h), and then makes sure the path still names the file the
+// before (io/write_journal.h), and then makes sure the path still names the file the
 // caller linked (same device and inode) and, when the caller says what it read, that the
 // file's tags are still those bytes. A failure at any moment, a kill or a power loss leaves
 // the file wholly as it was or wholly written, and no partial file behind.
@@ -15,14 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "tag/content_fingerprint.h"
-
-// Which file a path names, as the caller saw it when it read the file.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
+#include "io/content_fingerprint.h"
+#include "io/file_identity.h"
 
 // What the caller last read of the file: a write goes ahead only while the file is still
 // that one and, with a fingerprint, still holds those tags.
@@ -37,10 +31,6 @@ struct ExpectedFile {
 // writer still holds its lock, so that the caller can read back what it wrote before any
 // other program can change it.
 using WrittenFileReader = std::function<void(int fd)>;
-
-// The identity of the file `path` names, following symbolic links; nothing when it cannot
-// be examined.
-std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
 enum class WriteStatus {
   Ok,
