@@ -38,6 +38,8 @@ std::optional<std::string> WideToAnsi(const OLECHAR* text) {
   return buffer;
 }
 
+std::u16string BstrText(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
+
 BSTR AllocBstr(const std::optional<std::u16string>& text) noexcept {
   if (!text) return nullptr;
   return SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));

@@ -12,6 +12,9 @@
 std::optional<std::u16string> AnsiToWide(const char* text);
 std::optional<std::string> WideToAnsi(const OLECHAR* text);
 
+// The text of a BSTR argument; a null BSTR is the empty text.
+std::u16string BstrText(BSTR text);
+
 // A new BSTR with the text, or a null BSTR for the null result.
 BSTR AllocBstr(const std::optional<std::u16string>& text) noexcept;
 

@@ -10,7 +10,7 @@
 
 #include "common/error_report.h"
 #include "io/file_names.h"
-#include "common/library_text.h"
+#include "id3/library_text.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
 #include "io/whole_file_reader.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Quenbrook_h.h"
-#include "frame/frame_life.h"
+#include "id3/frame_life.h"
 
 class CVellumField : public CComObjectRootEx<CComSingleThreadModel>,
                      public CComCoClass<CVellumField, &CLSID_VellumField>,

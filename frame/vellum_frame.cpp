@@ -4,7 +4,7 @@
 
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
-#include "frame/frame_definitions.h"
+#include "id3/frame_definitions.h"
 #include "frame/vellum_field.h"
 
 IVellumFrame* CreateFrameObject(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life) {

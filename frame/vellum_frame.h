@@ -4,7 +4,7 @@
 #include <id3/tag.h>
 
 #include "Quenbrook_h.h"
-#include "frame/frame_life.h"
+#include "id3/frame_life.h"
 
 class CVellumFrame : public CComObjectRootEx<CComSingleThreadModel>,
                      public CComCoClass<CVellumFrame, &CLSID_VellumFrame>,

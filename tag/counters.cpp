@@ -10,8 +10,9 @@
 #include <optional>
 
 #include "common/member_guard.h"
-#include "tag/field_characters.h"
-#include "tag/value_search.h"
+#include "common/text_conversion.h"
+#include "id3/field_characters.h"
+#include "id3/value_search.h"
 #include "tag/vellum_tag.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "common/member_guard.h"
-#include "tag/field_characters.h"
-#include "tag/value_search.h"
+#include "id3/field_characters.h"
+#include "id3/value_search.h"
 #include "tag/vellum_tag.h"
 
 namespace {

@@ -1,11 +1,12 @@
 // Searches for a frame by the value of one of its fields, creating it on request.
 #include <memory>
 
-#include "common/library_text.h"
+#include "id3/library_text.h"
 #include "common/member_guard.h"
-#include "frame/frame_definitions.h"
-#include "tag/field_characters.h"
-#include "tag/value_search.h"
+#include "common/text_conversion.h"
+#include "id3/frame_definitions.h"
+#include "id3/field_characters.h"
+#include "id3/value_search.h"
 #include "tag/vellum_tag.h"
 
 namespace {

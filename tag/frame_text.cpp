@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "common/library_text.h"
+#include "id3/library_text.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
-#include "tag/frame_order.h"
-#include "tag/frame_walk.h"
+#include "id3/frame_order.h"
+#include "id3/frame_walk.h"
 #include "tag/vellum_tag.h"
 
 namespace {

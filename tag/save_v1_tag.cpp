@@ -5,7 +5,7 @@
 #include "common/member_guard.h"
 #include "io/consistent_read.h"
 #include "io/file_writer.h"
-#include "tag/id3v1_record.h"
+#include "id3/id3v1_record.h"
 #include "tag/vellum_tag.h"
 
 namespace {
@@ -38,7 +38,8 @@ STDMETHODIMP CVellumTag::SaveV1Tag() {
     values.album = album;
     values.year = year;
     values.comment = comment;
-    Id3v1Record record = BuildId3v1Record(values);
+    std::optional<Id3v1Record> record = BuildId3v1Record(values);
+    if (!record) return ReportFailure(kTagReport);
 
     if (!m_linked) return S_OK;
     std::optional<std::string> path = NativeFileNameFromAnsi(m_linkedFileName.c_str());
@@ -58,6 +59,6 @@ STDMETHODIMP CVellumTag::SaveV1Tag() {
     if (!trailing) return ReportWriteFailure("it could not be read");
     uint64_t keep = trailing->hasId3v1 ? trailing->id3v1Offset : trailing->audioEnd;
     // HasV1Tag and StripV1Tag know of the record from now on.
-    return WriteFileTail(*path, keep, record.data(), record.size());
+    return WriteFileTail(*path, keep, record->data(), record->size());
   });
 }

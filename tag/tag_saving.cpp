@@ -3,8 +3,8 @@
 #include "common/error_report.h"
 #include "common/member_guard.h"
 #include "io/file_writer.h"
-#include "tag/library_io.h"
-#include "tag/tag_state.h"
+#include "id3/library_io.h"
+#include "id3/tag_state.h"
 #include "tag/vellum_tag.h"
 
 // The tag library never writes the file: the server writes it itself, in place when the

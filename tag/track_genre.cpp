@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "common/library_text.h"
+#include "id3/library_text.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
 #include "tag/frame_text.h"
-#include "tag/genre_names.h"
+#include "id3/genre_names.h"
 #include "tag/vellum_tag.h"
 
 namespace {

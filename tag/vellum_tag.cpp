@@ -6,9 +6,9 @@
 #include "io/file_names.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
-#include "frame/frame_definitions.h"
+#include "id3/frame_definitions.h"
 #include "frame/vellum_frame.h"
-#include "tag/library_io.h"
+#include "id3/library_io.h"
 
 CVellumTag::CVellumTag() : m_tag(std::make_unique<ID3_Tag>()) {}
 

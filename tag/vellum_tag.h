@@ -11,11 +11,11 @@
 #include <unordered_set>
 
 #include "Quenbrook_h.h"
-#include "tag/file_frames.h"
-#include "tag/frame_index.h"
-#include "tag/frame_lives.h"
-#include "tag/frame_search.h"
-#include "tag/linked_file.h"
+#include "id3/file_frames.h"
+#include "id3/frame_index.h"
+#include "id3/frame_lives.h"
+#include "id3/frame_search.h"
+#include "id3/linked_file.h"
 
 class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
                    public CComCoClass<CVellumTag, &CLSID_VellumTag>,
@@ -91,7 +91,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // Writes the ID3v2 tag into the linked file, as every text property put does at once;
   // S_OK without a linked file. A failure has made its record already.
   HRESULT WriteLinkedTag();
-  // The frames as a save writes them (tag/file_frames.h).
+  // The frames as a save writes them (id3/file_frames.h).
   FileFrames RenderForFile();
   // The failure of a write of the linked file: the tag's record saying why, and the
   // write-failure status.

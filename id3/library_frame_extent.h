@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tag/file_image.h"
+#include "id3/file_image.h"
 
 // The number of bytes of `data` (the frame's content after its header and the
 // flag-announced header bytes `extras`) that the library's parse of the frame reads;

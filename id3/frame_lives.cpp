@@ -1,4 +1,4 @@
-#include "tag/frame_lives.h"
+#include "id3/frame_lives.h"
 
 FrameLifeRef FrameLives::Of(const ID3_Frame* frame) {
   FrameLifeRef& life = m_lives[frame];

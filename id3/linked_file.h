@@ -14,8 +14,8 @@
 #include "io/content_fingerprint.h"
 #include "io/file_identity.h"
 #include "io/file_writer.h"
-#include "tag/tag_reader.h"
-#include "tag/tag_state.h"
+#include "id3/tag_reader.h"
+#include "id3/tag_state.h"
 
 // The kinds of tag a file holds.
 struct TagKinds {

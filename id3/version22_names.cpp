@@ -1,4 +1,4 @@
-#include "tag/version22_names.h"
+#include "id3/version22_names.h"
 
 #include <id3/readers.h>
 
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "tag/frame_order.h"
-#include "tag/frame_walk.h"
+#include "id3/frame_order.h"
+#include "id3/frame_walk.h"
 
 namespace {
 // Text frames that iTunes and others write in ID3v2.2 tags, by the names ID3v2.3 software

@@ -1,5 +1,5 @@
 // How the tag library reads and renders through the server: the library never opens a
-// file itself. It reads a file image that the server serves (tag/file_image.h: the repaired
+// file itself. It reads a file image that the server serves (id3/file_image.h: the repaired
 // tag's headers and rebuilt frames from memory, everything else from the file), and renders
 // into memory.
 #pragma once
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tag/file_image.h"
+#include "id3/file_image.h"
 
 // A writer the library renders into, appending to a byte vector.
 class VectorWriter : public ID3_Writer {

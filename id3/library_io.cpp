@@ -1,8 +1,8 @@
-#include "tag/library_io.h"
+#include "id3/library_io.h"
 
 #include <algorithm>
 
-#include "tag/frame_walk.h"
+#include "id3/frame_walk.h"
 
 namespace {
 // The library counts positions in 32 bits.

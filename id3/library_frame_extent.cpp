@@ -1,8 +1,8 @@
-#include "tag/library_frame_extent.h"
+#include "id3/library_frame_extent.h"
 
 #include <id3/tag.h>
 
-#include "tag/library_io.h"
+#include "id3/library_io.h"
 
 namespace {
 // Work for the frame header and a frame's fixed fields, beyond its bytes.

@@ -2,7 +2,6 @@
 // searches by field value hand to the tag's search position.
 #pragma once
 #include <id3/tag.h>
-#include <oleauto.h>
 
 #include <cstdint>
 #include <string>
@@ -29,6 +28,3 @@ bool HoldsBytes(const ID3_Frame& frame, long fieldType, const std::string& text)
 // library renders every encodable field in the encoding TEXTENC names and converts text
 // held otherwise, keeping only 7 bits: all of them follow the one value.
 void SetFrameEncoding(ID3_Frame& frame, ID3_TextEnc encoding);
-
-// The text of a BSTR argument; a null BSTR is the empty text.
-std::u16string BstrText(BSTR text);

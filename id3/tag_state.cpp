@@ -1,11 +1,11 @@
-#include "tag/tag_state.h"
+#include "id3/tag_state.h"
 
 #include <id3/writer.h>
 #include <nettle/sha2.h>
 
 #include <string>
 
-#include "tag/frame_walk.h"
+#include "id3/frame_walk.h"
 
 namespace {
 // The digest of the settings and then the frames, fed as the library renders them.

@@ -1,4 +1,4 @@
-#include "tag/tag_repair.h"
+#include "id3/tag_repair.h"
 
 #include <windows.h>
 #include <zlib.h>

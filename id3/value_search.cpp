@@ -1,10 +1,10 @@
-#include "tag/value_search.h"
+#include "id3/value_search.h"
 
 #include <optional>
 #include <stdexcept>
 
-#include "common/library_text.h"
-#include "tag/field_characters.h"
+#include "id3/library_text.h"
+#include "id3/field_characters.h"
 
 ID3_Field* FieldOf(const ID3_Frame& frame, long fieldType) {
   if (fieldType < ID3FN_NOFIELD || fieldType >= ID3FN_LASTFIELDID) throw std::out_of_range("unknown field ID");
@@ -40,5 +40,3 @@ void SetFrameEncoding(ID3_Frame& frame, ID3_TextEnc encoding) {
   for (long id = ID3FN_NOFIELD + 1; id < ID3FN_LASTFIELDID; ++id)
     if (ID3_Field* field = FieldOf(frame, id); field != nullptr && field->IsEncodable()) field->SetEncoding(encoding);
 }
-
-std::u16string BstrText(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }

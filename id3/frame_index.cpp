@@ -1,8 +1,8 @@
-#include "tag/frame_index.h"
+#include "id3/frame_index.h"
 
 #include <algorithm>
 
-#include "tag/frame_walk.h"
+#include "id3/frame_walk.h"
 
 ID3_Frame* FrameIndex::At(ID3_Tag& tag, long position) {
   if (position < 0 || static_cast<size_t>(position) >= tag.NumFrames()) return nullptr;

@@ -1,8 +1,8 @@
-#include "tag/frame_search.h"
+#include "id3/frame_search.h"
 
 #include <vector>
 
-#include "tag/frame_walk.h"
+#include "id3/frame_walk.h"
 
 ID3_Frame* FrameSearch::Next(ID3_Tag& tag, const Match& matches) {
   std::vector<ID3_Frame*> frames;

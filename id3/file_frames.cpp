@@ -1,12 +1,12 @@
-#include "tag/file_frames.h"
+#include "id3/file_frames.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "common/library_text.h"
-#include "tag/frame_walk.h"
-#include "tag/library_io.h"
-#include "tag/tag_reader.h"
+#include "id3/library_text.h"
+#include "id3/frame_walk.h"
+#include "id3/library_io.h"
+#include "id3/tag_reader.h"
 
 namespace {
 constexpr char16_t kByteOrderMark = 0xFEFF;

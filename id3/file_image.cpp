@@ -1,4 +1,4 @@
-#include "tag/file_image.h"
+#include "id3/file_image.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
-#include "tag/field_characters.h"
+#include "id3/field_characters.h"
 
 #include <id3/writer.h>
 #include <windows.h>
 
 #include <vector>
 
-#include "common/library_text.h"
-#include "tag/library_io.h"
+#include "id3/library_text.h"
+#include "id3/library_io.h"
 
 namespace {
 // The library keeps UTF-8 bytes packed two to a 16-bit unit and renders each unit high

@@ -1,4 +1,4 @@
-#include "tag/tag_reader.h"
+#include "id3/tag_reader.h"
 
 #include <algorithm>
 #include <cstring>

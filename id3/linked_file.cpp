@@ -1,4 +1,4 @@
-#include "tag/linked_file.h"
+#include "id3/linked_file.h"
 
 #include <map>
 
@@ -6,12 +6,12 @@
 #include "io/consistent_read.h"
 #include "io/file_identity.h"
 #include "io/positional_io.h"
-#include "tag/file_frames.h"
-#include "tag/frame_walk.h"
-#include "tag/library_frame_extent.h"
-#include "tag/library_io.h"
-#include "tag/tag_repair.h"
-#include "tag/version22_names.h"
+#include "id3/file_frames.h"
+#include "id3/frame_walk.h"
+#include "id3/library_frame_extent.h"
+#include "id3/library_io.h"
+#include "id3/tag_repair.h"
+#include "id3/version22_names.h"
 
 namespace {
 using tagreader::Anomaly;

@@ -1,8 +1,8 @@
-#include "tag/frame_order.h"
+#include "id3/frame_order.h"
 
 #include <vector>
 
-#include "tag/frame_walk.h"
+#include "id3/frame_walk.h"
 
 void PutInPlaceOf(ID3_Tag& tag, ID3_Frame& old, ID3_Frame* replacement) {
   std::vector<ID3_Frame*> followers;

@@ -1,4 +1,4 @@
-#include "tag/frame_walk.h"
+#include "id3/frame_walk.h"
 
 LibraryIterator IterateFrames(ID3_Tag& tag) { return LibraryIterator(tag.CreateIterator()); }
 

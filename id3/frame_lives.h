@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-#include "frame/frame_life.h"
+#include "id3/frame_life.h"
 
 class FrameLives {
  public:

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tag/file_image.h"
-#include "tag/tag_reader.h"
+#include "id3/file_image.h"
+#include "id3/tag_reader.h"
 
 struct RepairedTag {
   FileImage image;  // the tag to give the library

@@ -1,4 +1,4 @@
-#include "common/library_text.h"
+#include "id3/library_text.h"
 
 namespace {
 constexpr char16_t kSwappedByteOrderMark = 0xFFFE;

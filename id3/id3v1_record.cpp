@@ -1,0 +1,83 @@
+#include "id3/id3v1_record.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace {
+// Thrown inside this file only: a text that the thread's ANSI code page cannot take.
+struct Unconvertible {};
+
+const OLECHAR* WithoutByteOrderMark(const OLECHAR* text) {
+  if (text == nullptr) return OLESTR("");
+  return text[0] == 0xFEFF ? text + 1 : text;
+}
+
+// The bytes of the whole characters of `text` that fit `width` bytes, in the thread's
+// ANSI code page; under single-byte code pages one byte per character.
+size_t WholeCharactersThatFit(const OLECHAR* text, size_t width) {
+  size_t bytes = 0;
+  for (size_t i = 0; text[i] != 0;) {
+    int units = (text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ? 2 : 1;
+    char encoded[8];
+    int n = WideCharToMultiByte(CP_THREAD_ACP, 0, text + i, units, encoded, sizeof encoded, nullptr, nullptr);
+    if (n <= 0 || bytes + static_cast<size_t>(n) > width) break;
+    bytes += static_cast<size_t>(n);
+    i += static_cast<size_t>(units);
+  }
+  return bytes;
+}
+
+size_t WideLength(const OLECHAR* text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+// The whole text in the thread's ANSI code page, up to its first NUL.
+std::string AnsiBytes(const OLECHAR* text) {
+  const size_t units = WideLength(text) + 1;
+  if (units > static_cast<size_t>(INT_MAX) / 4) throw Unconvertible{};
+  const int needed = WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(units), nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) throw Unconvertible{};
+  std::string bytes(static_cast<size_t>(needed), '\0');
+  const int written = WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(units), bytes.data(), needed,
+                                          nullptr, nullptr);
+  if (written <= 0) throw Unconvertible{};
+  bytes.resize(std::strlen(bytes.c_str()));
+  return bytes;
+}
+
+void FillText(Id3v1Record& record, size_t offset, size_t width, const OLECHAR* value) {
+  const OLECHAR* text = WithoutByteOrderMark(value);
+  if (text[0] == 0) return;
+  const std::string ansi = AnsiBytes(text);
+  size_t length = std::min(WholeCharactersThatFit(text, width), ansi.size());
+  std::memcpy(record.data() + offset, ansi.data(), length);
+}
+
+void FillYear(Id3v1Record& record, const OLECHAR* value) {
+  const OLECHAR* text = WithoutByteOrderMark(value);
+  if (WideLength(text) != 4) return;
+  const std::string ansi = AnsiBytes(text);
+  if (ansi.size() != 4) return;  // four characters that need more than four bytes
+  std::memcpy(record.data() + 93, ansi.data(), 4);
+}
+
+uint8_t NumberByte(int32_t value) { return value == -1 ? 0 : static_cast<uint8_t>(value & 0xFF); }
+}  // namespace
+
+std::optional<Id3v1Record> BuildId3v1Record(const Id3v1Values& values) try {
+  Id3v1Record record{};
+  FillText(record, 3, 30, values.title);
+  FillText(record, 33, 30, values.artist);
+  FillText(record, 63, 30, values.album);
+  FillYear(record, values.year);
+  FillText(record, 97, 28, values.comment);
+  record[126] = NumberByte(values.track);
+  record[127] = NumberByte(values.genre);
+  std::memcpy(record.data(), "TAG", 3);
+  return record;
+} catch (const Unconvertible&) {
+  return std::nullopt;
+}
