@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+// A table laid out by hand.
+// clang-format off
 inline constexpr std::array<std::string_view, 148> kGenreNames = {
     "Blues",
     "Classic Rock",
@@ -155,6 +157,7 @@ inline constexpr std::array<std::string_view, 148> kGenreNames = {
     "Anime",
     "JPop",
     "Synthpop"};
+// clang-format on
 
 // What the Genre property answers when the tag names no genre it knows.
 inline constexpr int kNoGenre = 255;
