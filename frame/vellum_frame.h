@@ -31,7 +31,7 @@ class CVellumFrame : public CComObjectRootEx<CComSingleThreadModel>,
   void Attach(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life) noexcept;
 
  private:
-  // The library frame, or StaleObject when there is none (host-created or deleted).
+  // The library frame, or a MemberFailure when there is none (host-created or deleted).
   ID3_Frame& LiveFrame() const;
 
   ID3_Frame* m_frame = nullptr;

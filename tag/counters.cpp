@@ -17,12 +17,9 @@
 
 namespace {
 
-// Raised when a POPM lacks one of its own fields, which the library always gives it.
-struct MissingField {};
-
 ID3_Field& RequiredField(ID3_Frame& frame, ID3_FieldID id) {
   ID3_Field* field = FieldOf(frame, id);
-  if (field == nullptr) throw MissingField();
+  if (field == nullptr) throw MemberFailure("a popularimeter frame without one of its fields");
   return *field;
 }
 }  // namespace

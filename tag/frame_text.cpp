@@ -1,6 +1,5 @@
 #include "tag/frame_text.h"
 
-#include <stdexcept>
 
 #include "id3/library_text.h"
 #include "common/member_guard.h"
@@ -16,13 +15,9 @@ constexpr char16_t kByteOrderMark = 0xFEFF;
 constexpr int kLastEightBitEncoding = 4;
 constexpr char kDefaultLanguage[] = "eng";
 
-struct LibraryRefusedText : std::runtime_error {
-  LibraryRefusedText() : std::runtime_error("the tag library did not store the text") {}
-};
-
 ID3_Field& FieldOf(ID3_Frame& frame, ID3_FieldID id) {
   ID3_Field* field = frame.GetField(id);
-  if (field == nullptr) throw std::logic_error("text frame without the expected field");
+  if (field == nullptr) throw MemberFailure("a text frame without the expected field");
   return *field;
 }
 }  // namespace
@@ -57,9 +52,9 @@ std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const std::u16str
     FieldOf(*frame, ID3FN_LANGUAGE).Set(LanguageOf(replaced).c_str());
     // The description follows the frame's encoding when the tag is rendered: made UTF-16
     // (still empty), the library has nothing to convert.
-    if (!WriteUnicodeField(FieldOf(*frame, ID3FN_DESCRIPTION), std::u16string())) throw LibraryRefusedText();
+    if (!WriteUnicodeField(FieldOf(*frame, ID3FN_DESCRIPTION), std::u16string())) throw MemberFailure("the tag library did not store the text");
   }
-  if (!WriteUnicodeField(FieldOf(*frame, ID3FN_TEXT), text)) throw LibraryRefusedText();
+  if (!WriteUnicodeField(FieldOf(*frame, ID3FN_TEXT), text)) throw MemberFailure("the tag library did not store the text");
   return frame;
 }
 
