@@ -25,16 +25,10 @@ size_t WholeCharactersThatFit(const OLECHAR* text, size_t width) {
   return bytes;
 }
 
-size_t WideLength(const OLECHAR* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 // The whole text in the thread's ANSI code page, up to its first NUL; nothing when the
 // code page cannot take it.
 std::optional<std::string> AnsiBytes(const OLECHAR* text) {
-  const size_t units = WideLength(text) + 1;
+  const size_t units = std::char_traits<OLECHAR>::length(text) + 1;
   if (units > static_cast<size_t>(INT_MAX) / 4) return std::nullopt;
   const int needed = WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(units), nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return std::nullopt;
@@ -59,7 +53,7 @@ bool FillText(Id3v1Record& record, size_t offset, size_t width, const OLECHAR* v
 
 bool FillYear(Id3v1Record& record, const OLECHAR* value) {
   const OLECHAR* text = WithoutByteOrderMark(value);
-  if (WideLength(text) != 4) return true;
+  if (std::char_traits<OLECHAR>::length(text) != 4) return true;
   const std::optional<std::string> ansi = AnsiBytes(text);
   if (!ansi) return false;
   if (ansi->size() == 4) std::memcpy(record.data() + 93, ansi->data(), 4);  // else more than four bytes
