@@ -56,11 +56,13 @@ std::optional<std::u16string> ReadTextItem(const ID3_Field& field, long number) 
 // library never converts between the two itself.
 void WriteText(ID3_Field& field, const OLECHAR* text) {
   if (field.GetEncoding() == ID3TE_UTF16) {
-    if (!WriteUnicodeField(field, std::u16string(text, WideLength(text)))) throw MemberFailure("the tag library did not store the text");
+    if (!WriteUnicodeField(field, std::u16string(text, WideLength(text))))
+      throw MemberFailure("the tag library did not store the text");
     return;
   }
   AnsiTextBuffer<1024> ansi(text);
-  if (field.Set(ansi.Text()) == 0 && ansi.Text()[0] != '\0') throw MemberFailure("the tag library did not store the text");
+  if (field.Set(ansi.Text()) == 0 && ansi.Text()[0] != '\0')
+    throw MemberFailure("the tag library did not store the text");
 }
 
 // The array of a VARIANT that is exactly a one-dimensional array of bytes, else null.

@@ -21,7 +21,8 @@ void CVellumFrame::Attach(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life
 }
 
 ID3_Frame& CVellumFrame::LiveFrame() const {
-  if (m_frame == nullptr || !m_life || !m_life->alive) throw MemberFailure("a frame object without a live library frame");
+  if (m_frame == nullptr || !m_life || !m_life->alive)
+    throw MemberFailure("a frame object without a live library frame");
   return *m_frame;
 }
 

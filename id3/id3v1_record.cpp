@@ -33,8 +33,8 @@ std::optional<std::string> AnsiBytes(const OLECHAR* text) {
   const int needed = WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(units), nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return std::nullopt;
   std::string bytes(static_cast<size_t>(needed), '\0');
-  const int written = WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(units), bytes.data(), needed,
-                                          nullptr, nullptr);
+  const int written =
+      WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(units), bytes.data(), needed, nullptr, nullptr);
   if (written <= 0) return std::nullopt;
   bytes.resize(std::strlen(bytes.c_str()));
   return bytes;

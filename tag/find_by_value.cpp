@@ -44,7 +44,7 @@ HRESULT StoreNumber(ID3_Frame& frame, long fieldType, uint32_t value) {
 
 HRESULT CVellumTag::FindByValue(eID3FrameTypes frameId, const FrameSearch::Match& matches, const FieldStore& store,
                                 VARIANT_BOOL create, IVellumFrame** pVal) {
-  ID3_Frame* frame = m_search.Next(*m_tag, [&](ID3_Frame& candidate) {
+  ID3_Frame* frame = m_document.Next([&](ID3_Frame& candidate) {
     return static_cast<long>(candidate.GetID()) == static_cast<long>(frameId) && matches(candidate);
   });
   // The library cannot construct a frame it has no definition for: nothing is attached.
@@ -53,7 +53,7 @@ HRESULT CVellumTag::FindByValue(eID3FrameTypes frameId, const FrameSearch::Match
     HRESULT stored = store(*created);
     if (stored == E_INVALIDARG) return E_INVALIDARG;
     if (FAILED(stored)) return ReportFailure(kTagReport);
-    frame = AttachFrame(std::move(created));
+    frame = m_document.Attach(std::move(created));
   }
   if (frame != nullptr) {
     *pVal = MakeFrameObject(frame);

@@ -46,7 +46,7 @@ STDMETHODIMP CVellumTag::SaveV1Tag() {
     std::optional<FileIdentity> identity = path ? IdentifyFile(*path) : std::nullopt;
     if (!m_linkedNameExact || !path)
       return ReportWriteFailure("its name cannot be written exactly in the ANSI code page");
-    if (!identity || !m_file || !(*identity == m_file->identity))
+    if (!identity || !m_document.File() || !(*identity == m_document.File()->identity))
       return ReportWriteFailure("the file its name names is not the file that was linked");
 
     // Read as every reader of the server reads, after an interrupted save is rolled back.

@@ -62,21 +62,23 @@ HRESULT CVellumTag::ReportUnsafeRewrite(const std::string& why) {
 
 HRESULT CVellumTag::CheckWritableFile() {
   if (!m_linked) return S_FALSE;
-  if (!m_file) return ReportWriteFailure("it could not be read when it was linked");
-  if (!m_file->unsafeToRewrite.empty()) return ReportUnsafeRewrite(m_file->unsafeToRewrite);
+  const std::optional<LinkedFile>& file = m_document.File();
+  if (!file) return ReportWriteFailure("it could not be read when it was linked");
+  if (!file->unsafeToRewrite.empty()) return ReportUnsafeRewrite(file->unsafeToRewrite);
   return S_OK;
 }
 
 HRESULT CVellumTag::WriteLinkedTag() {
-  TagStateDigest digest = TagStateDigest::OfTag(*m_tag, m_padding, m_unsync);
-  if (m_file && digest == m_file->saved) return S_OK;
+  TagStateDigest digest = m_document.State();
+  if (m_document.File() && digest == m_document.File()->saved) return S_OK;
   HRESULT hr = CheckWritableFile();
   if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
-  FileFrames rendered = RenderForFile();
+  FileFrames rendered = m_document.Render();
   if (!rendered.unwritable.empty()) return ReportUnsafeRewrite(rendered.unwritable);
-  TagState state{std::move(rendered.bytes), m_padding, m_unsync};
+  TagState state{std::move(rendered.bytes), m_document.Padding(), m_document.Unsync()};
 
-  uint64_t oldExtent = V2Extent(*m_file);
+  LinkedFile& file = *m_document.File();
+  uint64_t oldExtent = V2Extent(file);
   std::vector<uint8_t> tag;
   if (!state.frames.empty()) {
     tag = BuildTag(state.frames, state.unsync, state.padding ? static_cast<size_t>(oldExtent) : 0);
@@ -87,12 +89,12 @@ HRESULT CVellumTag::WriteLinkedTag() {
       return ReportUnsafeRewrite("the new tag would not read back frame for frame");
   }
   bool readBack;
-  WriteResult result = ReplaceRegion(m_file->path, Expected(*m_file), 0, oldExtent, tag.data(), tag.size(),
-                                     WriteMode::AllowInPlace, RefreshFrom(*m_file, readBack));
+  WriteResult result = ReplaceRegion(file.path, Expected(file), 0, oldExtent, tag.data(), tag.size(),
+                                     WriteMode::AllowInPlace, RefreshFrom(file, readBack));
   if (!result.Succeeded()) return ReportWriteFailure(result);
   if (!readBack) return ReportWriteFailure("it could not be read back");
-  m_kinds = m_file->kinds;
-  m_file->saved = digest;
+  m_document.RecordKinds();
+  file.saved = digest;
   return S_OK;
 }
 
@@ -104,15 +106,15 @@ STDMETHODIMP CVellumTag::StripV2Tag() {
   return GuardedMember(kTagReport, [&] {
     HRESULT hr = CheckWritableFile();
     if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
-    if (!m_file->v2.present) return S_OK;
+    LinkedFile& file = *m_document.File();
+    if (!file.v2.present) return S_OK;
     bool readBack;
-    WriteResult result =
-        RemoveRegion(m_file->path, Expected(*m_file), 0, V2Extent(*m_file), RefreshFrom(*m_file, readBack));
+    WriteResult result = RemoveRegion(file.path, Expected(file), 0, V2Extent(file), RefreshFrom(file, readBack));
     if (!result.Succeeded()) return ReportWriteFailure(result);
     if (!readBack) return ReportWriteFailure("it could not be read back");
     // The frames stay in memory; the file now holds none of them.
-    m_kinds = m_file->kinds;
-    m_file->saved = TagStateDigest::NoFrames(m_padding, m_unsync);
+    m_document.RecordKinds();
+    file.saved = TagStateDigest::NoFrames(m_document.Padding(), m_document.Unsync());
     return S_OK;
   });
 }
@@ -121,13 +123,14 @@ STDMETHODIMP CVellumTag::StripV2Tag() {
 STDMETHODIMP CVellumTag::StripV1Tag() {
   return GuardedMember(kTagReport, [&] {
     if (!m_linked) return S_OK;
-    if (!m_file) return ReportWriteFailure("it could not be read when it was linked");
-    const tagreader::TrailingTags& trailing = m_file->trailing;
+    std::optional<LinkedFile>& file = m_document.File();
+    if (!file) return ReportWriteFailure("it could not be read when it was linked");
+    const tagreader::TrailingTags& trailing = file->trailing;
     if (!trailing.hasId3v1 && !trailing.hasLyrics3) return S_OK;
-    HRESULT hr = WriteFileTail(m_file->path, trailing.audioEnd, nullptr, 0);
+    HRESULT hr = WriteFileTail(file->path, trailing.audioEnd, nullptr, 0);
     if (FAILED(hr)) return hr;
-    m_file->kinds.lyrics = false;
-    m_kinds = m_file->kinds;
+    file->kinds.lyrics = false;
+    m_document.RecordKinds();
     return S_OK;
   });
 }
@@ -137,13 +140,14 @@ STDMETHODIMP CVellumTag::StripV1Tag() {
 // the library found it (a tag it cannot read may count as none).
 HRESULT CVellumTag::WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes,
                                   size_t length) {
-  bool hadV2 = m_file->kinds.v2;
+  LinkedFile& file = *m_document.File();
+  bool hadV2 = file.kinds.v2;
   bool readBack;
-  WriteResult result = WriteTail(path, Expected(*m_file), keepLength, bytes, length, RefreshFrom(*m_file, readBack));
+  WriteResult result = WriteTail(path, Expected(file), keepLength, bytes, length, RefreshFrom(file, readBack));
   if (!result.Succeeded()) return ReportWriteFailure(result);
   if (!readBack) return ReportWriteFailure("it could not be read back");
-  m_file->kinds.v2 = hadV2;
-  m_kinds = m_file->kinds;
+  file.kinds.v2 = hadV2;
+  m_document.RecordKinds();
   return S_OK;
 }
 
