@@ -15,8 +15,13 @@
 #include "id3/frame_index.h"
 #include "id3/frame_lives.h"
 #include "id3/frame_search.h"
+#include "id3/id3v1_record.h"
 #include "id3/linked_file.h"
 #include "id3/tag_state.h"
+
+// Why a write of the linked file did not happen (what follows "The linked file could not be
+// written: "), or nothing when it was written or there was nothing to write.
+using WriteFailure = std::optional<std::string>;
 
 class TagDocument {
  public:
@@ -67,10 +72,28 @@ class TagDocument {
   std::optional<LinkedFile>& File() { return m_file; }
   // The kinds of tag recorded for the linked file.
   const TagKinds& Kinds() const { return m_kinds; }
+
+  // The writes of the linked file. `linked`: whether Link was given a name; without one
+  // there is no file to write and nothing fails. Each reads the record of the file back
+  // from the file as written, under the writer's lock.
+  // The ID3v2 tag as the document holds it, unless the file holds that state already.
+  WriteFailure SaveV2(bool linked);
+  // Removes the ID3v2 tag from the file; the frames stay in memory.
+  WriteFailure StripV2(bool linked);
+  // Removes the tags at the end of the file (the ID3v1 record and a Lyrics3 tag).
+  WriteFailure StripTail(bool linked);
+  // Writes `record` at the end of the file at `path` (native), which must be the linked
+  // file, in place of its ID3v1 record.
+  WriteFailure WriteV1Record(const std::string& path, const Id3v1Record& record);
+
+ private:
+  // Why the linked file must not be written, or nothing.
+  WriteFailure Unwritable() const;
+  // Cuts the linked file at `path` to `keepLength` bytes and appends `bytes`.
+  WriteFailure WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length);
   // Records the kinds of tag of the file record as the file's (after a write).
   void RecordKinds() { m_kinds = m_file->kinds; }
 
- private:
   std::unique_ptr<ID3_Tag> m_tag;
   std::optional<LinkedFile> m_file;
   // A Link that cannot read its file keeps those recorded before.

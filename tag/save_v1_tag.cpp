@@ -1,10 +1,7 @@
 #include <atlbase.h>
-#include <sys/stat.h>
 
 #include "io/file_names.h"
 #include "common/member_guard.h"
-#include "io/consistent_read.h"
-#include "io/file_writer.h"
 #include "id3/id3v1_record.h"
 #include "tag/vellum_tag.h"
 
@@ -43,22 +40,8 @@ STDMETHODIMP CVellumTag::SaveV1Tag() {
 
     if (!m_linked) return S_OK;
     std::optional<std::string> path = NativeFileNameFromAnsi(m_linkedFileName.c_str());
-    std::optional<FileIdentity> identity = path ? IdentifyFile(*path) : std::nullopt;
     if (!m_linkedNameExact || !path)
       return ReportWriteFailure("its name cannot be written exactly in the ANSI code page");
-    if (!identity || !m_document.File() || !(*identity == m_document.File()->identity))
-      return ReportWriteFailure("the file its name names is not the file that was linked");
-
-    // Read as every reader of the server reads, after an interrupted save is rolled back.
-    std::optional<tagreader::TrailingTags> trailing;
-    {
-      struct stat info;
-      if (std::optional<UniqueFd> fd = OpenForConsistentRead(*path, info))
-        trailing = tagreader::locateTrailingTagsInFile(fd->Get());
-    }
-    if (!trailing) return ReportWriteFailure("it could not be read");
-    uint64_t keep = trailing->hasId3v1 ? trailing->id3v1Offset : trailing->audioEnd;
-    // HasV1Tag and StripV1Tag know of the record from now on.
-    return WriteFileTail(*path, keep, record->data(), record->size());
+    return AnswerWrite(m_document.WriteV1Record(*path, *record));
   });
 }

@@ -87,17 +87,11 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // Writes the ID3v2 tag into the linked file, as every text property put does at once;
   // S_OK without a linked file. A failure has made its record already.
   HRESULT WriteLinkedTag();
+  // S_OK, or the write-failure report saying why.
+  HRESULT AnswerWrite(const WriteFailure& failure);
   // The failure of a write of the linked file: the tag's record saying why, and the
   // write-failure status.
   HRESULT ReportWriteFailure(const std::string& why);
-  HRESULT ReportWriteFailure(const struct WriteResult& result);
-  HRESULT ReportUnsafeRewrite(const std::string& why);
-  // Checks that the linked file can be written; S_FALSE when there is nothing to write to
-  // (never linked), a reported failure when it cannot be.
-  HRESULT CheckWritableFile();
-  // Cuts the linked file to `keepLength` bytes, appends `bytes` (the tags at its end) and
-  // reads the record of the file back.
-  HRESULT WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length);
 
   // A new frame object over a frame of this tag.
   IVellumFrame* MakeFrameObject(ID3_Frame* frame);
