@@ -16,7 +16,7 @@
 
 #include "bench/bench_files.h"
 #include "mp3gen.h"
-#include "tag/frame_walk.h"
+#include "id3/frame_walk.h"
 #include "tag/vellum_tag.h"
 
 namespace {

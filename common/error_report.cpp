@@ -55,8 +55,7 @@ HRESULT ReportError(const CLSID& clsid, UINT messageId, const IID& iid, HRESULT 
   return InstallRecord(clsid, message, iid, status);
 }
 
-HRESULT ReportFailure(const ErrorReportSettings& settings) noexcept {
-  if (settings.description != nullptr)
-    return ReportError(*settings.clsid, settings.description, *settings.iid, E_UNEXPECTED);
-  return ReportError(*settings.clsid, settings.messageId, *settings.iid, E_UNEXPECTED);
+HRESULT ReportFailure(const ErrorReportSettings& settings, HRESULT status) noexcept {
+  if (settings.description != nullptr) return ReportError(*settings.clsid, settings.description, *settings.iid, status);
+  return ReportError(*settings.clsid, settings.messageId, *settings.iid, status);
 }

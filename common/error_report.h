@@ -21,5 +21,5 @@ extern const ErrorReportSettings kFieldReport;
 HRESULT ReportError(const CLSID& clsid, const char* description, const IID& iid, HRESULT status) noexcept;
 HRESULT ReportError(const CLSID& clsid, UINT messageId, const IID& iid, HRESULT status) noexcept;
 
-// The class's failure report with E_UNEXPECTED.
-HRESULT ReportFailure(const ErrorReportSettings& settings) noexcept;
+// The class's failure report with `status`.
+HRESULT ReportFailure(const ErrorReportSettings& settings, HRESULT status = E_UNEXPECTED) noexcept;

@@ -3,9 +3,12 @@
 #include <climits>
 #include <new>
 
+#include "common/member_failure.h"
+
 namespace {
 // The conversions refuse texts whose length with its terminator exceeds this.
 constexpr size_t kMaxConvertibleLength = 0x3fffffff;
+constexpr char kUnconvertible[] = "a text that cannot be converted to the ANSI code page";
 }  // namespace
 
 size_t WideLength(const OLECHAR* text) noexcept {
@@ -38,6 +41,8 @@ std::optional<std::string> WideToAnsi(const OLECHAR* text) {
   return buffer;
 }
 
+std::u16string BstrText(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
+
 BSTR AllocBstr(const std::optional<std::u16string>& text) noexcept {
   if (!text) return nullptr;
   return SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
@@ -48,7 +53,7 @@ AnsiTextBuffer<Capacity>::AnsiTextBuffer(const OLECHAR* text) {
   if (text == nullptr) return;
   size_t m = WideLength(text) + 1;
   // The conversion functions take int lengths: a text beyond them cannot be converted.
-  if (m > static_cast<size_t>(INT_MAX) / 4) throw ConversionFailure(E_OUTOFMEMORY);
+  if (m > static_cast<size_t>(INT_MAX) / 4) throw MemberFailure(kUnconvertible);
   size_t size = 4 * m;
   char* buffer = Reserve(size);
   int written = WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(m), buffer, static_cast<int>(size),
@@ -62,7 +67,7 @@ AnsiTextBuffer<Capacity>::AnsiTextBuffer(const OLECHAR* text) {
                                     nullptr, nullptr);
     }
   }
-  if (written <= 0) throw ConversionFailure(HRESULT_FROM_WIN32(GetLastError()));
+  if (written <= 0) throw MemberFailure(kUnconvertible);
   m_text = buffer;
 }
 
@@ -77,7 +82,7 @@ char* AnsiTextBuffer<Capacity>::Reserve(size_t bytes) {
   }
   if (m_heapSize != bytes) {
     std::unique_ptr<char[]> fresh(new (std::nothrow) char[bytes]());
-    if (!fresh) throw ConversionFailure(E_OUTOFMEMORY);
+    if (!fresh) throw MemberFailure(kUnconvertible);
     m_heap = std::move(fresh);
     m_heapSize = bytes;
   }

@@ -12,24 +12,17 @@
 std::optional<std::u16string> AnsiToWide(const char* text);
 std::optional<std::string> WideToAnsi(const OLECHAR* text);
 
+// The text of a BSTR argument; a null BSTR is the empty text.
+std::u16string BstrText(BSTR text);
+
 // A new BSTR with the text, or a null BSTR for the null result.
 BSTR AllocBstr(const std::optional<std::u16string>& text) noexcept;
 
 // Length of a NUL-terminated wide text.
 size_t WideLength(const OLECHAR* text) noexcept;
 
-// Raised by AnsiTextBuffer when the conversion fails; carries the status.
-class ConversionFailure {
- public:
-  explicit ConversionFailure(HRESULT status) noexcept : m_status(status) {}
-  HRESULT Status() const noexcept { return m_status; }
-
- private:
-  HRESULT m_status;
-};
-
 // Holds the 8-bit form of a wide text until destroyed: in an inline buffer of `Capacity`
-// bytes when four bytes per character fit, else on the heap. Raises ConversionFailure.
+// bytes when four bytes per character fit, else on the heap. Raises MemberFailure when the text cannot be converted.
 template <size_t Capacity>
 class AnsiTextBuffer {
  public:

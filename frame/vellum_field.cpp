@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "common/error_report.h"
-#include "common/file_names.h"
-#include "common/library_text.h"
+#include "io/file_names.h"
+#include "id3/library_text.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
-#include "frame/whole_file_reader.h"
-#include "tag/file_writer.h"
+#include "io/whole_file_reader.h"
+#include "io/file_writer.h"
 
 namespace {
 // Files larger than this are not taken into a field.
@@ -43,9 +43,6 @@ HRESULT ReportDataFileFailure(const WriteResult& result) {
   return ReportError(*kFieldReport.clsid, text.c_str(), *kFieldReport.iid, HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
 }
 
-// Raised when the library did not store text it was given.
-struct TextNotStored {};
-
 bool IsWide(ID3_TextEnc encoding) { return encoding == ID3TE_UTF16 || encoding == ID3TE_UTF16BE; }
 
 // Item `number` of a text field as wide text; null when 8-bit text has no wide form.
@@ -59,11 +56,13 @@ std::optional<std::u16string> ReadTextItem(const ID3_Field& field, long number) 
 // library never converts between the two itself.
 void WriteText(ID3_Field& field, const OLECHAR* text) {
   if (field.GetEncoding() == ID3TE_UTF16) {
-    if (!WriteUnicodeField(field, std::u16string(text, WideLength(text)))) throw TextNotStored();
+    if (!WriteUnicodeField(field, std::u16string(text, WideLength(text))))
+      throw MemberFailure("the tag library did not store the text");
     return;
   }
   AnsiTextBuffer<1024> ansi(text);
-  if (field.Set(ansi.Text()) == 0 && ansi.Text()[0] != '\0') throw TextNotStored();
+  if (field.Set(ansi.Text()) == 0 && ansi.Text()[0] != '\0')
+    throw MemberFailure("the tag library did not store the text");
 }
 
 // The array of a VARIANT that is exactly a one-dimensional array of bytes, else null.
@@ -117,7 +116,7 @@ void CVellumField::Attach(IVellumFrame* owner, ID3_Field* field, FrameLifeRef li
 
 ID3_Field& CVellumField::LiveField() const {
   if (m_field == nullptr || !m_life || !m_life->alive || m_life->fieldGeneration != m_generation)
-    throw StaleObject();
+    throw MemberFailure("a field object without a live library field");
   return *m_field;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Quenbrook_h.h"
-#include "frame/frame_life.h"
+#include "id3/frame_life.h"
 
 class CVellumField : public CComObjectRootEx<CComSingleThreadModel>,
                      public CComCoClass<CVellumField, &CLSID_VellumField>,
@@ -36,7 +36,7 @@ class CVellumField : public CComObjectRootEx<CComSingleThreadModel>,
   void Attach(IVellumFrame* owner, ID3_Field* field, FrameLifeRef life, uint64_t generation) noexcept;
 
  private:
-  // The library field, or StaleObject when there is none: host-created, its frame deleted,
+  // The library field, or a MemberFailure when there is none: host-created, its frame deleted,
   // or the frame's fields rebuilt since this object was made.
   ID3_Field& LiveField() const;
 

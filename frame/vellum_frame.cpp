@@ -4,7 +4,7 @@
 
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
-#include "frame/frame_definitions.h"
+#include "id3/frame_definitions.h"
 #include "frame/vellum_field.h"
 
 IVellumFrame* CreateFrameObject(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life) {
@@ -21,7 +21,8 @@ void CVellumFrame::Attach(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life
 }
 
 ID3_Frame& CVellumFrame::LiveFrame() const {
-  if (m_frame == nullptr || !m_life || !m_life->alive) throw StaleObject();
+  if (m_frame == nullptr || !m_life || !m_life->alive)
+    throw MemberFailure("a frame object without a live library frame");
   return *m_frame;
 }
 

@@ -4,7 +4,7 @@
 #include <id3/tag.h>
 
 #include "Quenbrook_h.h"
-#include "frame/frame_life.h"
+#include "id3/frame_life.h"
 
 class CVellumFrame : public CComObjectRootEx<CComSingleThreadModel>,
                      public CComCoClass<CVellumFrame, &CLSID_VellumFrame>,
@@ -31,7 +31,7 @@ class CVellumFrame : public CComObjectRootEx<CComSingleThreadModel>,
   void Attach(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life) noexcept;
 
  private:
-  // The library frame, or StaleObject when there is none (host-created or deleted).
+  // The library frame, or a MemberFailure when there is none (host-created or deleted).
   ID3_Frame& LiveFrame() const;
 
   ID3_Frame* m_frame = nullptr;

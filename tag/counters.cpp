@@ -10,24 +10,22 @@
 #include <optional>
 
 #include "common/member_guard.h"
-#include "tag/field_characters.h"
-#include "tag/value_search.h"
+#include "common/text_conversion.h"
+#include "id3/field_characters.h"
+#include "id3/value_search.h"
 #include "tag/vellum_tag.h"
 
 namespace {
 
-// Raised when a POPM lacks one of its own fields, which the library always gives it.
-struct MissingField {};
-
 ID3_Field& RequiredField(ID3_Frame& frame, ID3_FieldID id) {
   ID3_Field* field = FieldOf(frame, id);
-  if (field == nullptr) throw MissingField();
+  if (field == nullptr) throw MemberFailure("a popularimeter frame without one of its fields");
   return *field;
 }
 }  // namespace
 
 ID3_Frame* CVellumTag::FindPopularimeter(const std::string& address) {
-  return m_search.Next(*m_tag, [&](ID3_Frame& frame) {
+  return m_document.Next([&](ID3_Frame& frame) {
     return frame.GetID() == ID3FID_POPULARIMETER && HoldsBytes(frame, ID3FN_EMAIL, address);
   });
 }
@@ -38,7 +36,7 @@ ID3_Frame& CVellumTag::PopularimeterFor(const std::string& address) {
   RequiredField(*created, ID3FN_EMAIL).Set(address.c_str());
   RequiredField(*created, ID3FN_RATING).Set(0u);
   RequiredField(*created, ID3FN_COUNTER).Set(0u);
-  return *AttachFrame(std::move(created));
+  return *m_document.Attach(std::move(created));
 }
 
 // The counter as its 32-bit pattern: counts above 2^31 - 1 read as negative numbers.

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "common/member_guard.h"
-#include "tag/field_characters.h"
-#include "tag/value_search.h"
+#include "id3/field_characters.h"
+#include "id3/value_search.h"
 #include "tag/vellum_tag.h"
 
 namespace {
@@ -94,7 +94,7 @@ HRESULT CVellumTag::GetStoredNumber(const char* description, double fallback, do
   if (pVal == nullptr) return E_POINTER;
   *pVal = fallback;
   return GuardedMember(kTagReport, [&] {
-    ID3_Frame* frame = m_search.Next(*m_tag, [&](ID3_Frame& f) { return IsUserTextWith(f, description); });
+    ID3_Frame* frame = m_document.Next([&](ID3_Frame& f) { return IsUserTextWith(f, description); });
     if (frame == nullptr) return S_OK;
     *pVal = 0;
     if (ID3_Field* text = FieldOf(*frame, ID3FN_TEXT))
@@ -108,7 +108,7 @@ HRESULT CVellumTag::PutStoredNumber(const char* description, double value) {
   return GuardedMember(kTagReport, [&] {
     std::optional<std::string> text = NumberText(value);
     if (!text) return E_INVALIDARG;
-    ID3_Frame* frame = m_search.Next(*m_tag, [&](ID3_Frame& f) { return IsUserTextWith(f, description); });
+    ID3_Frame* frame = m_document.Next([&](ID3_Frame& f) { return IsUserTextWith(f, description); });
     std::unique_ptr<ID3_Frame> created;
     if (frame == nullptr) {
       created = std::make_unique<ID3_Frame>(ID3FID_USERTEXT);
@@ -121,7 +121,7 @@ HRESULT CVellumTag::PutStoredNumber(const char* description, double value) {
     SetFrameEncoding(*frame, ID3TE_ISO8859_1);
     if (created) descriptionField->Set(description);
     if (textField->Set(text->c_str()) == 0) return ReportFailure(kTagReport);
-    if (created) AttachFrame(std::move(created));
+    if (created) m_document.Attach(std::move(created));
     return S_OK;
   });
 }

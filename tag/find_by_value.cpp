@@ -1,11 +1,12 @@
 // Searches for a frame by the value of one of its fields, creating it on request.
 #include <memory>
 
-#include "common/library_text.h"
+#include "id3/library_text.h"
 #include "common/member_guard.h"
-#include "frame/frame_definitions.h"
-#include "tag/field_characters.h"
-#include "tag/value_search.h"
+#include "common/text_conversion.h"
+#include "id3/frame_definitions.h"
+#include "id3/field_characters.h"
+#include "id3/value_search.h"
 #include "tag/vellum_tag.h"
 
 namespace {
@@ -43,7 +44,7 @@ HRESULT StoreNumber(ID3_Frame& frame, long fieldType, uint32_t value) {
 
 HRESULT CVellumTag::FindByValue(eID3FrameTypes frameId, const FrameSearch::Match& matches, const FieldStore& store,
                                 VARIANT_BOOL create, IVellumFrame** pVal) {
-  ID3_Frame* frame = m_search.Next(*m_tag, [&](ID3_Frame& candidate) {
+  ID3_Frame* frame = m_document.Next([&](ID3_Frame& candidate) {
     return static_cast<long>(candidate.GetID()) == static_cast<long>(frameId) && matches(candidate);
   });
   // The library cannot construct a frame it has no definition for: nothing is attached.
@@ -52,7 +53,7 @@ HRESULT CVellumTag::FindByValue(eID3FrameTypes frameId, const FrameSearch::Match
     HRESULT stored = store(*created);
     if (stored == E_INVALIDARG) return E_INVALIDARG;
     if (FAILED(stored)) return ReportFailure(kTagReport);
-    frame = AttachFrame(std::move(created));
+    frame = m_document.Attach(std::move(created));
   }
   if (frame != nullptr) {
     *pVal = MakeFrameObject(frame);

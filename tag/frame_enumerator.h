@@ -6,6 +6,7 @@
 
 #include "Quenbrook_h.h"
 
+// `CEnumFields` is the documented name; despite it, the enumerator hands out frames.
 class CEnumFields : public CComObjectRootEx<CComSingleThreadModel>, public IEnumVARIANT {
  public:
   BEGIN_COM_MAP(CEnumFields)

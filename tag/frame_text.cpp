@@ -1,12 +1,10 @@
 #include "tag/frame_text.h"
 
-#include <stdexcept>
-
-#include "common/library_text.h"
+#include "id3/library_text.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
-#include "tag/frame_order.h"
-#include "tag/frame_walk.h"
+#include "id3/frame_order.h"
+#include "id3/frame_walk.h"
 #include "tag/vellum_tag.h"
 
 namespace {
@@ -16,13 +14,9 @@ constexpr char16_t kByteOrderMark = 0xFEFF;
 constexpr int kLastEightBitEncoding = 4;
 constexpr char kDefaultLanguage[] = "eng";
 
-struct LibraryRefusedText : std::runtime_error {
-  LibraryRefusedText() : std::runtime_error("the tag library did not store the text") {}
-};
-
 ID3_Field& FieldOf(ID3_Frame& frame, ID3_FieldID id) {
   ID3_Field* field = frame.GetField(id);
-  if (field == nullptr) throw std::logic_error("text frame without the expected field");
+  if (field == nullptr) throw MemberFailure("a text frame without the expected field");
   return *field;
 }
 }  // namespace
@@ -57,9 +51,11 @@ std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const std::u16str
     FieldOf(*frame, ID3FN_LANGUAGE).Set(LanguageOf(replaced).c_str());
     // The description follows the frame's encoding when the tag is rendered: made UTF-16
     // (still empty), the library has nothing to convert.
-    if (!WriteUnicodeField(FieldOf(*frame, ID3FN_DESCRIPTION), std::u16string())) throw LibraryRefusedText();
+    if (!WriteUnicodeField(FieldOf(*frame, ID3FN_DESCRIPTION), std::u16string()))
+      throw MemberFailure("the tag library did not store the text");
   }
-  if (!WriteUnicodeField(FieldOf(*frame, ID3FN_TEXT), text)) throw LibraryRefusedText();
+  if (!WriteUnicodeField(FieldOf(*frame, ID3FN_TEXT), text))
+    throw MemberFailure("the tag library did not store the text");
   return frame;
 }
 
@@ -77,7 +73,7 @@ FrameSearch::Match CVellumTag::TextFrames(ID3_FrameID frameId) {
   // Comments with a description (iTunNORM, iTunSMPB, a described note) are passed over
   // while the tag has a plain one.
   bool plain = false;
-  LibraryIterator frames = IterateFrames(*m_tag);
+  LibraryIterator frames = IterateFrames(m_document.Tag());
   while (ID3_Frame* frame = frames->GetNext())
     if (frame->GetID() == ID3FID_COMMENT && HasEmptyDescription(*frame)) plain = true;
   return [plain](ID3_Frame& frame) {
@@ -88,7 +84,7 @@ FrameSearch::Match CVellumTag::TextFrames(ID3_FrameID frameId) {
 HRESULT CVellumTag::GetFrameText(ID3_FrameID frameId, std::optional<std::u16string>& text) {
   text.reset();
   return GuardedMember(kTagReport, [&] {
-    if (ID3_Frame* frame = m_search.Next(*m_tag, TextFrames(frameId))) text = FrameText(*frame);
+    if (ID3_Frame* frame = m_document.Next(TextFrames(frameId))) text = FrameText(*frame);
     return S_OK;
   });
 }
@@ -129,19 +125,7 @@ HRESULT CVellumTag::SetFrameText(ID3_FrameID frameId, const OLECHAR* text) {
 }
 
 HRESULT CVellumTag::ReplaceFrame(ID3_FrameID frameId, const FrameBuild& build, bool putMark) {
-  ID3_Frame* old = m_search.Next(*m_tag, TextFrames(frameId));
-  std::unique_ptr<ID3_Frame> replacement = build(old);
-  ID3_Frame* added = replacement.get();
-  if (old != nullptr) {
-    m_frameLives.Forget(old);
-    m_putMarks.erase(old);
-    PutInPlaceOf(*m_tag, *old, replacement.release());
-    m_frameIndex.Replaced(old, added);
-    delete old;
-    m_search.Reset();
-  } else {
-    AttachFrame(std::move(replacement));
-  }
-  if (putMark) m_putMarks.insert(added);
+  ID3_Frame* old = m_document.Next(TextFrames(frameId));
+  m_document.Replace(old, build(old), putMark);
   return m_deferSaves ? S_OK : WriteLinkedTag();
 }

@@ -1,11 +1,8 @@
 #include <atlbase.h>
-#include <sys/stat.h>
 
-#include "common/file_names.h"
+#include "io/file_names.h"
 #include "common/member_guard.h"
-#include "tag/consistent_read.h"
-#include "tag/file_writer.h"
-#include "tag/id3v1_record.h"
+#include "id3/id3v1_record.h"
 #include "tag/vellum_tag.h"
 
 namespace {
@@ -38,26 +35,13 @@ STDMETHODIMP CVellumTag::SaveV1Tag() {
     values.album = album;
     values.year = year;
     values.comment = comment;
-    Id3v1Record record = BuildId3v1Record(values);
+    std::optional<Id3v1Record> record = BuildId3v1Record(values);
+    if (!record) return ReportFailure(kTagReport);
 
     if (!m_linked) return S_OK;
     std::optional<std::string> path = NativeFileNameFromAnsi(m_linkedFileName.c_str());
-    std::optional<FileIdentity> identity = path ? IdentifyFile(*path) : std::nullopt;
     if (!m_linkedNameExact || !path)
       return ReportWriteFailure("its name cannot be written exactly in the ANSI code page");
-    if (!identity || !m_file || !(*identity == FileIdentity{m_file->device, m_file->inode}))
-      return ReportWriteFailure("the file its name names is not the file that was linked");
-
-    // Read as every reader of the server reads, after an interrupted save is rolled back.
-    std::optional<tagreader::TrailingTags> trailing;
-    {
-      struct stat info;
-      if (std::optional<UniqueFd> fd = OpenForConsistentRead(*path, info))
-        trailing = tagreader::locateTrailingTagsInFile(fd->Get());
-    }
-    if (!trailing) return ReportWriteFailure("it could not be read");
-    uint64_t keep = trailing->hasId3v1 ? trailing->id3v1Offset : trailing->audioEnd;
-    // HasV1Tag and StripV1Tag know of the record from now on.
-    return WriteFileTail(*path, keep, record.data(), record.size());
+    return AnswerWrite(m_document.WriteV1Record(*path, *record));
   });
 }

@@ -1,150 +1,34 @@
-#include <algorithm>
-
 #include "common/error_report.h"
 #include "common/member_guard.h"
-#include "tag/file_writer.h"
-#include "tag/library_io.h"
-#include "tag/tag_state.h"
 #include "tag/vellum_tag.h"
 
-// The tag library never writes the file: the server writes it itself, in place when the
-// new ID3v2 tag fits the old one and its padding, otherwise into a new file beside it that
-// replaces the old one only when complete. The audio between the tags is never moved in
-// place, and every failure is reported.
+// The saves and strips are the document's (id3/tag_document.h); the members answer what
+// they came to, every failure with the one write-failure status and a record saying why.
 
 namespace {
-// Tags that grow past their room get padding up to a multiple of this, so the next
-// changes fit in place.
-constexpr size_t kPaddingGranule = 2048;
-
 // The one status every failed write of the linked file answers.
 const HRESULT kWriteFailure = HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
-
-std::string WriteFailureText(const WriteResult& result) {
-  switch (result.status) {
-    case WriteStatus::FileChanged:
-      return "it was deleted or replaced after it was linked";
-    case WriteStatus::NotWritable:
-      return "it is read-only";
-    case WriteStatus::InUse:
-      return "another program has it locked";
-    case WriteStatus::TagsChanged:
-      return "it was changed by another program since it was linked";
-    case WriteStatus::NoSpace:
-      return "the disk is full";
-    case WriteStatus::TooLarge:
-      return "it would exceed the file size limit";
-    default:
-      return "of an input/output error";
-  }
-}
-
-uint64_t V2Extent(const LinkedFile& file) { return file.v2.present ? std::min(file.v2.tagEnd, file.size) : 0; }
-
-// Reads the record of the file back from the file as written, while the writer holds its
-// lock; `done` tells whether it could.
-WrittenFileReader RefreshFrom(LinkedFile& file, bool& done) {
-  done = false;
-  return [&file, &done](int fd) { done = RefreshLinkedFile(file, fd); };
-}
 }  // namespace
-
-HRESULT CVellumTag::ReportWriteFailure(const WriteResult& result) { return ReportWriteFailure(WriteFailureText(result)); }
 
 HRESULT CVellumTag::ReportWriteFailure(const std::string& why) {
   std::string text = "The linked file could not be written: " + why;
   return ReportError(CLSID_VellumTag, text.c_str(), IID_IVellumTag, kWriteFailure);
 }
 
-HRESULT CVellumTag::ReportUnsafeRewrite(const std::string& why) {
-  return ReportWriteFailure("its ID3v2 tag cannot be rewritten safely (" + why + ")");
-}
+HRESULT CVellumTag::AnswerWrite(const WriteFailure& failure) { return failure ? ReportWriteFailure(*failure) : S_OK; }
 
-HRESULT CVellumTag::CheckWritableFile() {
-  if (!m_linked) return S_FALSE;
-  if (!m_file) return ReportWriteFailure("it could not be read when it was linked");
-  if (!m_file->unsafeToRewrite.empty()) return ReportUnsafeRewrite(m_file->unsafeToRewrite);
-  return S_OK;
-}
-
-HRESULT CVellumTag::WriteLinkedTag() {
-  TagStateDigest digest = TagStateDigest::OfTag(*m_tag, m_padding, m_unsync);
-  if (m_file && digest == m_file->saved) return S_OK;
-  HRESULT hr = CheckWritableFile();
-  if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
-  FileFrames rendered = RenderForFile();
-  if (!rendered.unwritable.empty()) return ReportUnsafeRewrite(rendered.unwritable);
-  TagState state{std::move(rendered.bytes), m_padding, m_unsync};
-
-  uint64_t oldExtent = V2Extent(*m_file);
-  std::vector<uint8_t> tag;
-  if (!state.frames.empty()) {
-    tag = BuildTag(state.frames, state.unsync, state.padding ? static_cast<size_t>(oldExtent) : 0);
-    if (state.padding && tag.size() > oldExtent)
-      tag = BuildTag(state.frames, state.unsync, (tag.size() + kPaddingGranule - 1) / kPaddingGranule * kPaddingGranule);
-    // What no reader would read back as these frames is never written.
-    if (!ReadsBackFrameForFrame(tag, rendered.frames))
-      return ReportUnsafeRewrite("the new tag would not read back frame for frame");
-  }
-  bool readBack;
-  WriteResult result = ReplaceRegion(m_file->path, Expected(*m_file), 0, oldExtent, tag.data(), tag.size(),
-                                     WriteMode::AllowInPlace, RefreshFrom(*m_file, readBack));
-  if (!result.Succeeded()) return ReportWriteFailure(result);
-  if (!readBack) return ReportWriteFailure("it could not be read back");
-  m_kinds = m_file->kinds;
-  m_file->saved = digest;
-  return S_OK;
-}
+HRESULT CVellumTag::WriteLinkedTag() { return AnswerWrite(m_document.SaveV2(m_linked)); }
 
 STDMETHODIMP CVellumTag::SaveV2Tag() {
   return GuardedMember(kTagReport, [&] { return WriteLinkedTag(); });
 }
 
 STDMETHODIMP CVellumTag::StripV2Tag() {
-  return GuardedMember(kTagReport, [&] {
-    HRESULT hr = CheckWritableFile();
-    if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
-    if (!m_file->v2.present) return S_OK;
-    bool readBack;
-    WriteResult result =
-        RemoveRegion(m_file->path, Expected(*m_file), 0, V2Extent(*m_file), RefreshFrom(*m_file, readBack));
-    if (!result.Succeeded()) return ReportWriteFailure(result);
-    if (!readBack) return ReportWriteFailure("it could not be read back");
-    // The frames stay in memory; the file now holds none of them.
-    m_kinds = m_file->kinds;
-    m_file->saved = TagStateDigest::NoFrames(m_padding, m_unsync);
-    return S_OK;
-  });
+  return GuardedMember(kTagReport, [&] { return AnswerWrite(m_document.StripV2(m_linked)); });
 }
 
-// The tags at the end of the file go as one group: a Lyrics3 tag with the ID3v1 record.
 STDMETHODIMP CVellumTag::StripV1Tag() {
-  return GuardedMember(kTagReport, [&] {
-    if (!m_linked) return S_OK;
-    if (!m_file) return ReportWriteFailure("it could not be read when it was linked");
-    const tagreader::TrailingTags& trailing = m_file->trailing;
-    if (!trailing.hasId3v1 && !trailing.hasLyrics3) return S_OK;
-    HRESULT hr = WriteFileTail(m_file->path, trailing.audioEnd, nullptr, 0);
-    if (FAILED(hr)) return hr;
-    m_file->kinds.lyrics = false;
-    m_kinds = m_file->kinds;
-    return S_OK;
-  });
-}
-
-// Writes the tags at the end of the file and reads the record of the file back under the
-// writer's lock, so HasV1Tag and StripV1Tag know what is there now. The ID3v2 kind stays as
-// the library found it (a tag it cannot read may count as none).
-HRESULT CVellumTag::WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes,
-                                  size_t length) {
-  bool hadV2 = m_file->kinds.v2;
-  bool readBack;
-  WriteResult result = WriteTail(path, Expected(*m_file), keepLength, bytes, length, RefreshFrom(*m_file, readBack));
-  if (!result.Succeeded()) return ReportWriteFailure(result);
-  if (!readBack) return ReportWriteFailure("it could not be read back");
-  m_file->kinds.v2 = hadV2;
-  m_kinds = m_file->kinds;
-  return S_OK;
+  return GuardedMember(kTagReport, [&] { return AnswerWrite(m_document.StripTail(m_linked)); });
 }
 
 STDMETHODIMP CVellumTag::get_DeferSaves(VARIANT_BOOL* pVal) {

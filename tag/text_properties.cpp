@@ -32,7 +32,7 @@ STDMETHODIMP CVellumTag::get_Artist(BSTR* pVal) {
 STDMETHODIMP CVellumTag::put_Artist(BSTR newVal) {
   return GuardedMember(kTagReport, [&] {
     ID3_FrameID chosen = ID3FID_LEADARTIST;
-    auto present = [this](ID3_FrameID id) { return m_search.NextWithId(*m_tag, id) != nullptr; };
+    auto present = [this](ID3_FrameID id) { return m_document.NextWithId(id) != nullptr; };
     if (present(ID3FID_LEADARTIST))
       chosen = ID3FID_LEADARTIST;
     else if (present(ID3FID_BAND))

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "common/library_text.h"
+#include "id3/library_text.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
 #include "tag/frame_text.h"
-#include "tag/genre_names.h"
+#include "id3/genre_names.h"
 #include "tag/vellum_tag.h"
 
 namespace {
@@ -66,7 +66,7 @@ STDMETHODIMP CVellumTag::put_Track(LONG newVal) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(newVal));
     std::optional<std::u16string> number = AnsiToWide(digits);
-    if (!number) throw ConversionFailure(E_UNEXPECTED);
+    if (!number) throw MemberFailure("a track number that cannot be converted");
     return ReplaceFrame(
         ID3FID_TRACKNUM,
         [&](const ID3_Frame* old) {
@@ -103,7 +103,7 @@ STDMETHODIMP CVellumTag::put_Genre(LONG newVal) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "(%lu)", static_cast<unsigned long>(newVal));
     std::optional<std::u16string> text = AnsiToWide(digits);
-    if (!text) throw ConversionFailure(E_UNEXPECTED);
+    if (!text) throw MemberFailure("a genre that cannot be converted");
     return SetFrameText(ID3FID_CONTENTTYPE, text->c_str());
   });
 }

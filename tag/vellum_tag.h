@@ -1,4 +1,5 @@
-// The tag object: owns one library tag, links it to a file and hands out its frames.
+// The tag object: the automation members over one ID3 document (id3/tag_document.h),
+// which owns the library tag; links it to a file and hands out its frames.
 #pragma once
 #include <atlcom.h>
 #include <id3/tag.h>
@@ -8,14 +9,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_set>
 
 #include "Quenbrook_h.h"
-#include "tag/file_frames.h"
-#include "tag/frame_index.h"
-#include "tag/frame_lives.h"
-#include "tag/frame_search.h"
-#include "tag/linked_file.h"
+#include "id3/tag_document.h"
 
 class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
                    public CComCoClass<CVellumTag, &CLSID_VellumTag>,
@@ -91,26 +87,14 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // Writes the ID3v2 tag into the linked file, as every text property put does at once;
   // S_OK without a linked file. A failure has made its record already.
   HRESULT WriteLinkedTag();
-  // The frames as a save writes them (tag/file_frames.h).
-  FileFrames RenderForFile();
+  // S_OK, or the write-failure report saying why.
+  HRESULT AnswerWrite(const WriteFailure& failure);
   // The failure of a write of the linked file: the tag's record saying why, and the
   // write-failure status.
   HRESULT ReportWriteFailure(const std::string& why);
-  HRESULT ReportWriteFailure(const struct WriteResult& result);
-  HRESULT ReportUnsafeRewrite(const std::string& why);
-  // Checks that the linked file can be written; S_FALSE when there is nothing to write to
-  // (never linked), a reported failure when it cannot be.
-  HRESULT CheckWritableFile();
-  // Cuts the linked file to `keepLength` bytes, appends `bytes` (the tags at its end) and
-  // reads the record of the file back.
-  HRESULT WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length);
 
   // A new frame object over a frame of this tag.
   IVellumFrame* MakeFrameObject(ID3_Frame* frame);
-  // Appends a frame to the library tag, which owns it from then on.
-  ID3_Frame* AttachFrame(std::unique_ptr<ID3_Frame> frame);
-  // Unlinks a frame from the library tag and deletes it; its objects become stale.
-  void DeleteFrame(ID3_Frame* frame);
   HRESULT AnswerTagKind(bool TagKinds::*kind, VARIANT_BOOL* pVal);
 
   // The shared reader and writer of one frame's text (tag/frame_text.cpp).
@@ -161,22 +145,9 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   bool m_linkedNameExact = false;
   // Whether Link was given a name: saves then write the file or report why they could not.
   bool m_linked = false;
-  std::unique_ptr<ID3_Tag> m_tag;
-  // The linked file as the server last read or wrote it; none before a Link that could
-  // read its file, and none after a Link that could not (saves then report it).
-  std::optional<LinkedFile> m_file;
-  // The kinds of tag recorded for the linked file: a Link that cannot read its file keeps
-  // those recorded before.
-  TagKinds m_kinds;
-  FrameLives m_frameLives;
-  FrameIndex m_frameIndex;
-  FrameSearch m_search;
-  // The frames a text property put made: their text begins with a U+FEFF that the session
-  // reads but the file does not get (the encoding's byte-order mark stands for it).
-  std::unordered_set<const ID3_Frame*> m_putMarks;
-  // The settings of the ID3v2 tag that a save writes (the library keeps no readable copy).
-  bool m_padding = true;
-  bool m_unsync = false;
+  // The library tag, the linked file's record (saves report its absence) and the rest of
+  // the document.
+  TagDocument m_document;
   // While set, the text, track and genre puts change the tag in memory only and the host
   // saves once with SaveV2Tag. A setting of the host's: Clear and Link keep it.
   bool m_deferSaves = false;

@@ -10,6 +10,8 @@ struct FrameIdName {
 };
 // As the tag library names its frames in ID3v2.3 tags; frame IDs it has no frame for are
 // left out.
+// A table laid out by hand.
+// clang-format off
 constexpr FrameIdName kFrameIds[] = {
     {ID3_AUDIOCRYPTO, "AENC"}, {ID3_PICTURE, "APIC"}, {ID3_COMMENT, "COMM"}, {ID3_COMMERCIAL, "COMR"},
     {ID3_CRYPTOREG, "ENCR"}, {ID3_EQUALIZATION, "EQUA"}, {ID3_EVENTTIMING, "ETCO"}, {ID3_GENERALOBJECT, "GEOB"},
@@ -32,6 +34,7 @@ constexpr FrameIdName kFrameIds[] = {
     {ID3_WWWAUDIOSOURCE, "WOAS"}, {ID3_WWWRADIOPAGE, "WORS"}, {ID3_WWWPAYMENT, "WPAY"},
     {ID3_WWWPUBLISHER, "WPUB"}, {ID3_WWWUSER, "WXXX"},
 };
+// clang-format on
 }  // namespace
 
 const char* FourCharacterId(eID3FrameTypes frameId) {

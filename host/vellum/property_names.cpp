@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "tag/genre_names.h"
+#include "id3/genre_names.h"
 
 namespace {
 std::string TrimmedRight(std::string_view text) {

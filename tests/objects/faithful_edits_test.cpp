@@ -12,9 +12,9 @@
 #include "objects/object_support.h"
 #include "objects/property_support.h"
 #include "support/temp_dir.h"
-#include "tag/file_frames.h"
-#include "tag/library_io.h"
-#include "tag/tag_reader.h"
+#include "id3/file_frames.h"
+#include "id3/library_io.h"
+#include "id3/tag_reader.h"
 
 using mp3gen::commentFrame;
 using mp3gen::Encoding;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "common/unique_fd.h"
+#include "io/unique_fd.h"
 #include "mp3gen.h"
 #include "support/temp_dir.h"
-#include "tag/file_image.h"
-#include "tag/library_io.h"
+#include "id3/file_image.h"
+#include "id3/library_io.h"
 
 namespace {
 // Reads as the library's loops do: until the reader says it is at its end.

@@ -8,7 +8,7 @@
 #include "objects/object_support.h"
 #include "objects/property_support.h"
 #include "support/temp_dir.h"
-#include "tag/genre_names.h"
+#include "id3/genre_names.h"
 
 using mp3gen::Encoding;
 using mp3gen::textFrame;

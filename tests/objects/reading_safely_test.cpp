@@ -4,7 +4,7 @@
 #include <functional>
 #include <iterator>
 
-#include "common/library_text.h"
+#include "id3/library_text.h"
 #include "objects/field_support.h"
 #include "objects/fixtures.h"
 #include "objects/mutagen_view.h"

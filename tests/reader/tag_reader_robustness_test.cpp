@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mp3gen.h"
-#include "tag/tag_reader.h"
+#include "id3/tag_reader.h"
 
 using namespace mp3gen;
 

@@ -1,6 +1,6 @@
 // The tag reader over small hand-built tags: the sound layouts of each version and each
 // irregularity it reports.
-#include "tag/tag_reader.h"
+#include "id3/tag_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "mp3gen.h"
-#include "tag/tag_reader.h"
+#include "id3/tag_reader.h"
 #include "support/temp_dir.h"
 
 using namespace mp3gen;

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "support/temp_dir.h"
-#include "tag/consistent_read.h"
-#include "tag/write_journal.h"
+#include "io/consistent_read.h"
+#include "io/write_journal.h"
 #include "writer/writer_fixtures.h"
 
 namespace {

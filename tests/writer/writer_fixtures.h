@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tag/file_writer.h"
+#include "io/file_writer.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -3,23 +3,16 @@
 #include "builtin_libraries.h"
 #include "name_match.h"
 
-#ifdef QUENBROOK_HAVE_STDOLE2_IMAGE
 extern const unsigned char quenbrook_stdole2_tlb[];
 extern const size_t quenbrook_stdole2_tlb_size;
-#endif
 
 namespace quenbrook::typelib {
 
 const GUID kStdOle2Libid = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 const uint8_t* StdOle2Image(size_t* size) {
-#ifdef QUENBROOK_HAVE_STDOLE2_IMAGE
   *size = quenbrook_stdole2_tlb_size;
   return quenbrook_stdole2_tlb;
-#else
-  *size = 0;
-  return nullptr;
-#endif
 }
 
 bool IsStdOle2FileName(LPCOLESTR fileName) { return SameName(u"stdole2.tlb", fileName); }

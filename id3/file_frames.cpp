@@ -1,0 +1,88 @@
+#include "id3/file_frames.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "id3/library_text.h"
+#include "id3/frame_walk.h"
+#include "id3/library_io.h"
+#include "id3/tag_reader.h"
+
+namespace {
+constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr size_t kFrameHeaderSize = 10;
+
+bool IsFrameIdCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The put's text without its leading mark, when the field still holds it as the put stored
+// it: one UTF-16 value (writing it back then changes nothing else about the field).
+std::optional<std::u16string> TextWithoutMark(ID3_Field& text) {
+  if (text.GetEncoding() != ID3TE_UTF16) return std::nullopt;
+  std::u16string held = ReadUnicodeField(text);
+  if (held.empty() || held.front() != kByteOrderMark || held.find(u'\0') != std::u16string::npos)
+    return std::nullopt;
+  return held.substr(1);
+}
+
+// Renders the frame with its text field holding the value without the mark, then puts the
+// mark back: within the session the text reads as the put stored it.
+void RenderWithoutMark(ID3_Frame& frame, VectorWriter& writer) {
+  ID3_Field* text = frame.GetField(ID3FN_TEXT);
+  std::optional<std::u16string> unmarked = text ? TextWithoutMark(*text) : std::nullopt;
+  if (!unmarked) {
+    frame.Render(writer);
+    return;
+  }
+  const std::u16string held = kByteOrderMark + *unmarked;
+  struct RestoreMark {
+    ID3_Field& field;
+    const std::u16string& held;
+    ~RestoreMark() { WriteUnicodeField(field, held); }
+  } restore{*text, held};
+  WriteUnicodeField(*text, *unmarked);
+  frame.Render(writer);
+}
+}  // namespace
+
+FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark) {
+  FileFrames out;
+  VectorWriter writer(out.bytes);
+  LibraryIterator frames = IterateFrames(tag);
+  while (ID3_Frame* frame = frames->GetNext()) {
+    size_t start = out.bytes.size();
+    frame->SetSpec(ID3V2_3_0);
+    if (holdsPutMark(*frame))
+      RenderWithoutMark(*frame, writer);
+    else
+      frame->Render(writer);
+    size_t size = out.bytes.size() - start;
+    if (size == 0) continue;  // the library renders nothing for an empty frame
+    auto first = out.bytes.begin() + static_cast<std::ptrdiff_t>(start);
+    std::string id(first, first + static_cast<std::ptrdiff_t>(std::min<size_t>(4, size)));
+    if (size < kFrameHeaderSize || !std::all_of(id.begin(), id.end(), IsFrameIdCharacter)) {
+      out.unwritable = "a frame that has no ID3v2.3 frame ID";
+      // What the library put there is not always initialised memory: a fixed value, so
+      // that two renders compare equal.
+      std::fill(first, first + static_cast<std::ptrdiff_t>(id.size()), 0);
+      id.assign(id.size(), '\0');
+    }
+    out.frames.push_back({id, start, size});
+  }
+  return out;
+}
+
+bool ReadsBackFrameForFrame(const std::vector<uint8_t>& tag, const std::vector<RenderedFrame>& frames) {
+  using tagreader::Anomaly;
+  tagreader::TagReport report = tagreader::readTag(tag.data(), tag.size());
+  if (!report.present || report.major != 3 || report.frames.size() != frames.size()) return false;
+  for (Anomaly broken : {Anomaly::BadFrameId, Anomaly::FrameRunsPastTag, Anomaly::PaddingNotZero,
+                         Anomaly::TagRunsPastEndOfFile, Anomaly::BadExtendedHeader})
+    if (report.has(broken)) return false;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const tagreader::FrameInfo& read = report.frames[i];
+    if (read.id != frames[i].id || read.tagOffset != frames[i].offset ||
+        read.declaredSize + kFrameHeaderSize != frames[i].size)
+      return false;
+  }
+  return true;
+}

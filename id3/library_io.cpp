@@ -1,0 +1,81 @@
+#include "id3/library_io.h"
+
+#include <algorithm>
+
+#include "id3/frame_walk.h"
+
+namespace {
+// The library counts positions in 32 bits.
+constexpr uint64_t kLargestImage = 0xFFFFFFF0u;
+}  // namespace
+
+std::vector<uint8_t> RenderFrames(ID3_Tag& tag) {
+  std::vector<uint8_t> bytes;
+  VectorWriter writer(bytes);
+  LibraryIterator frames = IterateFrames(tag);
+  while (ID3_Frame* frame = frames->GetNext()) {
+    frame->SetSpec(ID3V2_3_0);
+    frame->Render(writer);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, size_t minimumSize) {
+  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, static_cast<uint8_t>(unsync ? 0x80 : 0), 0, 0, 0, 0};
+  for (size_t i = 0; i < frames.size(); ++i) {
+    tag.push_back(frames[i]);
+    // Unsynchronisation: a zero after every 0xFF that a zero or a byte of 0xE0 and above
+    // follows, and after a final 0xFF.
+    if (unsync && frames[i] == 0xFF && (i + 1 == frames.size() || frames[i + 1] == 0 || frames[i + 1] >= 0xE0))
+      tag.push_back(0);
+  }
+  if (tag.size() < minimumSize) tag.resize(minimumSize, 0);
+  size_t size = tag.size() - 10;
+  for (int i = 0; i < 4; ++i) tag[6 + i] = static_cast<uint8_t>((size >> (7 * (3 - i))) & 0x7F);
+  return tag;
+}
+
+FileImageReader::FileImageReader(FileImage& image, uint64_t workLimit)
+    : m_image(image), m_end(static_cast<pos_type>(std::min(image.Size(), kLargestImage))), m_workLeft(workLimit) {}
+
+bool FileImageReader::Spend(uint64_t units) {
+  if (m_stopped) return false;
+  if (units > m_workLeft) {
+    Stop();
+    return false;
+  }
+  m_workLeft -= units;
+  return true;
+}
+
+void FileImageReader::Stop() {
+  m_stopped = true;
+  m_cur = m_end;
+}
+
+ID3_Reader::pos_type FileImageReader::setCur(pos_type pos) {
+  if (Spend(1)) m_cur = std::min(pos, m_end);
+  return m_cur;
+}
+
+ID3_Reader::int_type FileImageReader::peekChar() {
+  char_type byte;
+  if (!Spend(1) || Copy(&byte, 1) != 1) return END_OF_READER;
+  return byte;
+}
+
+ID3_Reader::size_type FileImageReader::readChars(char_type buf[], size_type len) {
+  if (!Spend(1)) return 0;
+  size_type copied = Copy(buf, len);
+  if (m_stopped) return copied;  // what the file still held; the image ends here
+  if (!Spend(copied)) return 0;
+  m_cur += copied;
+  return copied;
+}
+
+ID3_Reader::size_type FileImageReader::Copy(char_type* out, size_type len) {
+  size_type wanted = std::min<size_type>(len, m_end - m_cur);
+  size_type copied = static_cast<size_type>(m_image.Read(m_cur, out, wanted));
+  if (copied < wanted) Stop();  // the file no longer holds what the image should
+  return copied;
+}

@@ -1,0 +1,200 @@
+#include "id3/linked_file.h"
+
+#include <map>
+
+#include "io/unique_fd.h"
+#include "io/consistent_read.h"
+#include "io/file_identity.h"
+#include "io/positional_io.h"
+#include "id3/file_frames.h"
+#include "id3/frame_walk.h"
+#include "id3/library_frame_extent.h"
+#include "id3/library_io.h"
+#include "id3/tag_repair.h"
+#include "id3/version22_names.h"
+
+namespace {
+using tagreader::Anomaly;
+constexpr uint64_t kTagHeaderSize = 10;
+
+// Why the library would lose data when it renders this tag again, or empty.
+std::string UnsafeToRewrite(const tagreader::TagReport& report, const RepairedTag& repaired) {
+  if (!report.present) return {};
+  struct Reason {
+    Anomaly anomaly;
+    const char* text;
+  } reasons[] = {
+      {Anomaly::Version24Tag, "an ID3v2.4 tag, which the tag library reads as empty"},
+      {Anomaly::UnknownVersion, "an ID3v2 tag of an unknown version"},
+      {Anomaly::TagRunsPastEndOfFile, "an ID3v2 tag whose size runs past the end of the file"},
+      {Anomaly::FrameRunsPastTag, "a frame whose size runs past its ID3v2 tag"},
+      {Anomaly::BadFrameId, "a frame the tag reader could not read"},
+      {Anomaly::CompressedTag, "a compressed ID3v2.2 tag"},
+      {Anomaly::BadExtendedHeader, "a damaged extended header"},
+      {Anomaly::EncryptedFrame, "an encrypted frame"},
+  };
+  for (const Reason& reason : reasons)
+    if (report.has(reason.anomaly)) return reason.text;
+  if (repaired.framesLeftOut > 0) return "a compressed frame that could not be read";
+  if (repaired.framesTrimmed > 0) return "a frame holding more than the tag library reads";
+  return {};
+}
+
+// The ID3v1 record's frames that the ID3v2 tag has no frame for, as the library would add
+// them, without the library's merge, which damages the ID3v2 frames' text.
+void AddId3v1Frames(ID3_Tag& tag, ID3_Tag& v1, const AttachFrameFn& attach) {
+  auto has = [&tag](std::initializer_list<ID3_FrameID> ids, const char* commentDescription = nullptr) {
+    LibraryIterator frames = IterateFrames(tag);
+    while (ID3_Frame* frame = frames->GetNext()) {
+      for (ID3_FrameID id : ids) {
+        if (frame->GetID() != id) continue;
+        if (commentDescription == nullptr) return true;
+        ID3_Field* description = frame->GetField(ID3FN_DESCRIPTION);
+        const char* text = description ? description->GetRawText() : nullptr;
+        if (text != nullptr && std::string(text) == commentDescription) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<ID3_Frame*> additions;
+  LibraryIterator frames = IterateFrames(v1);
+  while (ID3_Frame* frame = frames->GetNext()) {
+    bool present = false;
+    switch (frame->GetID()) {
+      case ID3FID_LEADARTIST:
+        present = has({ID3FID_LEADARTIST, ID3FID_BAND, ID3FID_CONDUCTOR, ID3FID_COMPOSER});
+        break;
+      case ID3FID_COMMENT:
+        present = has({ID3FID_COMMENT}, "ID3v1 Comment");
+        break;
+      default:
+        present = has({frame->GetID()});
+    }
+    if (!present) additions.push_back(frame);
+  }
+  // Moved over, not copied: the library's frame copy frees memory with the wrong size.
+  for (ID3_Frame* frame : additions) attach(std::unique_ptr<ID3_Frame>(v1.RemoveFrame(frame)));
+}
+
+// Frames that were stored compressed are compressed again when the tag is saved.
+void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& repaired) {
+  if (repaired.compressedFrames.empty()) return;
+  std::map<std::string, size_t> seen;
+  LibraryIterator frames = IterateFrames(tag);
+  size_t index = 0;
+  while (ID3_Frame* frame = frames->GetNext()) {
+    if (index++ < firstNewFrame) continue;
+    const char* id = frame->GetTextID();
+    if (id == nullptr) continue;
+    size_t ordinal = seen[id]++;
+    for (const auto& compressed : repaired.compressedFrames)
+      if (compressed.first == id && compressed.second == ordinal) frame->SetCompression(true);
+  }
+}
+
+std::optional<ContentFingerprint> FingerprintOfTags(int fd, uint64_t size, const tagreader::TagReport& v2,
+                                                    const tagreader::TrailingTags& trailing) {
+  return FingerprintOf(fd, size, v2.present ? std::min(v2.tagEnd, size) : 0, trailing.audioEnd);
+}
+}  // namespace
+
+ExpectedFile Expected(const LinkedFile& file) { return {file.identity, file.content}; }
+
+std::optional<ContentFingerprint> ReadContentFingerprint(int fd) {
+  const std::optional<struct stat> info = StatusOf(fd);
+  if (!info) return std::nullopt;
+  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd);
+  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd);
+  if (!report || !trailing) return std::nullopt;
+  return FingerprintOfTags(fd, static_cast<uint64_t>(info->st_size), *report, *trailing);
+}
+
+std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach) {
+  // Read under a shared lock, after rolling back a save that was interrupted.
+  struct stat info;
+  std::optional<UniqueFd> opened = OpenForConsistentRead(path, info);
+  if (!opened) return std::nullopt;
+  const UniqueFd& fd = *opened;
+
+  LinkedFile file;
+  file.path = path;
+  file.identity = IdentityOf(info);
+  file.size = static_cast<uint64_t>(info.st_size);
+  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd.Get());
+  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd.Get());
+  if (!report || !trailing) return std::nullopt;
+  file.v2 = *report;
+  file.trailing = *trailing;
+  std::optional<ContentFingerprint> content = FingerprintOfTags(fd.Get(), file.size, file.v2, file.trailing);
+  if (!content) return std::nullopt;
+  file.content = *content;
+
+  // The library reads the tag as the server repaired it, and the rest of the file, through
+  // an image: what the server did not change it reads from the file.
+  uint64_t tagLength = report->present ? std::min(report->tagEnd, file.size) : 0;
+  RepairedTag repaired;
+  FileImage image(fd.Get());
+  uint64_t replacedLength = 0;
+  if (NeedsRepair(*report) && tagLength >= kTagHeaderSize) {
+    FileImage body = TagBody(fd.Get(), *report, file.size);
+    repaired = RepairTag(body, *report, LibraryFrameExtent);
+    image = std::move(repaired.image);
+    replacedLength = tagLength;
+  }
+  uint64_t tagWork = kLibraryWorkPerByte * (replacedLength > 0 ? image.Size() : tagLength);
+  file.unsafeToRewrite = UnsafeToRewrite(*report, repaired);
+
+  // The library reads an ID3v2 tag that follows the first one as well, and would parse it
+  // unchecked: its "ID3" is hidden from the library.
+  if (report->present && tagLength + 3 <= file.size) {
+    std::vector<uint8_t> next(3);
+    if (ReadAll(fd.Get(), next.data(), next.size(), tagLength) != 0) return std::nullopt;
+    if (next == std::vector<uint8_t>{'I', 'D', '3'}) {
+      image.AppendFileRange(replacedLength, tagLength - replacedLength);
+      image.AppendZeros(3);
+      replacedLength = tagLength + 3;
+    }
+  }
+  image.AppendFileRange(replacedLength, file.size - std::min(replacedLength, file.size));
+
+  size_t firstNewFrame = tag.NumFrames();
+  FileImageReader reader(image, tagWork + kLibraryTailWork);
+  tag.Link(reader, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
+  if (reader.Stopped() && file.unsafeToRewrite.empty()) file.unsafeToRewrite = "a tag the tag library did not read to its end";
+  RestoreCompression(tag, firstNewFrame, repaired);
+  std::string unnamed = NameVersion22Frames(tag, firstNewFrame);
+  if (file.unsafeToRewrite.empty()) file.unsafeToRewrite = unnamed;
+  file.kinds.v2 = tag.HasTagType(ID3TT_ID3V2);
+  file.kinds.lyrics = tag.HasTagType(ID3TT_LYRICS3);
+
+  if (file.trailing.hasId3v1) {
+    ID3_Tag v1;
+    FileImage whole(fd.Get());
+    whole.AppendFileRange(0, file.size);
+    FileImageReader wholeReader(whole, kLibraryTailWork);
+    v1.Link(wholeReader, static_cast<flags_t>(ID3TT_ID3V1));
+    file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
+    AddId3v1Frames(tag, v1, attach);
+  }
+  return file;
+}
+
+bool RefreshLinkedFile(LinkedFile& file, int fd) {
+  const std::optional<struct stat> status = StatusOf(fd);
+  if (!status || !S_ISREG(status->st_mode)) return false;
+  const struct stat& info = *status;
+  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd);
+  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd);
+  if (!report || !trailing) return false;
+  std::optional<ContentFingerprint> content =
+      FingerprintOfTags(fd, static_cast<uint64_t>(info.st_size), *report, *trailing);
+  if (!content) return false;
+  file.content = *content;
+  file.identity = IdentityOf(info);
+  file.size = static_cast<uint64_t>(info.st_size);
+  file.v2 = *report;
+  file.trailing = *trailing;
+  file.kinds.v2 = report->present;
+  file.kinds.v1 = trailing->hasId3v1;
+  return true;
+}

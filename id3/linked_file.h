@@ -1,0 +1,62 @@
+// The server's record of the file a tag is linked to, and linking itself: the server reads
+// the file, repairs what the tag library cannot read, and hands the library a file image;
+// the library never opens the file.
+#pragma once
+#include <id3/tag.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "io/content_fingerprint.h"
+#include "io/file_identity.h"
+#include "io/file_writer.h"
+#include "id3/tag_reader.h"
+#include "id3/tag_state.h"
+
+// The kinds of tag a file holds.
+struct TagKinds {
+  bool v1 = false, v2 = false, lyrics = false;
+};
+
+struct LinkedFile {
+  std::string path;  // native
+  FileIdentity identity;
+  uint64_t size = 0;
+  tagreader::TagReport v2;           // the ID3v2 tag's layout as last read or written
+  tagreader::TrailingTags trailing;  // the tags at the end of the file
+  TagKinds kinds;
+  // Why the file's ID3v2 tag must not be rewritten (the library could not read all of
+  // it); empty when it may be.
+  std::string unsafeToRewrite;
+  // The tag as last read from or written to the file: the tag has changed when its state
+  // differs.
+  TagStateDigest saved;
+  // The file's tags as the server last read or wrote them, which a save checks the file
+  // still holds.
+  ContentFingerprint content;
+};
+
+// What a write of the linked file expects to find.
+ExpectedFile Expected(const LinkedFile& file);
+
+// The fingerprint of the tags the open file holds, as the server's reader locates them.
+std::optional<ContentFingerprint> ReadContentFingerprint(int fd);
+
+// Attaches a frame to the tag being linked (the tag object's own attach).
+using AttachFrameFn = std::function<void(std::unique_ptr<ID3_Frame>)>;
+
+// Links the library tag to the file at `path`, adding its frames to those the tag holds.
+// The record's saved state is the caller's to set, with the tag's settings.
+// Only regular files are read: anything else (a FIFO would block, a directory reads as a
+// huge file) and a file that cannot be opened link nothing and give nullopt.
+std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach);
+
+// Reads the record of the file again from `fd`, the file as the server wrote it (read
+// while the writer still holds its lock); false when it cannot. Why the ID3v2 tag must not
+// be rewritten stays: the frames the tag holds were read from that tag, whatever the write
+// did to the file.
+bool RefreshLinkedFile(LinkedFile& file, int fd);

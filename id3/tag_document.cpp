@@ -1,0 +1,224 @@
+#include "id3/tag_document.h"
+
+#include <algorithm>
+
+#include "id3/frame_order.h"
+#include "id3/library_io.h"
+#include "io/consistent_read.h"
+#include "io/file_identity.h"
+#include "io/file_writer.h"
+
+TagDocument::TagDocument() : m_tag(std::make_unique<ID3_Tag>()) {}
+
+void TagDocument::Link(const std::string& path) {
+  m_frameIndex.Invalidate();
+  std::optional<LinkedFile> file =
+      LinkFile(*m_tag, path, [this](std::unique_ptr<ID3_Frame> frame) { Attach(std::move(frame)); });
+  m_search.Reset();
+  if (file) {
+    file->saved = State();
+    m_kinds = file->kinds;
+  }
+  m_file = std::move(file);
+}
+
+void TagDocument::Clear() {
+  m_frameLives.ForgetAll();
+  m_putMarks.clear();
+  m_tag->Clear();
+  m_frameIndex.Cleared();
+  m_search.Reset();
+  m_padding = true;
+  m_unsync = false;
+}
+
+// Rendered into the digest frame by frame: the tag is never held twice.
+TagStateDigest TagDocument::State() const { return TagStateDigest::OfTag(*m_tag, m_padding, m_unsync); }
+
+bool TagDocument::HasChanged() const { return State() != (m_file ? m_file->saved : TagStateDigest()); }
+
+ID3_Frame* TagDocument::Attach(std::unique_ptr<ID3_Frame> frame) {
+  m_tag->AttachFrame(frame.get());
+  m_search.Reset();
+  m_frameIndex.Appended(frame.get());
+  return frame.release();
+}
+
+void TagDocument::Delete(ID3_Frame* frame) {
+  m_frameLives.Forget(frame);
+  m_putMarks.erase(frame);
+  m_frameIndex.Removed(frame);
+  delete m_tag->RemoveFrame(frame);
+  m_search.Reset();
+}
+
+void TagDocument::Replace(ID3_Frame* old, std::unique_ptr<ID3_Frame> replacement, bool putMark) {
+  ID3_Frame* added = replacement.get();
+  if (old != nullptr) {
+    m_frameLives.Forget(old);
+    m_putMarks.erase(old);
+    PutInPlaceOf(*m_tag, *old, replacement.release());
+    m_frameIndex.Replaced(old, added);
+    delete old;
+    m_search.Reset();
+  } else {
+    Attach(std::move(replacement));
+  }
+  if (putMark) m_putMarks.insert(added);
+}
+
+FileFrames TagDocument::Render() {
+  return RenderFileFrames(*m_tag, [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; });
+}
+
+void TagDocument::SetPadding(bool padding) {
+  m_padding = padding;
+  m_tag->SetPadding(m_padding);
+}
+
+void TagDocument::SetUnsync(bool unsync) {
+  m_unsync = unsync;
+  m_tag->SetUnsync(m_unsync);
+}
+
+// The tag library never writes the file: the server writes it itself, in place when the
+// new ID3v2 tag fits the old one and its padding, otherwise into a new file beside it that
+// replaces the old one only when complete. The audio between the tags is never moved in
+// place.
+namespace {
+// Tags that grow past their room get padding up to a multiple of this, so the next
+// changes fit in place.
+constexpr size_t kPaddingGranule = 2048;
+
+std::string WriteFailureText(const WriteResult& result) {
+  switch (result.status) {
+    case WriteStatus::FileChanged:
+      return "it was deleted or replaced after it was linked";
+    case WriteStatus::NotWritable:
+      return "it is read-only";
+    case WriteStatus::InUse:
+      return "another program has it locked";
+    case WriteStatus::TagsChanged:
+      return "it was changed by another program since it was linked";
+    case WriteStatus::NoSpace:
+      return "the disk is full";
+    case WriteStatus::TooLarge:
+      return "it would exceed the file size limit";
+    default:
+      return "of an input/output error";
+  }
+}
+
+std::string UnsafeRewrite(const std::string& why) { return "its ID3v2 tag cannot be rewritten safely (" + why + ")"; }
+
+// The failure of a write that the writer reported, or that could not be read back.
+WriteFailure Written(const WriteResult& result, bool readBack) {
+  if (!result.Succeeded()) return WriteFailureText(result);
+  if (!readBack) return "it could not be read back";
+  return std::nullopt;
+}
+
+uint64_t V2Extent(const LinkedFile& file) { return file.v2.present ? std::min(file.v2.tagEnd, file.size) : 0; }
+
+// Reads the record of the file back from the file as written, while the writer holds its
+// lock; `done` tells whether it could.
+WrittenFileReader RefreshFrom(LinkedFile& file, bool& done) {
+  done = false;
+  return [&file, &done](int fd) { done = RefreshLinkedFile(file, fd); };
+}
+}  // namespace
+
+WriteFailure TagDocument::Unwritable() const {
+  if (!m_file) return "it could not be read when it was linked";
+  if (!m_file->unsafeToRewrite.empty()) return UnsafeRewrite(m_file->unsafeToRewrite);
+  return std::nullopt;
+}
+
+WriteFailure TagDocument::SaveV2(bool linked) {
+  TagStateDigest digest = State();
+  if (m_file && digest == m_file->saved) return std::nullopt;
+  if (!linked) return std::nullopt;
+  if (WriteFailure failure = Unwritable()) return failure;
+  FileFrames rendered = Render();
+  if (!rendered.unwritable.empty()) return UnsafeRewrite(rendered.unwritable);
+  TagState state{std::move(rendered.bytes), m_padding, m_unsync};
+
+  LinkedFile& file = *m_file;
+  uint64_t oldExtent = V2Extent(file);
+  std::vector<uint8_t> tag;
+  if (!state.frames.empty()) {
+    tag = BuildTag(state.frames, state.unsync, state.padding ? static_cast<size_t>(oldExtent) : 0);
+    if (state.padding && tag.size() > oldExtent)
+      tag =
+          BuildTag(state.frames, state.unsync, (tag.size() + kPaddingGranule - 1) / kPaddingGranule * kPaddingGranule);
+    // What no reader would read back as these frames is never written.
+    if (!ReadsBackFrameForFrame(tag, rendered.frames))
+      return UnsafeRewrite("the new tag would not read back frame for frame");
+  }
+  bool readBack;
+  WriteResult result = ReplaceRegion(file.path, Expected(file), 0, oldExtent, tag.data(), tag.size(),
+                                     WriteMode::AllowInPlace, RefreshFrom(file, readBack));
+  if (WriteFailure failure = Written(result, readBack)) return failure;
+  RecordKinds();
+  file.saved = digest;
+  return std::nullopt;
+}
+
+WriteFailure TagDocument::StripV2(bool linked) {
+  if (!linked) return std::nullopt;
+  if (WriteFailure failure = Unwritable()) return failure;
+  LinkedFile& file = *m_file;
+  if (!file.v2.present) return std::nullopt;
+  bool readBack;
+  WriteResult result = RemoveRegion(file.path, Expected(file), 0, V2Extent(file), RefreshFrom(file, readBack));
+  if (WriteFailure failure = Written(result, readBack)) return failure;
+  // The frames stay in memory; the file now holds none of them.
+  RecordKinds();
+  file.saved = TagStateDigest::NoFrames(m_padding, m_unsync);
+  return std::nullopt;
+}
+
+// The tags at the end of the file go as one group: a Lyrics3 tag with the ID3v1 record.
+WriteFailure TagDocument::StripTail(bool linked) {
+  if (!linked) return std::nullopt;
+  if (!m_file) return "it could not be read when it was linked";
+  const tagreader::TrailingTags& trailing = m_file->trailing;
+  if (!trailing.hasId3v1 && !trailing.hasLyrics3) return std::nullopt;
+  if (WriteFailure failure = WriteFileTail(m_file->path, trailing.audioEnd, nullptr, 0)) return failure;
+  m_file->kinds.lyrics = false;
+  RecordKinds();
+  return std::nullopt;
+}
+
+WriteFailure TagDocument::WriteV1Record(const std::string& path, const Id3v1Record& record) {
+  std::optional<FileIdentity> identity = IdentifyFile(path);
+  if (!identity || !m_file || !(*identity == m_file->identity))
+    return "the file its name names is not the file that was linked";
+
+  // Read as every reader of the server reads, after an interrupted save is rolled back.
+  std::optional<tagreader::TrailingTags> trailing;
+  {
+    struct stat info;
+    if (std::optional<UniqueFd> fd = OpenForConsistentRead(path, info))
+      trailing = tagreader::locateTrailingTagsInFile(fd->Get());
+  }
+  if (!trailing) return "it could not be read";
+  uint64_t keep = trailing->hasId3v1 ? trailing->id3v1Offset : trailing->audioEnd;
+  // HasV1Tag and StripV1Tag know of the record from now on.
+  return WriteFileTail(path, keep, record.data(), record.size());
+}
+
+// Reads the record of the file back under the writer's lock, so HasV1Tag and StripV1Tag
+// know what is there now. The ID3v2 kind stays as the library found it (a tag it cannot
+// read may count as none).
+WriteFailure TagDocument::WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes,
+                                        size_t length) {
+  LinkedFile& file = *m_file;
+  bool hadV2 = file.kinds.v2;
+  bool readBack;
+  WriteResult result = WriteTail(path, Expected(file), keepLength, bytes, length, RefreshFrom(file, readBack));
+  if (WriteFailure failure = Written(result, readBack)) return failure;
+  file.kinds.v2 = hadV2;
+  RecordKinds();
+  return std::nullopt;
+}

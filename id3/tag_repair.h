@@ -1,0 +1,39 @@
+// Repairs an ID3v2.3 tag before the tag library sees it, for what the library cannot read:
+// compressed frames (its decompression corrupts the heap) are inflated here, within caps,
+// and text in UTF-16BE or UTF-8 (which a v2.3 tag cannot hold, so the library reads it as
+// nothing and destroys it on render) is handed over as UTF-16. The library gets the frames
+// the reader read and zero padding, nothing else -- it would parse the rest unchecked --
+// and of each frame only the bytes its frame parse reads (see library_frame_extent.h).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "id3/file_image.h"
+#include "id3/tag_reader.h"
+
+struct RepairedTag {
+  FileImage image;  // the tag to give the library
+  // Frames that were stored compressed, as (frame ID, how many frames of that ID come
+  // before it in `image`), so a save compresses them again.
+  std::vector<std::pair<std::string, size_t>> compressedFrames;
+  size_t framesLeftOut = 0;  // compressed frames past the caps, damaged or encrypted
+  size_t framesTrimmed = 0;  // frames holding more than the library reads of them
+};
+
+// How many bytes of a frame's data the tag library reads: (ID, flags, extra header bytes, data).
+using FrameExtentFn = std::function<size_t(const std::string&, uint16_t, const std::vector<uint8_t>&, FileImage&)>;
+
+// Whether the tag needs RepairTag before the library reads it.
+bool NeedsRepair(const tagreader::TagReport& report);
+
+// The body of the tag in the file `fd` (the bytes after its 10-byte header, as far as the file
+// holds them): a range of the file, or when the tag is unsynchronised its bytes with the
+// unsynchronisation undone, in memory.
+FileImage TagBody(int fd, const tagreader::TagReport& report, uint64_t fileSize);
+
+// The tag the library reads in place of the one `report` describes, whose body is `body`.
+// Frames the server hands on unchanged stay ranges of the file. `extent`, when given, cuts
+// each frame to what the library reads of it (a frame of which it reads nothing is left out).
+RepairedTag RepairTag(FileImage& body, const tagreader::TagReport& report, const FrameExtentFn& extent = {});

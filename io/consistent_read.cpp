@@ -1,0 +1,66 @@
+#include "io/consistent_read.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "io/directory_entry.h"
+#include "io/file_lock.h"
+#include "io/write_journal.h"
+
+namespace {
+// Attempts when the file is replaced, or a writer dies, between opening and locking.
+constexpr int kAttempts = 4;
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Rolls back the interrupted save of the file at `target`, which `path` names.
+bool RollBack(const std::string& path, const std::string& target, const struct stat& info) {
+  UniqueFd fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat writable;
+  if (fd.Get() < 0 || fstat(fd.Get(), &writable) != 0 || !SameFile(writable, info)) return false;
+  if (LockWithin(fd.Get(), LockMode::Exclusive, kReaderPatience) != 0) return false;
+  return RollBackInterruptedWrite(target, fd.Get()) == 0;
+}
+
+// Whether reading the file gives what its size announces: its first byte can be read and
+// nothing lies past its end. Files of /proc announce 0 bytes and hold more, or fail to read.
+bool ReadsAsItsSize(int fd, const struct stat& info) {
+  unsigned char byte;
+  ssize_t got;
+  while ((got = pread(fd, &byte, 1, info.st_size)) < 0 && errno == EINTR) {
+  }
+  if (got != 0) return false;
+  if (info.st_size == 0) return true;
+  while ((got = pread(fd, &byte, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return got == 1;
+}
+}  // namespace
+
+std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct stat& info) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::optional<std::string> target = ResolvedPath(path);
+    if (!target) return std::nullopt;
+    // A reader that may not write the file reads it only when there is nothing to roll back.
+    if (JournalExists(*target) && !RollBack(path, *target, info) && !NothingToRollBack(*target, fd.Get()))
+      return std::nullopt;
+    const int locked = LockWithin(fd.Get(), LockMode::Shared, kReaderPatience);
+    // A lock held that long is another program's: while it holds it no writer of the server
+    // can begin, and one that is writing in place has its journal beside the file. Without
+    // a journal the file is read unlocked, as a file of programs that lock it for long.
+    if (locked == EWOULDBLOCK && JournalExists(*target)) return std::nullopt;
+    if (locked != 0 && locked != EWOULDBLOCK) return std::nullopt;
+    // Under the shared lock no writer is at work: a journal now is one a writer left when it
+    // died, and a file replaced meanwhile is read anew.
+    struct stat now;
+    if (stat(path.c_str(), &now) != 0 || !SameFile(now, info)) continue;
+    if (JournalExists(*target) && !NothingToRollBack(*target, fd.Get())) continue;
+    if (fstat(fd.Get(), &info) != 0 || !ReadsAsItsSize(fd.Get(), info)) return std::nullopt;
+    return fd;
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,336 @@
+#include "io/file_writer.h"
+
+#include "io/unique_fd.h"
+#include "io/directory_entry.h"
+#include "io/extended_attributes.h"
+#include "io/file_lock.h"
+#include "io/positional_io.h"
+#include "io/temporary_file.h"
+#include "io/write_journal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr size_t kCopyChunk = 256 * 1024;
+// End-of-file tags (Lyrics3 and ID3v1) are a few KB; a longer old tail is not kept in memory.
+constexpr uint64_t kLargestTailKeptInMemory = 64 * 1024;
+
+WriteResult Failure(WriteStatus status, int error) { return {status, error}; }
+
+WriteResult WriteFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return Failure(WriteStatus::NoSpace, error);
+    case EFBIG:
+      return Failure(WriteStatus::TooLarge, error);
+    default:
+      return Failure(WriteStatus::IoError, error);
+  }
+}
+
+WriteResult CreateFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return Failure(WriteStatus::FileChanged, error);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return Failure(WriteStatus::NotWritable, error);
+    default:
+      return WriteFailure(error);
+  }
+}
+
+// Going past the file size limit raises SIGXFSZ, which by default ends the process. It is
+// blocked on this thread while writing, so the write fails with EFBIG instead; one raised
+// meanwhile is taken off the pending set before the old mask comes back.
+class FileSizeSignalBlock {
+ public:
+  FileSizeSignalBlock() {
+    sigemptyset(&m_signal);
+    sigaddset(&m_signal, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &m_signal, &m_previousMask);
+    m_wasPending = IsPending();
+  }
+  ~FileSizeSignalBlock() {
+    if (!m_wasPending && IsPending()) {
+      const timespec now{};
+      sigtimedwait(&m_signal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
+  }
+  FileSizeSignalBlock(const FileSizeSignalBlock&) = delete;
+  FileSizeSignalBlock& operator=(const FileSizeSignalBlock&) = delete;
+
+ private:
+  static bool IsPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+  }
+  sigset_t m_signal;
+  sigset_t m_previousMask;
+  bool m_wasPending = false;
+};
+
+bool KernelCannotCopy(int error) {
+  return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == EBADF;
+}
+
+// Copies `length` bytes at `from` in `in` to `to` in `out`: in the kernel where it can,
+// otherwise through a buffer.
+int CopyRange(int in, uint64_t from, int out, uint64_t to, uint64_t length) {
+  while (length > 0) {
+    auto inOffset = static_cast<off_t>(from);
+    auto outOffset = static_cast<off_t>(to);
+    const size_t step = length < kCopyChunk ? static_cast<size_t>(length) : kCopyChunk;
+    const ssize_t copied = copy_file_range(in, &inOffset, out, &outOffset, step, 0);
+    if (copied < 0) {
+      if (errno == EINTR) continue;
+      if (KernelCannotCopy(errno)) break;
+      return errno;
+    }
+    if (copied == 0) return EIO;
+    from += static_cast<uint64_t>(copied);
+    to += static_cast<uint64_t>(copied);
+    length -= static_cast<uint64_t>(copied);
+  }
+  std::vector<uint8_t> buffer;
+  while (length > 0) {
+    const size_t step = length < kCopyChunk ? static_cast<size_t>(length) : kCopyChunk;
+    buffer.resize(step);
+    if (int error = ReadAll(in, buffer.data(), step, from)) return error;
+    if (int error = WriteAll(out, buffer.data(), step, to)) return error;
+    from += step;
+    to += step;
+    length -= step;
+  }
+  return 0;
+}
+
+// The target file, open for writing and locked, at its path without symbolic links.
+struct LockedTarget {
+  UniqueFd fd;
+  struct stat info {};
+  std::string target;
+};
+
+WriteResult LockFailure(int error) {
+  return error == EWOULDBLOCK ? Failure(WriteStatus::InUse, error) : Failure(WriteStatus::IoError, error);
+}
+
+// Checked under the exclusive lock: the path still names the file, and its tags are still
+// the bytes the caller read.
+WriteResult CheckExpected(const LockedTarget& linked, const ExpectedFile& expected) {
+  if (IdentifyFile(linked.target) != expected.identity) return Failure(WriteStatus::FileChanged, 0);
+  if (!expected.content) return {};
+  const ContentFingerprint& content = *expected.content;
+  if (static_cast<uint64_t>(linked.info.st_size) != content.size ||
+      FingerprintOf(linked.fd.Get(), content.size, content.headLength, content.tailStart) != content)
+    return Failure(WriteStatus::TagsChanged, 0);
+  return {};
+}
+
+// Opens `path` for writing if it names the expected file, locks it, rolls back an
+// interrupted write and checks that the file is still what the caller read. Opened without
+// blocking, so that a FIFO put in its place cannot hang the caller.
+WriteResult OpenLinkedFile(const std::string& path, const ExpectedFile& expected, LockedTarget& linked) {
+  UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.Get() < 0) return CreateFailure(errno);
+  struct stat info;
+  if (fstat(fd.Get(), &info) != 0) return Failure(WriteStatus::IoError, errno);
+  if (!(IdentityOf(info) == expected.identity)) return Failure(WriteStatus::FileChanged, 0);
+  if (!S_ISREG(info.st_mode)) return Failure(WriteStatus::IoError, EINVAL);
+  const int flags = fcntl(fd.Get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Failure(WriteStatus::IoError, errno);
+  // The file a symbolic link points to is the one written, and its journal lies beside it.
+  std::optional<std::string> target = ResolvedPath(path);
+  if (!target) return CreateFailure(errno);
+  if (int error = LockWithin(fd.Get(), LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
+  if (int error = RollBackInterruptedWrite(*target, fd.Get())) return WriteFailure(error);
+  if (fstat(fd.Get(), &info) != 0) return Failure(WriteStatus::IoError, errno);
+  linked.fd = std::move(fd);
+  linked.info = info;
+  linked.target = *target;
+  return CheckExpected(linked, expected);
+}
+
+bool RegionLiesInFile(const LockedTarget& linked, uint64_t start, uint64_t length) {
+  const auto size = static_cast<uint64_t>(linked.info.st_size);
+  return start <= size && length <= size - start;
+}
+
+// Makes bytes [start, start + length) `bytes` and the size `newSize`, in the file itself,
+// through the journal; journals and partial writes stay within the file's directory.
+WriteResult WriteInPlace(const LockedTarget& linked, uint64_t start, const uint8_t* bytes, size_t length,
+                         uint64_t newSize, const WrittenFileReader& readBack) {
+  {
+    FileSizeSignalBlock signalBlock;
+    const int error = WriteJournaled(linked.target, linked.fd.Get(), static_cast<uint64_t>(linked.info.st_size), start,
+                                     bytes, length, newSize);
+    if (error != 0) return CreateFailure(error);
+  }
+  if (readBack) readBack(linked.fd.Get());
+  return {};
+}
+
+// Gives the new file the original's owner, group, mode and extended attributes. The owner
+// can only be kept by a privileged process; the group also by an owner who belongs to it.
+// Ownership goes first: changing it clears the set-user-ID and set-group-ID bits. The access
+// control list, an extended attribute, comes last and agrees with the mode it was set with.
+WriteResult TakeOverOwnership(int from, int fd, const struct stat& original) {
+  if (fchown(fd, original.st_uid, original.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), original.st_gid);
+  if (fchmod(fd, original.st_mode & 07777) != 0) return Failure(WriteStatus::IoError, errno);
+  if (from >= 0)
+    if (int error = CopyExtendedAttributes(from, fd)) return WriteFailure(error);
+  return {};
+}
+
+// Writes the changed file as a new file in the same directory and renames it over the
+// target. The rename replaces only this directory entry: other hard links keep the old
+// content, the price of never exposing a half-written file.
+WriteResult ReplaceThroughNewFile(LockedTarget& linked, const ExpectedFile& expected, uint64_t start, uint64_t length,
+                                  const uint8_t* newBytes, size_t newLength, const WrittenFileReader& readBack) {
+  const DirectoryEntry entry = SplitPath(linked.target);
+  RemoveStaleTemporaries(entry.directory);
+
+  TemporaryFile temporary;
+  if (int error = temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
+  const int in = linked.fd.Get();
+  const int out = temporary.Fd();
+  const uint64_t tailStart = start + length;
+  const uint64_t tailLength = static_cast<uint64_t>(linked.info.st_size) - tailStart;
+  // Readers may read the old file while the new one is written; writers may not change it.
+  if (int error = LockWithin(in, LockMode::Shared, kWriterPatience)) return LockFailure(error);
+  {
+    FileSizeSignalBlock signalBlock;
+    if (int error = CopyRange(in, 0, out, 0, start)) return WriteFailure(error);
+    if (int error = WriteAll(out, newBytes, newLength, start)) return WriteFailure(error);
+    if (int error = CopyRange(in, tailStart, out, start + newLength, tailLength)) return WriteFailure(error);
+    if (fsync(out) != 0) return WriteFailure(errno);
+  }
+  if (WriteResult owned = TakeOverOwnership(in, out, linked.info); !owned.Succeeded()) return owned;
+
+  // The lock was given up for a moment while it changed: another writer may have written
+  // the file meanwhile (and been killed doing so), and the copy would not hold its change.
+  // Any write, rollback or change of attributes moves the change time.
+  const struct stat copied = linked.info;
+  if (int error = LockWithin(in, LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
+  if (int error = RollBackInterruptedWrite(linked.target, in)) return WriteFailure(error);
+  if (fstat(in, &linked.info) != 0) return Failure(WriteStatus::IoError, errno);
+  if (WriteResult unchanged = CheckExpected(linked, expected); !unchanged.Succeeded()) return unchanged;
+  if (linked.info.st_size != copied.st_size || linked.info.st_ctim.tv_sec != copied.st_ctim.tv_sec ||
+      linked.info.st_ctim.tv_nsec != copied.st_ctim.tv_nsec)
+    return Failure(WriteStatus::TagsChanged, 0);
+  if (int error = temporary.Commit(linked.target)) return CreateFailure(error);
+  SyncDirectory(entry.directory);
+  // The new file is locked by the temporary until it goes.
+  if (readBack) readBack(out);
+  return {};
+}
+
+// The process's file mode creation mask, read without changing it (umask() would change it
+// for every thread for a moment).
+mode_t ProcessUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return 022;
+}
+
+}  // namespace
+
+const char* WriteStatusName(WriteStatus status) {
+  switch (status) {
+    case WriteStatus::Ok:
+      return "ok";
+    case WriteStatus::FileChanged:
+      return "file changed";
+    case WriteStatus::NotWritable:
+      return "not writable";
+    case WriteStatus::InUse:
+      return "in use";
+    case WriteStatus::TagsChanged:
+      return "tags changed";
+    case WriteStatus::NoSpace:
+      return "no space";
+    case WriteStatus::TooLarge:
+      return "too large";
+    case WriteStatus::IoError:
+      return "I/O error";
+  }
+  return "unknown";
+}
+
+WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
+                          uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
+                          const WrittenFileReader& readBack) {
+  LockedTarget linked;
+  if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
+  if (!RegionLiesInFile(linked, regionStart, regionLength)) return Failure(WriteStatus::IoError, EINVAL);
+  if (mode == WriteMode::AllowInPlace && newLength == regionLength)
+    return WriteInPlace(linked, regionStart, newBytes, newLength, static_cast<uint64_t>(linked.info.st_size), readBack);
+  return ReplaceThroughNewFile(linked, expected, regionStart, regionLength, newBytes, newLength, readBack);
+}
+
+WriteResult RemoveRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
+                         uint64_t regionLength, const WrittenFileReader& readBack) {
+  return ReplaceRegion(path, expected, regionStart, regionLength, nullptr, 0, WriteMode::NewFileOnly, readBack);
+}
+
+WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length) {
+  // An existing file (through a symbolic link, its target) is replaced and keeps its mode,
+  // owner and extended attributes; a new one is made with the usual permissions.
+  const std::string target = ResolvedPath(path).value_or(path);
+  const DirectoryEntry entry = SplitPath(target);
+  struct stat info;
+  const bool exists = stat(target.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) return Failure(WriteStatus::NotWritable, EISDIR);
+  // Read for its extended attributes; a file this process cannot read has none it could copy.
+  UniqueFd original(exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1);
+  RemoveStaleTemporaries(entry.directory);
+
+  TemporaryFile temporary;
+  if (int error = temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
+  {
+    FileSizeSignalBlock signalBlock;
+    if (int error = WriteAll(temporary.Fd(), bytes, length, 0)) return WriteFailure(error);
+    if (fsync(temporary.Fd()) != 0) return WriteFailure(errno);
+  }
+  if (exists) {
+    if (WriteResult owned = TakeOverOwnership(original.Get(), temporary.Fd(), info); !owned.Succeeded()) return owned;
+  } else {
+    if (fchmod(temporary.Fd(), 0666 & ~ProcessUmask()) != 0) return Failure(WriteStatus::IoError, errno);
+  }
+  if (int error = temporary.Commit(target)) return CreateFailure(error);
+  SyncDirectory(entry.directory);
+  return {};
+}
+
+WriteResult WriteTail(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
+                      const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack) {
+  LockedTarget linked;
+  if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
+  const auto oldSize = static_cast<uint64_t>(linked.info.st_size);
+  if (keepLength > oldSize) return Failure(WriteStatus::IoError, EINVAL);
+  const uint64_t oldTailLength = oldSize - keepLength;
+  if (oldTailLength > kLargestTailKeptInMemory)
+    return ReplaceThroughNewFile(linked, expected, keepLength, oldTailLength, tailBytes, tailLength, readBack);
+  return WriteInPlace(linked, keepLength, tailBytes, tailLength, keepLength + tailLength, readBack);
+}

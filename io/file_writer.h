@@ -1,0 +1,88 @@
+// Writing a changed stretch of bytes into an existing file without ever leaving it damaged.
+//
+// Every write opens the file, takes its exclusive advisory lock (flock, waiting up to
+// kWriterPatience for another holder), rolls back a write in place that was interrupted
+// before (io/write_journal.h), and then makes sure the path still names the file the
+// caller linked (same device and inode) and, when the caller says what it read, that the
+// file's tags are still those bytes. A failure at any moment, a kill or a power loss leaves
+// the file wholly as it was or wholly written, and no partial file behind.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "io/content_fingerprint.h"
+#include "io/file_identity.h"
+
+// What the caller last read of the file: a write goes ahead only while the file is still
+// that one and, with a fingerprint, still holds those tags.
+struct ExpectedFile {
+  FileIdentity identity;
+  std::optional<ContentFingerprint> content;
+  ExpectedFile(const FileIdentity& identity) : identity(identity) {}
+  ExpectedFile(const FileIdentity& identity, const ContentFingerprint& content) : identity(identity), content(content) {}
+};
+
+// Called with the file as written (open for reading and writing, at its path) while the
+// writer still holds its lock, so that the caller can read back what it wrote before any
+// other program can change it.
+using WrittenFileReader = std::function<void(int fd)>;
+
+enum class WriteStatus {
+  Ok,
+  FileChanged,  // the path no longer names the linked file: deleted, or replaced by another
+  NotWritable,  // the file or its directory cannot be written: read-only, permissions
+  InUse,        // another program held an advisory lock on the file for all of the wait
+  TagsChanged,  // the file's tags are no longer those the caller read
+  NoSpace,      // the disk or the quota is full
+  TooLarge,     // the result exceeds the file size limit of the process or the file system
+  IoError,      // anything else, including a region that lies outside the file
+};
+
+struct WriteResult {
+  WriteStatus status = WriteStatus::Ok;
+  int error = 0;  // errno of the call that failed; 0 on success
+  bool Succeeded() const { return status == WriteStatus::Ok; }
+};
+
+// A short English name of the status, for diagnostics.
+const char* WriteStatusName(WriteStatus status);
+
+enum class WriteMode {
+  // Overwrite the region in the file itself, through the journal, when the new bytes are
+  // exactly as long. Otherwise as NewFileOnly.
+  AllowInPlace,
+  // Always write the whole result to a new file beside the target and rename it over.
+  NewFileOnly,
+};
+
+// Makes bytes [regionStart, regionStart + regionLength) of the file become `newBytes`,
+// leaving everything before and after byte for byte as it was.
+//
+// The new-file way keeps a symbolic link a link (the file it points to is replaced), keeps
+// the mode, the extended attributes (access control lists among them) and, where the
+// process may, the owner and group. Like every atomic save it gives the directory entry a
+// new inode: other hard links to the file keep the old content. While the new file is
+// written, the old one is only share-locked, so readers are not kept waiting.
+WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
+                          uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
+                          const WrittenFileReader& readBack = {});
+
+// Cuts bytes [regionStart, regionStart + regionLength) out of the file; what follows moves
+// forward. Always through a new file, never by moving data inside the file.
+WriteResult RemoveRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
+                         uint64_t regionLength, const WrittenFileReader& readBack = {});
+
+// Cuts the file to its first `keepLength` bytes and appends `tailBytes`: the end-of-file
+// tags. Done in the file itself, through the journal; a tail too big to journal goes
+// through a new file instead.
+WriteResult WriteTail(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
+                      const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack = {});
+
+// Makes the file at `path` hold exactly `bytes`: a new file beside it, checked and flushed,
+// renamed over it only when complete, so a failure leaves an existing file as it was.
+WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length);

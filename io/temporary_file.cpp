@@ -1,0 +1,118 @@
+#include "io/temporary_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+
+namespace {
+constexpr char kMarker[] = ".quenbrook-";
+constexpr size_t kRandomLength = 6;
+// Room left in a file name for the prefix, the process ID and the suffix (NAME_MAX is 255).
+constexpr size_t kLongestNameInTemporary = 200;
+
+std::string Prefix(const std::string& directory, const std::string& name) {
+  return directory + "/." + name.substr(0, kLongestNameInTemporary) + kMarker + std::to_string(getpid()) + "-";
+}
+
+std::string RandomSuffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::string suffix;
+  for (size_t i = 0; i < kRandomLength; ++i) suffix += kLetters[generator() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// The process ID of a temporary's name ".NAME.quenbrook-PID-XXXXXX", or 0.
+pid_t OwnerOf(const std::string& entry) {
+  if (entry.size() < 2 || entry[0] != '.') return 0;
+  const size_t marker = entry.rfind(kMarker);
+  if (marker == std::string::npos) return 0;
+  const size_t digits = marker + sizeof kMarker - 1;
+  const size_t dash = entry.find('-', digits);
+  if (dash == std::string::npos || dash == digits || entry.size() - dash - 1 != kRandomLength) return 0;
+  pid_t pid = 0;
+  for (size_t i = digits; i < dash; ++i) {
+    if (entry[i] < '0' || entry[i] > '9' || pid > 100000000) return 0;
+    pid = pid * 10 + (entry[i] - '0');
+  }
+  return pid;
+}
+
+bool ProcessHasEnded(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+// A regular file whose lock nobody holds (locks die with their process).
+bool NobodyHoldsIt(int directoryFd, const char* entry) {
+  UniqueFd fd(openat(directoryFd, entry, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  struct stat info;
+  if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
+}
+}  // namespace
+
+TemporaryFile::~TemporaryFile() {
+  if (!m_path.empty()) unlink(m_path.c_str());
+}
+
+int TemporaryFile::Create(const std::string& directory, const std::string& name) {
+  m_directory = directory;
+  m_name = name;
+  // Linking in goes through /proc/self/fd; without it the file gets its name at once.
+  if (access("/proc/self/fd", X_OK) == 0) {
+    UniqueFd fd(open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (fd.Get() >= 0) {
+      flock(fd.Get(), LOCK_EX);
+      m_fd = std::move(fd);
+      return 0;
+    }
+    // File systems without unnamed files answer one of these; anything else is a real failure.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return errno;
+  }
+  std::string pattern = Prefix(directory, name) + std::string(kRandomLength, 'X');
+  // mkostemp creates with O_CREAT | O_EXCL and mode 0600.
+  UniqueFd fd(mkostemp(pattern.data(), O_CLOEXEC));
+  if (fd.Get() < 0) return errno;
+  flock(fd.Get(), LOCK_EX);
+  m_fd = std::move(fd);
+  m_path = pattern;
+  return 0;
+}
+
+int TemporaryFile::LinkIn() {
+  const std::string self = "/proc/self/fd/" + std::to_string(m_fd.Get());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = Prefix(m_directory, m_name) + RandomSuffix();
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      m_path = path;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int TemporaryFile::Commit(const std::string& target) {
+  if (m_path.empty())
+    if (int error = LinkIn()) return error;
+  if (rename(m_path.c_str(), target.c_str()) != 0) return errno;
+  m_path.clear();
+  return 0;
+}
+
+void RemoveStaleTemporaries(const std::string& directory) {
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;
+  const int directoryFd = dirfd(listing);
+  while (const dirent* entry = readdir(listing)) {
+    const pid_t owner = OwnerOf(entry->d_name);
+    if (owner <= 0 || owner == getpid() || !ProcessHasEnded(owner)) continue;
+    if (NobodyHoldsIt(directoryFd, entry->d_name)) unlinkat(directoryFd, entry->d_name, 0);
+  }
+  closedir(listing);
+}

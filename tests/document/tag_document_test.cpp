@@ -1,0 +1,113 @@
+// The ID3 document beneath the tag object: its frame changes keep their place, and its
+// writes give plain results (nothing, or why the file was not written), checked against
+// what the server's reader finds in the file afterwards.
+#include <gtest/gtest.h>
+#include <id3/tag.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "id3/tag_document.h"
+#include "id3/tag_reader.h"
+#include "mp3gen.h"
+#include "support/temp_dir.h"
+
+using namespace mp3gen;
+
+namespace {
+
+std::unique_ptr<ID3_Frame> TextFrame(ID3_FrameID id, const char* text) {
+  auto frame = std::make_unique<ID3_Frame>(id);
+  frame->GetField(ID3FN_TEXT)->Set(text);
+  return frame;
+}
+
+std::vector<std::string> FrameIdsInFile(const std::string& path) {
+  std::vector<std::string> ids;
+  const auto report = tagreader::readTagFromFile(path);
+  if (report && report->present)
+    for (const auto& frame : report->frames) ids.push_back(frame.id);
+  return ids;
+}
+
+std::string WriteSample(const TempDir& dir, const std::string& name, int major = 3) {
+  const std::string path = dir.File(name);
+  Tag tag(major);
+  tag.add(textFrame("TIT2", "Title")).add(textFrame("TALB", "Album")).add(textFrame("TPE1", "Artist")).padding(64);
+  EXPECT_TRUE(writeFile(path, assembleFile({tag.build(), mpegFrames(6), {}, {}})));
+  return path;
+}
+
+TEST(TagDocument, WithoutALinkNothingIsWrittenAndNothingFails) {
+  TagDocument document;
+  document.Attach(TextFrame(ID3FID_TITLE, "Title"));
+  EXPECT_EQ(document.SaveV2(false), std::nullopt);
+  EXPECT_EQ(document.StripV2(false), std::nullopt);
+  EXPECT_EQ(document.StripTail(false), std::nullopt);
+  // Linked by name, but no file could be read.
+  const WriteFailure expected = "it could not be read when it was linked";
+  EXPECT_EQ(document.SaveV2(true), expected);
+  EXPECT_EQ(document.StripV2(true), expected);
+  EXPECT_EQ(document.StripTail(true), expected);
+}
+
+TEST(TagDocument, ASaveWritesTheFramesInTheirOrderAndAStripRemovesThem) {
+  TempDir dir;
+  const std::string path = WriteSample(dir, "a.mp3");
+  TagDocument document;
+  document.Link(path);
+  ASSERT_TRUE(document.File().has_value());
+  EXPECT_EQ(document.Tag().NumFrames(), 3u);
+  EXPECT_FALSE(document.HasChanged());
+  EXPECT_TRUE(document.Kinds().v2);
+
+  // A replaced frame takes the place of the old one.
+  ID3_Frame* album = document.At(1);
+  ASSERT_NE(album, nullptr);
+  document.Replace(album, TextFrame(ID3FID_ALBUM, "Other album"), false);
+  document.Attach(TextFrame(ID3FID_YEAR, "2001"));
+  EXPECT_TRUE(document.HasChanged());
+  EXPECT_EQ(document.SaveV2(true), std::nullopt);
+  EXPECT_FALSE(document.HasChanged());
+  EXPECT_EQ(FrameIdsInFile(path), (std::vector<std::string>{"TIT2", "TALB", "TPE1", "TYER"}));
+  // A second save finds the file holding the state already.
+  EXPECT_EQ(document.SaveV2(true), std::nullopt);
+
+  EXPECT_EQ(document.StripV2(true), std::nullopt);
+  EXPECT_TRUE(FrameIdsInFile(path).empty());
+  EXPECT_FALSE(document.Kinds().v2);
+  EXPECT_EQ(document.Tag().NumFrames(), 4u);  // the frames stay in memory
+}
+
+TEST(TagDocument, TheId3v1RecordGoesOnlyToTheLinkedFile) {
+  TempDir dir;
+  const std::string path = WriteSample(dir, "a.mp3");
+  const std::string other = WriteSample(dir, "b.mp3");
+  TagDocument document;
+  document.Link(path);
+  Id3v1Record record{};
+  std::copy_n("TAG", 3, record.begin());
+  EXPECT_EQ(document.WriteV1Record(other, record),
+            WriteFailure("the file its name names is not the file that was linked"));
+  EXPECT_FALSE(document.Kinds().v1);
+  EXPECT_EQ(document.WriteV1Record(path, record), std::nullopt);
+  EXPECT_TRUE(document.Kinds().v1);
+  EXPECT_EQ(document.StripTail(true), std::nullopt);
+  EXPECT_FALSE(document.Kinds().v1);
+}
+
+TEST(TagDocument, ATagTheLibraryCannotReadIsNeverRewritten) {
+  TempDir dir;
+  const std::string path = WriteSample(dir, "v24.mp3", 4);
+  TagDocument document;
+  document.Link(path);
+  document.Attach(TextFrame(ID3FID_TITLE, "New"));
+  const WriteFailure failure = document.SaveV2(true);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->rfind("its ID3v2 tag cannot be rewritten safely (an ID3v2.4 tag", 0), 0u) << *failure;
+  EXPECT_EQ(document.StripV2(true), failure);
+  EXPECT_EQ(FrameIdsInFile(path), (std::vector<std::string>{"TIT2", "TALB", "TPE1"}));
+}
+
+}  // namespace
