@@ -3,6 +3,7 @@
 // object's life.
 #pragma once
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include "atlbase.h"
 
