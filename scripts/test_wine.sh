@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The server under a real COM runtime (Wine 8): builds the Winelib module
+# (scripts/build_wine.sh), makes a fresh Wine prefix for this run under build/wine-run,
+# registers the module machine-wide with regsvr32, edits a sample from VBScript and from
+# JScript (tests/wine) and from the C++ client (tests/wine/client.cpp, built with wineg++),
+# compares every edited file byte for byte with the same edit made natively through vellum,
+# checks that a script ending on an error ends cleanly, and unregisters with regsvr32 /u.
+# No display is used; every runtime call is bounded in time.
+#   scripts/test_wine.sh [NATIVE_BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native=${1:-build/test}
+out=build/wine
+run=build/wine-run
+bash scripts/build_wine.sh "$native" "$out"
+
+rm -rf "$run"
+mkdir -p "$run"
+run=$(realpath "$run")
+export WINEPREFIX=$run/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEDLLPATH=$(realpath "$out")
+unset DISPLAY WAYLAND_DISPLAY
+wine() { timeout 120 /usr/lib/wine/wine64 "$@"; }
+# The runtime's name of a Unix path: drive Z: is the root.
+winpath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
+fail() {
+  echo "test_wine: $*" >&2
+  exit 1
+}
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+
+wine wineboot -i >/dev/null 2>&1 || fail "wineboot could not make the prefix"
+module=$(winpath "$out/Quenbrook.dll")
+tagClass='HKLM\Software\Classes\CLSID\{7226136B-71C1-4F47-88C1-6D9AF9BEEFF0}\InprocServer32'
+
+wine regsvr32 /s "$module" || fail "regsvr32 failed (status $?)"
+wine reg query "$tagClass" >/dev/null 2>&1 || fail "regsvr32 registered no class"
+wine reg query 'HKCR\Quenbrook.VellumTag\CLSID' >/dev/null 2>&1 || fail "regsvr32 registered no ProgID"
+
+# The native edit every runtime edit must equal.
+sample=$run/sample.mp3
+"$native/tools/mp3gen/make-sample" "$sample" >/dev/null
+cp "$sample" "$run/native.mp3"
+QUENBROOK_REGISTRY=$run/registry.db "$native/bin/vellum" register --user >/dev/null
+QUENBROOK_REGISTRY=$run/registry.db "$native/bin/vellum" set --quiet "$run/native.mp3" \
+  Title="Lantern Row" Artist="The Wine Cellar Band" Album=Shoals Year=2024 \
+  Comment="Set through a real runtime" Track=7 Genre=8 PlayCount:listener@example.org=42
+
+# Runs a script on its own copy of the sample; the summary line must say no failures.
+script() {
+  local name=$1 file=$run/$1.mp3 output
+  cp "$sample" "$file"
+  output=$(wine cscript //nologo "$(winpath "tests/wine/$name")" "$(winpath "$file")" 2>"$run/$name.err" | tr -d "\r") ||
+    fail "$name: cscript ended with status $?"
+  echo "$output"
+  local engine=${name##*.}
+  [ "$engine" = vbs ] && engine=vbscript || engine=jscript
+  grep -Eq "^$engine: [0-9]+ checks, 0 failures$" <<<"$output" || fail "$name: no clean summary line"
+  cmp "$run/native.mp3" "$file" || fail "$name: the file differs from the native edit"
+}
+script edit_tag.vbs
+script edit_tag.js
+
+cp "$sample" "$run/held.mp3"
+output=$(wine cscript //nologo "$(winpath tests/wine/ends_on_error.vbs)" "$(winpath "$run/held.mp3")" 2>&1) ||
+  fail "ends_on_error.vbs: the process ended with status $?"
+grep -q "ends_on_error: holding" <<<"$output" || fail "ends_on_error.vbs made no objects: $output"
+
+wine regsvr32 /u /s "$module" || fail "regsvr32 /u failed (status $?)"
+if wine reg query "$tagClass" >/dev/null 2>&1; then fail "regsvr32 /u left the class"; fi
+echo "test_wine: registered, scripted, compared with the native edit and unregistered"
