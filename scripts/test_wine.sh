@@ -60,6 +60,17 @@ script() {
 script edit_tag.vbs
 script edit_tag.js
 
+# The C++ client, on its own copy, with a second copy for the checks that change a file.
+wineg++-stable -std=c++20 -fno-short-wchar -DNOMINMAX -Wall -Wextra -Wno-unused-parameter -I"$native/generated" \
+  tests/wine/client.cpp "$native/generated/Quenbrook_i.cpp" -loleaut32 -lole32 -luuid -o "$run/client"
+cp "$sample" "$run/client.mp3"
+cp "$sample" "$run/probe.mp3"
+output=$(cd "$run" && wine ./client.exe.so "$(winpath "$run/client.mp3")" "$(winpath "$run/probe.mp3")" | tr -d "\r") ||
+  { status=$?; echo "$output"; fail "client: ended with status $status"; }
+echo "$output"
+grep -Eq "^client: [0-9]+ checks, 0 failures$" <<<"$output" || fail "client: no clean summary line"
+cmp "$run/native.mp3" "$run/client.mp3" || fail "client: the file differs from the native edit"
+
 cp "$sample" "$run/held.mp3"
 output=$(wine cscript //nologo "$(winpath tests/wine/ends_on_error.vbs)" "$(winpath "$run/held.mp3")" 2>&1) ||
   fail "ends_on_error.vbs: the process ended with status $?"
