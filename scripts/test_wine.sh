@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The server under a real COM runtime (Wine 8): builds the Winelib module
 # (scripts/build_wine.sh), makes a fresh Wine prefix for this run under build/wine-run,
-# registers the module machine-wide with regsvr32, edits a sample from VBScript and from
+# registers the module for the user and takes that away again, registers it machine-wide
+# with regsvr32, edits a sample from VBScript and from
 # JScript (tests/wine) and from the C++ client (tests/wine/client.cpp, built with wineg++),
 # compares every edited file byte for byte with the same edit made natively through vellum,
 # checks that a script ending on an error ends cleanly, and unregisters with regsvr32 /u.
@@ -31,6 +32,15 @@ trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 wine wineboot -i >/dev/null 2>&1 || fail "wineboot could not make the prefix"
 module=$(winpath "$out/Quenbrook.dll")
 tagClass='HKLM\Software\Classes\CLSID\{7226136B-71C1-4F47-88C1-6D9AF9BEEFF0}\InprocServer32'
+
+# Per user: the classes go to the user's classes only. (Wine 8 does not activate classes
+# registered there, so the scripts run on the machine-wide registration.)
+userClass='HKCU\Software\Classes\Quenbrook.VellumTag'
+wine regsvr32 /s /n /i:user "$module" || fail "regsvr32 /n /i:user failed (status $?)"
+wine reg query "$userClass" >/dev/null 2>&1 || fail "the per-user registration wrote no ProgID for the user"
+if wine reg query "$tagClass" >/dev/null 2>&1; then fail "the per-user registration wrote machine-wide"; fi
+wine regsvr32 /u /s /n /i:user "$module" || fail "regsvr32 /u /n /i:user failed (status $?)"
+if wine reg query "$userClass" >/dev/null 2>&1; then fail "the per-user unregistration left the ProgID"; fi
 
 wine regsvr32 /s "$module" || fail "regsvr32 failed (status $?)"
 wine reg query "$tagClass" >/dev/null 2>&1 || fail "regsvr32 registered no class"
