@@ -72,7 +72,7 @@ script edit_tag.js
 
 # The C++ client, on its own copy, with a second copy for the checks that change a file.
 wineg++-stable -std=c++20 -fno-short-wchar -DNOMINMAX -Wall -Wextra -Wno-unused-parameter -I"$native/generated" \
-  tests/wine/client.cpp "$native/generated/Quenbrook_i.cpp" -loleaut32 -lole32 -luuid -o "$run/client"
+  tests/wine/client.cpp "$native/generated/Quenbrook_i.cpp" -loleaut32 -lole32 -luuid -lversion -ladvapi32 -o "$run/client"
 cp "$sample" "$run/client.mp3"
 cp "$sample" "$run/probe.mp3"
 output=$(cd "$run" && wine ./client.exe.so "$(winpath "$run/client.mp3")" "$(winpath "$run/probe.mp3")" | tr -d "\r") ||

@@ -3,11 +3,13 @@
 // checks the class objects, aggregation, error records with their source, Binary as a
 // byte array and late binding through the runtime's ITypeInfo::Invoke on a copy of the sample
 // (PROBE, which they change), then makes the scripts' edit on FILE and saves. It exits while it still
-// holds a class object and a tag, as hosts do. The last line is the summary the test
+// holds a class object and a tag, as hosts do. It also reads the module's version and
+// string resources as the runtime's resource compiler wrote them. The last line is the summary the test
 // requires: "client: N checks, F failures".
 //   client.exe FILE PROBE
 #include <windows.h>
 #include <ole2.h>
+#include <winver.h>
 
 #include <cstdio>
 #include <cstring>
@@ -86,6 +88,36 @@ void CheckClassObjects(IClassFactory*& held) {
     if (object) object->Release();
   }
   held = first;  // kept until the process ends
+}
+
+// The registered module file, opened as data: its string table and version resource.
+void CheckResources() {
+  WCHAR path[MAX_PATH] = {};
+  DWORD size = sizeof path;
+  CheckHr("the registered module",
+          HRESULT_FROM_WIN32(RegGetValueW(HKEY_CLASSES_ROOT, u"CLSID\\{7226136B-71C1-4F47-88C1-6D9AF9BEEFF0}\\InprocServer32",
+                                          nullptr, RRF_RT_REG_SZ, nullptr, path, &size)));
+  HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  Check("the module opens as data", module != nullptr);
+  if (module) {
+    WCHAR text[64] = {};
+    const int length = LoadStringW(module, 100, text, 64);
+    Check("string 100", length == 9 && std::u16string(text) == u"Quenbrook");
+    FreeLibrary(module);
+  }
+  DWORD handle = 0;
+  const DWORD bytes = GetFileVersionInfoSizeW(path, &handle);
+  Check("a version resource", bytes > 0);
+  if (bytes == 0) return;
+  std::string block(bytes, '\0');
+  void* value = nullptr;
+  UINT length = 0;
+  Check("the version", GetFileVersionInfoW(path, 0, bytes, block.data()) &&
+                           VerQueryValueW(block.data(), u"\\StringFileInfo\\040904E4\\FileVersion", &value, &length) &&
+                           std::u16string(static_cast<const char16_t*>(value)) == u"1.2.4.1129");
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  Check("the fixed file version", VerQueryValueW(block.data(), u"\\", reinterpret_cast<void**>(&fixed), &length) &&
+                                      fixed->dwFileVersionMS == 0x00010002 && fixed->dwFileVersionLS == 0x00040469);
 }
 
 void CheckAggregation(IClassFactory* factory) {
@@ -292,6 +324,7 @@ int main(int argc, char** argv) {
   IClassFactory* heldFactory = nullptr;
   CheckClassObjects(heldFactory);
   CheckAggregation(heldFactory);
+  CheckResources();
 
   IVellumTag* probe = Create<IVellumTag>(u"Quenbrook.VellumTag", IID_IVellumTag);
   IVellumTag* tag = Create<IVellumTag>(u"Quenbrook.VellumTag", IID_IVellumTag);
