@@ -46,6 +46,19 @@ wine regsvr32 /s "$module" || fail "regsvr32 failed (status $?)"
 wine reg query "$tagClass" >/dev/null 2>&1 || fail "regsvr32 registered no class"
 wine reg query 'HKCR\Quenbrook.VellumTag\CLSID' >/dev/null 2>&1 || fail "regsvr32 registered no ProgID"
 
+# The resources the runtime reads from the module are the native module's, byte for byte;
+# the version resource only as Wine's resource compiler lays it out (it marks blocks as
+# binary and counts a block's last padding; the client reads its values).
+sanitize=""
+if grep -q 'QUENBROOK_SANITIZE:BOOL=ON' "$native/CMakeCache.txt" 2>/dev/null; then sanitize="-fsanitize=address,undefined"; fi
+g++ -std=c++20 -Iplatform/include tests/wine/resource_dump.cpp -L"$native/bin" -lquenbrook-platform \
+  -Wl,-rpath,"$(realpath "$native/bin")" $sanitize -o "$run/resource_dump-native"
+wineg++-stable -std=c++20 -fno-short-wchar -DNOMINMAX tests/wine/resource_dump.cpp -o "$run/resource_dump"
+"$run/resource_dump-native" "$native/bin/Quenbrook.so" | grep -v '^#16 ' > "$run/resources-native.txt"
+(cd "$run" && wine ./resource_dump.exe.so "$module") | tr -d '\r' | grep -v '^#16 ' > "$run/resources-wine.txt"
+diff -u "$run/resources-native.txt" "$run/resources-wine.txt" || fail "the module's resources differ under Wine"
+grep -q missing "$run/resources-wine.txt" && fail "a resource is missing"
+
 # The native edit every runtime edit must equal.
 sample=$run/sample.mp3
 "$native/tools/mp3gen/make-sample" "$sample" >/dev/null
