@@ -4,7 +4,8 @@
 # registers the module for the user and takes that away again, registers it machine-wide
 # with regsvr32, edits a sample from VBScript and from
 # JScript (tests/wine) and from the C++ client (tests/wine/client.cpp, built with wineg++),
-# compares every edited file byte for byte with the same edit made natively through vellum,
+# compares the module's resources and every edited file byte for byte with the native
+# module's and the same edit made natively through vellum,
 # checks that a script ending on an error ends cleanly, and unregisters with regsvr32 /u.
 # No display is used; every runtime call is bounded in time.
 #   scripts/test_wine.sh [NATIVE_BUILD_DIR]
