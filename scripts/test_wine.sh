@@ -29,6 +29,17 @@ fail() {
   exit 1
 }
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+# A fault while a process ends (a module's detach, say) leaves its exit status at 0: the
+# runs that end holding objects report faults on this channel, and must report none.
+faults=-all,warn+seh
+no_fault() {
+  # Faults are NTSTATUS errors (access violation c0000005, illegal instruction c000001d, ...);
+  # the runtime's own RPC exceptions are not.
+  if grep -Eq 'code=c0000|page fault' "$2"; then
+    cat "$2" >&2
+    fail "$1: a fault in the process"
+  fi
+}
 
 wine wineboot -i >/dev/null 2>&1 || fail "wineboot could not make the prefix"
 module=$(winpath "$out/Quenbrook.dll")
@@ -89,16 +100,18 @@ wineg++-stable -std=c++20 -fno-short-wchar -DNOMINMAX -Wall -Wextra -Wno-unused-
   tests/wine/client.cpp "$native/generated/Quenbrook_i.cpp" -loleaut32 -lole32 -luuid -lversion -ladvapi32 -o "$run/client"
 cp "$sample" "$run/client.mp3"
 cp "$sample" "$run/probe.mp3"
-output=$(cd "$run" && wine ./client.exe.so "$(winpath "$run/client.mp3")" "$(winpath "$run/probe.mp3")" | tr -d "\r") ||
-  { status=$?; echo "$output"; fail "client: ended with status $status"; }
+output=$(cd "$run" && WINEDEBUG=$faults wine ./client.exe.so "$(winpath "$run/client.mp3")" "$(winpath "$run/probe.mp3")" \
+  2>"$run/client.err" | tr -d "\r") || { status=$?; echo "$output"; fail "client: ended with status $status"; }
 echo "$output"
 grep -Eq "^client: [0-9]+ checks, 0 failures$" <<<"$output" || fail "client: no clean summary line"
+no_fault client "$run/client.err"
 cmp "$run/native.mp3" "$run/client.mp3" || fail "client: the file differs from the native edit"
 
 cp "$sample" "$run/held.mp3"
-output=$(wine cscript //nologo "$(winpath tests/wine/ends_on_error.vbs)" "$(winpath "$run/held.mp3")" 2>&1) ||
-  fail "ends_on_error.vbs: the process ended with status $?"
+output=$(WINEDEBUG=$faults wine cscript //nologo "$(winpath tests/wine/ends_on_error.vbs)" "$(winpath "$run/held.mp3")" \
+  2>"$run/held.err") || fail "ends_on_error.vbs: the process ended with status $?"
 grep -q "ends_on_error: holding" <<<"$output" || fail "ends_on_error.vbs made no objects: $output"
+no_fault ends_on_error.vbs "$run/held.err"
 
 wine regsvr32 /u /s "$module" || fail "regsvr32 /u failed (status $?)"
 if wine reg query "$tagClass" >/dev/null 2>&1; then fail "regsvr32 /u left the class"; fi
