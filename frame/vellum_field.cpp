@@ -67,8 +67,8 @@ void WriteText(ID3_Field& field, const OLECHAR* text) {
 
 // The array of a VARIANT that is exactly a one-dimensional array of bytes, else null.
 SAFEARRAY* ByteArrayOf(const VARIANT& value) {
-  if (value.vt != (VT_ARRAY | VT_UI1) || value.parray == nullptr) return nullptr;
-  SAFEARRAY* array = value.parray;
+  if (V_VT(&value) != (VT_ARRAY | VT_UI1) || V_ARRAY(&value) == nullptr) return nullptr;
+  SAFEARRAY* array = V_ARRAY(&value);
   if (SafeArrayGetDim(array) != 1) return nullptr;
   VARTYPE type = VT_EMPTY;
   if (SUCCEEDED(SafeArrayGetVartype(array, &type))) return type == VT_UI1 ? array : nullptr;
@@ -189,7 +189,7 @@ STDMETHODIMP CVellumField::get_NumTextItems(LONG* pVal) {
 
 STDMETHODIMP CVellumField::get_Binary(VARIANT* pVal) {
   if (pVal == nullptr) return E_POINTER;
-  pVal->vt = VT_NULL;
+  V_VT(pVal) = VT_NULL;
   return GuardedMember(kFieldReport, [&] {
     ID3_Field& field = LiveField();
     const uchar* data = field.GetRawBinary();
@@ -205,8 +205,8 @@ STDMETHODIMP CVellumField::get_Binary(VARIANT* pVal) {
     }
     if (size > 0) std::memcpy(bytes, data, size);
     SafeArrayUnaccessData(array);
-    pVal->vt = VT_ARRAY | VT_UI1;
-    pVal->parray = array;
+    V_VT(pVal) = VT_ARRAY | VT_UI1;
+    V_ARRAY(pVal) = array;
     return S_OK;
   });
 }

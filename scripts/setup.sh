@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. Idempotent: when all packages are
 # already there it only asks dpkg and returns.
-#   scripts/setup.sh [--wine]   --wine adds Wine's runtime and tools, for the comparisons
+#   scripts/setup.sh [--wine]   --wine adds Wine's runtime and tools, for the comparisons and the Winelib module
 #                               of type libraries with a real automation runtime and compiler
 set -euo pipefail
 

@@ -2,7 +2,8 @@
 # Sets up the machine, builds the project with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole test suite and the crash-safety trials
 # (tests/stress), compares the type library with
-# what Wine's runtime reads and what Wine's IDL compiler writes, builds the module,
+# what Wine's runtime reads and what Wine's IDL compiler writes, builds the Winelib module and
+# drives it under Wine (registration, VBScript, JScript, a C++ client), builds the module,
 # platform, registry and dispatch tests with ThreadSanitizer and runs them, then runs the
 # link fuzzer for a minute and the object tests under valgrind.
 set -euo pipefail
@@ -20,6 +21,7 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 /usr/bin/python3 tests/stress/crash_safety.py "$build/bin/vellum" 60
 bash scripts/compare_typelib_with_wine.sh "$build/bin/Quenbrook.tlb" "$build"
 bash scripts/compare_typelib_with_widl.sh "$build"
+bash scripts/test_wine.sh "$build"
 
 tsan=build/tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENBROOK_SANITIZE_THREAD=ON >/dev/null

@@ -6,7 +6,13 @@
 #include "server/quenbrook_module.h"
 #include "server/registration.h"
 
+// Natively the version script exports what is visible; a Winelib module exports what its
+// .spec file names, and the runtime's headers have declared the five already.
+#ifdef __WINE__
+#define QUENBROOK_EXPORT extern "C"
+#else
 #define QUENBROOK_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

@@ -35,10 +35,10 @@ STDMETHODIMP CEnumFields::Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) 
     hr = m_tag->get_Item(static_cast<LONG>(m_position), &frame);
     if (FAILED(hr)) break;
     if (frame == nullptr) break;
-    VARIANT& out = rgVar[fetched];
-    out.vt = VT_DISPATCH;
-    out.wReserved1 = out.wReserved2 = out.wReserved3 = 0;
-    out.pdispVal = frame;  // the reference get_Item handed out goes to the caller
+    VARIANT item{};  // reserved words zero
+    V_VT(&item) = VT_DISPATCH;
+    V_DISPATCH(&item) = frame;  // the reference get_Item handed out goes to the caller
+    rgVar[fetched] = item;
     ++fetched;
     ++m_position;
   }

@@ -291,10 +291,15 @@ class CAtlDllModuleT : public CAtlModuleT<T> {
     this->Term();
   }
 
-  // Refuses the load when a critical section could not be initialised.
+  // Refuses the load when a critical section could not be initialised. The teardown runs
+  // when the module is detached: a runtime may detach every module before the static
+  // destructors run, and the class objects must be released while what they call is there.
   BOOL DllMain(DWORD dwReason, LPVOID) noexcept {
     if (dwReason == DLL_PROCESS_ATTACH) {
       if (this->InitializationFailed() || !_AtlComModule.IsInitialized()) return FALSE;
+    } else if (dwReason == DLL_PROCESS_DETACH) {
+      _AtlComModule.Term();
+      this->Term();
     }
     return TRUE;
   }

@@ -3,6 +3,7 @@
 // object's life.
 #pragma once
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include "atlbase.h"
 
@@ -281,6 +282,9 @@ class CComTypeInfoHolder {
     HRESULT hr = Get(lcid, &loaded);
     if (FAILED(hr)) return hr;
     SetErrorInfo(0, nullptr);
+    // Script engines ask for the enumerator as a method call (JScript's Enumerator) or as a
+    // property get: both read the property.
+    if (dispidMember == DISPID_NEWENUM && (wFlags & DISPATCH_METHOD)) wFlags |= DISPATCH_PROPERTYGET;
     return loaded->info->Invoke(p, dispidMember, wFlags, pdispparams, pvarResult, pexcepinfo, puArgErr);
   }
 

@@ -4,6 +4,11 @@
 #include "guiddef.h"
 #include "winbase.h"
 
+// C linkage whatever the API macros carry: on a real runtime they do not.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Starts a transaction and takes the registry store's write lock for it; returns
 // INVALID_HANDLE_VALUE with the last error set when that fails. The timeout is not
 // enforced: a transaction lasts until it is committed, rolled back or its handle closed.
@@ -23,3 +28,7 @@ WINBASEAPI BOOL WINAPI RollbackTransaction(HANDLE TransactionHandle);
 // FALSE with ERROR_INVALID_HANDLE for a handle that names no transaction.
 WINBASEAPI BOOL WINAPI SetCurrentTransaction(HANDLE TransactionHandle);
 WINBASEAPI HANDLE WINAPI GetCurrentTransaction(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -5,6 +5,11 @@
 #pragma once
 #include "windows.h"
 
+// C linkage whatever the API macros carry: on a real runtime they do not.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // A thread locale whose ANSI code page is UTF-8 (65001). Every other locale of the
 // platform has Windows-1252 as its ANSI code page.
 #define LOCALE_PLATFORM_UTF8 LOCALE_CUSTOM_UNSPECIFIED
@@ -87,3 +92,7 @@ WINOLEAPI PlatformCreateRegistrar(DWORD dwFlags, IRegistrar** ppRegistrar);
 // buffer of nSize bytes. Returns its length without the NUL; the size needed, NUL included,
 // when the buffer is too small; 0 when no location can be named.
 WINBASEAPI DWORD WINAPI PlatformRegistryStorePath(LPSTR lpBuffer, DWORD nSize);
+
+#ifdef __cplusplus
+}
+#endif

@@ -229,6 +229,25 @@ TEST_F(MembersTest, EveryMemberAnswersByNameInEitherCaseAndByDispid) {
   for (const auto& [key, method] : described) EXPECT_TRUE(covered.count(key)) << "no case for " << key;
 }
 
+// Script engines ask for the enumerator by DISPID -4 as a method call (JScript's
+// Enumerator), as a property get, or as either; every way reads it. Other property gets
+// stay property gets only.
+TEST_F(MembersTest, TheEnumeratorAnswersAMethodCallAndAPropertyGet) {
+  IDispatch* tag = server_->NewTag();
+  ASSERT_NE(tag, nullptr);
+  IDispatch* object = ObjectFor("tag", tag);
+  ASSERT_NE(object, nullptr);
+  for (WORD flags : {WORD(DISPATCH_METHOD), WORD(DISPATCH_PROPERTYGET), WORD(DISPATCH_METHOD | DISPATCH_PROPERTYGET)}) {
+    SCOPED_TRACE(flags);
+    CallOutcome out = Call(object, DISPID_NEWENUM, flags, {});
+    EXPECT_EQ(out.hr, S_OK);
+    EXPECT_EQ(out.result.Describe(), "UNKNOWN");
+  }
+  EXPECT_EQ(Call(object, IdOf(object, u"Count"), DISPATCH_METHOD, {}).hr, DISP_E_MEMBERNOTFOUND);
+  object->Release();
+  tag->Release();
+}
+
 TEST_F(MembersTest, EachObjectOffersOneTypeInfoOfItsInterface) {
   IDispatch* tag = server_->NewTag();
   IDispatch* frameTag = server_->NewTag();

@@ -123,7 +123,8 @@ std::vector<Resource> ReadDescription(const std::filesystem::path& path, const s
       const std::string& head = words[0];
       if (version != nullptr) {
         if (head == "END" && words.size() == 1) {
-          Resource r{Id(kVersionType), Id(versionId), language, VersionResource(*version)};
+          Resource r{Id(kVersionType), Id(versionId), language, VersionResource(*version),
+                     std::make_shared<const VersionInfo>(*version)};
           resources.push_back(std::move(r));
           version = nullptr;
         } else if (head == "FILEVERSION" && words.size() == 2) {
@@ -177,7 +178,7 @@ std::vector<Resource> ReadDescription(const std::filesystem::path& path, const s
   }
   // String tables: each block holds 16 counted strings, absent ones with length 0.
   for (const auto& [block, texts] : strings) {
-    Resource r{Id(kStringType), Id(block), language, {}};
+    Resource r{Id(kStringType), Id(block), language, {}, nullptr};
     for (uint16_t index = 0; index < 16; ++index) {
       auto found = texts.find(index);
       std::u16string text = found == texts.end() ? std::u16string() : found->second;

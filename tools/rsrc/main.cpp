@@ -1,26 +1,37 @@
 // rsrc: compiles a resource description into the source of a module's resource section.
 //   rsrc [--generated DIR] DESCRIPTION OUTPUT.cpp
+//   rsrc --rc [--generated DIR] DESCRIPTION OUTPUT.rc   (a resource script for wrc instead)
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "description.h"
 #include "directory_writer.h"
+#include "rc_writer.h"
 
 int main(int argc, char** argv) {
   std::filesystem::path generatedDir;
   int first = 1;
-  if (argc == 5 && std::string(argv[1]) == "--generated") {
-    generatedDir = argv[2];
-    first = 3;
+  bool script = false;
+  if (argc > 1 && std::string(argv[1]) == "--rc") {
+    script = true;
+    ++first;
+  }
+  if (argc == first + 4 && std::string(argv[first]) == "--generated") {
+    generatedDir = argv[first + 1];
+    first += 2;
   }
   if (argc - first != 2) {
-    std::fprintf(stderr, "usage: rsrc [--generated DIR] DESCRIPTION OUTPUT.cpp\n");
+    std::fprintf(stderr, "usage: rsrc [--rc] [--generated DIR] DESCRIPTION OUTPUT.cpp|OUTPUT.rc\n");
     return 2;
   }
   const char* output = argv[first + 1];
   try {
     std::filesystem::path description = argv[first];
+    if (script) {
+      WriteResourceScript(ReadDescription(description, generatedDir), std::filesystem::absolute(output));
+      return 0;
+    }
     std::string source =
         SectionSource(ResourceDirectory(ReadDescription(description, generatedDir)), description.filename().string());
     std::ofstream out(output, std::ios::binary | std::ios::trunc);

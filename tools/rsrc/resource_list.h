@@ -1,6 +1,7 @@
 // The resources a description names, ready to be laid out: type, name, language, bytes.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,10 +15,14 @@ struct Key {
   std::u16string name;
 };
 
+struct VersionInfo;
+
 struct Resource {
   Key type, name;
   uint16_t language = 0;
   Bytes data;
+  // A version resource's description, from which a resource script writes it again.
+  std::shared_ptr<const VersionInfo> version;
 };
 
 struct ResourceError : std::runtime_error {

@@ -1,0 +1,4 @@
+// The tag library's <id3/writer.h>, read as its POSIX build (see hidden_windows_macros_begin.h).
+#include "../hidden_windows_macros_begin.h"
+#include_next <id3/writer.h>
+#include "../hidden_windows_macros_end.h"

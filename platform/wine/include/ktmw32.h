@@ -1,0 +1,1 @@
+../../include/ktmw32.h
