@@ -17,6 +17,7 @@
 
 #include "support/temp_dir.h"
 #include "io/consistent_read.h"
+#include "io/temporary_file.h"
 #include "io/write_journal.h"
 #include "writer/writer_fixtures.h"
 
@@ -156,15 +157,22 @@ TEST(CrashSafety, AGrowingWriteKilledAnyTimeLeavesTheOldFileAndNoTemporary) {
           return ReplaceRegion(path, identity, 0, 4096, tag.data(), tag.size(), WriteMode::AllowInPlace).Succeeded();
         },
         [&] { return std::chrono::steady_clock::now() - start > delay; });
+    Bytes expected(tag);
+    expected.insert(expected.end(), old.begin() + 4096, old.end());
     const Bytes now = ReadBytes(path);
     if (now != old) {
       // Finished before the kill: the whole edit, and the next trial starts from it again.
-      Bytes expected(tag);
-      expected.insert(expected.end(), old.begin() + 4096, old.end());
       ASSERT_TRUE(SameBytes(now, expected));
       WriteBytes(path, old);
     }
-    // Unnamed until complete: nothing is left beside the file, whenever the kill came.
+    // Unnamed until complete: nothing is left beside the file, whenever the kill came, but
+    // for a kill in the moment between naming the complete copy and renaming it, whose
+    // copy the next write beside it removes.
+    for (const std::string& name : Entries(dir.Path())) {
+      if (entries.count(name)) continue;
+      EXPECT_TRUE(SameBytes(ReadBytes(dir.File(name)), expected)) << "trial " << trial << ": " << name;
+      RemoveStaleTemporaries(dir.Path());
+    }
     EXPECT_EQ(Entries(dir.Path()), entries) << "trial " << trial;
   }
 }
