@@ -3,10 +3,15 @@
 #include <ktmw32.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <qbplatform.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "registry/registry_support.h"
 
@@ -159,3 +164,30 @@ TEST(Store, AFolderOrAFifoAtTheStorePathIsNamedAndLeftAlone) {
 }
 
 }  // namespace
+
+TEST(Store, ProcessesCreatingItAtOnceAllWrite) {
+  const std::string saved = storeFile();
+  PlatformRegistrySetBusyTimeout(60000);
+  for (int round = 0; round < 20; ++round) {
+    const std::string file = testDirectory() + "/fresh" + std::to_string(round) + ".db";
+    setenv("QUENBROOK_REGISTRY", file.c_str(), 1);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 8; ++i) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        Key k;
+        const std::u16string name = u"Software\\P" + std::u16string(1, char16_t(u'0' + i));
+        _exit(create(HKEY_CURRENT_USER, name.c_str(), k) == ERROR_SUCCESS ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+  }
+  PlatformRegistrySetBusyTimeout(0);
+  setenv("QUENBROOK_REGISTRY", saved.c_str(), 1);
+}
