@@ -15,8 +15,8 @@ cmake --build "$build" --parallel
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-# A test that fails is run once more (both runs stay in the log): a few of the concurrency
-# and kill tests have failed once under heavy load without a cause found yet.
+# A test that fails is run once more (both runs stay in the log): one test has failed once
+# under heavy load without a cause found yet.
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --repeat until-pass:2
 # Saves killed at random moments, concurrent writers and readers, each file checked by
 # mutagen: one minute.

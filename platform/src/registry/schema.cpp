@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "location.h"
 #include "sql.h"
@@ -134,8 +136,15 @@ LONG initializeStore(sqlite3* db) {
     return status;
   }
   // The schema was written straight into the main file; from now on changes go through
-  // the write-ahead log.
-  return execute(db, "PRAGMA journal_mode=WAL");
+  // the write-ahead log. The switch needs the file to itself, and SQLite answers it with
+  // SQLITE_BUSY at once, without its busy handler, while another process is reading (one
+  // checking the new store, or switching it too): it is tried again until the busy timeout.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeout());
+  for (;;) {
+    status = execute(db, "PRAGMA journal_mode=WAL");
+    if (status != ERROR_BUSY || std::chrono::steady_clock::now() >= deadline) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 }  // namespace quenbrook::registry
