@@ -141,16 +141,13 @@ WriteFailure TagDocument::SaveV2(bool linked) {
   if (WriteFailure failure = Unwritable()) return failure;
   FileFrames rendered = Render();
   if (!rendered.unwritable.empty()) return UnsafeRewrite(rendered.unwritable);
-  TagState state{std::move(rendered.bytes), m_padding, m_unsync};
-
   LinkedFile& file = *m_file;
   uint64_t oldExtent = V2Extent(file);
   std::vector<uint8_t> tag;
-  if (!state.frames.empty()) {
-    tag = BuildTag(state.frames, state.unsync, state.padding ? static_cast<size_t>(oldExtent) : 0);
-    if (state.padding && tag.size() > oldExtent)
-      tag =
-          BuildTag(state.frames, state.unsync, (tag.size() + kPaddingGranule - 1) / kPaddingGranule * kPaddingGranule);
+  if (!rendered.bytes.empty()) {
+    tag = BuildTag(rendered.bytes, m_unsync, m_padding ? static_cast<size_t>(oldExtent) : 0);
+    if (m_padding && tag.size() > oldExtent)
+      tag = BuildTag(rendered.bytes, m_unsync, (tag.size() + kPaddingGranule - 1) / kPaddingGranule * kPaddingGranule);
     // What no reader would read back as these frames is never written.
     if (!ReadsBackFrameForFrame(tag, rendered.frames))
       return UnsafeRewrite("the new tag would not read back frame for frame");

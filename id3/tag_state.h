@@ -1,20 +1,11 @@
-// A tag's state, which decides whether it has changed, and what the server keeps of the
-// state as last read from or written to the file.
+// What the server keeps of a tag's state as last read from or written to the file, which
+// decides whether the tag has changed: its frames as the library renders them and the
+// settings of the ID3v2 tag that a save writes.
 #pragma once
 #include <id3/tag.h>
 
 #include <array>
 #include <cstdint>
-#include <vector>
-
-// What decides whether a tag has changed: its frames as the library renders them and the
-// settings of the ID3v2 tag that a save writes.
-struct TagState {
-  std::vector<uint8_t> frames;
-  bool padding = true;
-  bool unsync = false;
-  bool operator==(const TagState&) const = default;
-};
 
 // The state as last read or written, kept as a SHA-256 digest rather than a copy of a tag
 // that can be hundreds of megabytes: of the settings and, for each frame, its ID and flags
