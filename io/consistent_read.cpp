@@ -7,6 +7,7 @@
 
 #include "io/directory_entry.h"
 #include "io/file_lock.h"
+#include "io/positional_io.h"
 #include "io/write_journal.h"
 
 namespace {
@@ -27,15 +28,9 @@ bool RollBack(const std::string& path, const std::string& target, const struct s
 // Whether reading the file gives what its size announces: its first byte can be read and
 // nothing lies past its end. Files of /proc announce 0 bytes and hold more, or fail to read.
 bool ReadsAsItsSize(int fd, const struct stat& info) {
-  unsigned char byte;
-  ssize_t got;
-  while ((got = pread(fd, &byte, 1, info.st_size)) < 0 && errno == EINTR) {
-  }
-  if (got != 0) return false;
-  if (info.st_size == 0) return true;
-  while ((got = pread(fd, &byte, 1, 0)) < 0 && errno == EINTR) {
-  }
-  return got == 1;
+  uint8_t byte;
+  if (ReadSome(fd, &byte, 1, static_cast<uint64_t>(info.st_size)) != 0) return false;
+  return info.st_size == 0 || ReadSome(fd, &byte, 1, 0) == 1;
 }
 }  // namespace
 
