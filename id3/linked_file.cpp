@@ -100,15 +100,6 @@ std::optional<ContentFingerprint> FingerprintOfTags(int fd, uint64_t size, const
 
 ExpectedFile Expected(const LinkedFile& file) { return {file.identity, file.content}; }
 
-std::optional<ContentFingerprint> ReadContentFingerprint(int fd) {
-  const std::optional<struct stat> info = StatusOf(fd);
-  if (!info) return std::nullopt;
-  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd);
-  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd);
-  if (!report || !trailing) return std::nullopt;
-  return FingerprintOfTags(fd, static_cast<uint64_t>(info->st_size), *report, *trailing);
-}
-
 std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach) {
   // Read under a shared lock, after rolling back a save that was interrupted.
   struct stat info;

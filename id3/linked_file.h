@@ -43,9 +43,6 @@ struct LinkedFile {
 // What a write of the linked file expects to find.
 ExpectedFile Expected(const LinkedFile& file);
 
-// The fingerprint of the tags the open file holds, as the server's reader locates them.
-std::optional<ContentFingerprint> ReadContentFingerprint(int fd);
-
 // Attaches a frame to the tag being linked (the tag object's own attach).
 using AttachFrameFn = std::function<void(std::unique_ptr<ID3_Frame>)>;
 
