@@ -1,5 +1,6 @@
 #include "common/text_conversion.h"
 
+#include <qbplatform.h>
 #include <climits>
 #include <new>
 
@@ -11,17 +12,11 @@ constexpr size_t kMaxConvertibleLength = 0x3fffffff;
 constexpr char kUnconvertible[] = "a text that cannot be converted to the ANSI code page";
 }  // namespace
 
-size_t WideLength(const OLECHAR* text) noexcept {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
-std::optional<std::u16string> AnsiToWide(const char* text) {
+std::optional<OleString> AnsiToWide(const char* text) {
   if (text == nullptr) return std::nullopt;
   size_t n = std::char_traits<char>::length(text);
   if (n + 1 > kMaxConvertibleLength) return std::nullopt;
-  std::u16string buffer(n + 1, u'\0');
+  OleString buffer(n + 1, OLECHAR{'\0'});
   int written = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, buffer.data(), static_cast<int>(n + 1));
   if (written <= 0) return std::nullopt;
   buffer.resize(static_cast<size_t>(written) - 1);
@@ -30,7 +25,7 @@ std::optional<std::u16string> AnsiToWide(const char* text) {
 
 std::optional<std::string> WideToAnsi(const OLECHAR* text) {
   if (text == nullptr) return std::nullopt;
-  size_t n = WideLength(text);
+  size_t n = static_cast<size_t>(lstrlenW(text));
   if (n + 1 > kMaxConvertibleLength) return std::nullopt;
   // Two bytes per character and the terminator: text that needs more fails.
   std::string buffer(2 * (n + 1), '\0');
@@ -41,9 +36,9 @@ std::optional<std::string> WideToAnsi(const OLECHAR* text) {
   return buffer;
 }
 
-std::u16string BstrText(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
+OleString BstrText(BSTR text) { return text ? OleString(text, SysStringLen(text)) : OleString(); }
 
-BSTR AllocBstr(const std::optional<std::u16string>& text) noexcept {
+BSTR AllocBstr(const std::optional<OleString>& text) noexcept {
   if (!text) return nullptr;
   return SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
 }
@@ -51,7 +46,7 @@ BSTR AllocBstr(const std::optional<std::u16string>& text) noexcept {
 template <size_t Capacity>
 AnsiTextBuffer<Capacity>::AnsiTextBuffer(const OLECHAR* text) {
   if (text == nullptr) return;
-  size_t m = WideLength(text) + 1;
+  size_t m = static_cast<size_t>(lstrlenW(text)) + 1;
   // The conversion functions take int lengths: a text beyond them cannot be converted.
   if (m > static_cast<size_t>(INT_MAX) / 4) throw MemberFailure(kUnconvertible);
   size_t size = 4 * m;

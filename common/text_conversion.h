@@ -1,5 +1,6 @@
 // Conversions between wide text and 8-bit text in the calling thread's ANSI code page.
 #pragma once
+#include <qbplatform.h>
 #include <windows.h>
 #include <oleauto.h>
 
@@ -9,17 +10,14 @@
 #include <string>
 
 // Scratch results: nullopt stands for the null result (null input or a failed conversion).
-std::optional<std::u16string> AnsiToWide(const char* text);
+std::optional<OleString> AnsiToWide(const char* text);
 std::optional<std::string> WideToAnsi(const OLECHAR* text);
 
 // The text of a BSTR argument; a null BSTR is the empty text.
-std::u16string BstrText(BSTR text);
+OleString BstrText(BSTR text);
 
 // A new BSTR with the text, or a null BSTR for the null result.
-BSTR AllocBstr(const std::optional<std::u16string>& text) noexcept;
-
-// Length of a NUL-terminated wide text.
-size_t WideLength(const OLECHAR* text) noexcept;
+BSTR AllocBstr(const std::optional<OleString>& text) noexcept;
 
 // Holds the 8-bit form of a wide text until destroyed: in an inline buffer of `Capacity`
 // bytes when four bytes per character fit, else on the heap. Raises MemberFailure when the text cannot be converted.

@@ -1,5 +1,6 @@
 #include "frame/vellum_field.h"
 
+#include <qbplatform.h>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -46,8 +47,8 @@ HRESULT ReportDataFileFailure(const WriteResult& result) {
 bool IsWide(ID3_TextEnc encoding) { return encoding == ID3TE_UTF16 || encoding == ID3TE_UTF16BE; }
 
 // Item `number` of a text field as wide text; null when 8-bit text has no wide form.
-std::optional<std::u16string> ReadTextItem(const ID3_Field& field, long number) {
-  if (field.GetType() != ID3FTY_TEXTSTRING) return std::u16string();
+std::optional<OleString> ReadTextItem(const ID3_Field& field, long number) {
+  if (field.GetType() != ID3FTY_TEXTSTRING) return OleString();
   if (IsWide(field.GetEncoding())) return UnicodeTextItem(ReadUnicodeField(field), number);
   return AnsiToWide(TextItem(ReadAnsiField(field), number).c_str());
 }
@@ -56,7 +57,7 @@ std::optional<std::u16string> ReadTextItem(const ID3_Field& field, long number) 
 // library never converts between the two itself.
 void WriteText(ID3_Field& field, const OLECHAR* text) {
   if (field.GetEncoding() == ID3TE_UTF16) {
-    if (!WriteUnicodeField(field, std::u16string(text, WideLength(text))))
+    if (!WriteUnicodeField(field, OleString(text, static_cast<size_t>(lstrlenW(text)))))
       throw MemberFailure("the tag library did not store the text");
     return;
   }
@@ -128,7 +129,7 @@ STDMETHODIMP CVellumField::get_Text(LONG ItemNum, BSTR* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = nullptr;
   return GuardedMember(kFieldReport, [&] {
-    std::optional<std::u16string> text = ReadTextItem(LiveField(), ItemNum);
+    std::optional<OleString> text = ReadTextItem(LiveField(), ItemNum);
     BSTR result = AllocBstr(text);
     if (text && result == nullptr) throw std::bad_alloc();
     *pVal = result;

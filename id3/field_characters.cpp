@@ -1,5 +1,6 @@
 #include "id3/field_characters.h"
 
+#include <qbplatform.h>
 #include <id3/writer.h>
 #include <windows.h>
 
@@ -31,18 +32,18 @@ std::optional<std::string> Utf8Bytes(const ID3_Field& field) {
 }
 
 // Invalid sequences become U+FFFD, which no host text built from valid input matches.
-std::u16string DecodeUtf8(const std::string& bytes) {
-  if (bytes.empty()) return std::u16string();
+OleString DecodeUtf8(const std::string& bytes) {
+  if (bytes.empty()) return OleString();
   int length = static_cast<int>(bytes.size());
   int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
-  if (units <= 0) return std::u16string(1, u'\xFFFD');
-  std::u16string text(static_cast<size_t>(units), u'\0');
+  if (units <= 0) return OleString(1, OLECHAR{0xFFFD});
+  OleString text(static_cast<size_t>(units), OLECHAR{'\0'});
   MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text.data(), units);
   return text;
 }
 }  // namespace
 
-std::optional<std::u16string> FieldCharacters(const ID3_Field& field) {
+std::optional<OleString> FieldCharacters(const ID3_Field& field) {
   switch (field.GetEncoding()) {
     case ID3TE_UTF16:
     case ID3TE_UTF16BE:
@@ -54,18 +55,18 @@ std::optional<std::u16string> FieldCharacters(const ID3_Field& field) {
     }
     default: {
       std::string bytes = ReadAnsiField(field);
-      std::u16string text;
+      OleString text;
       text.reserve(bytes.size());
-      for (char byte : bytes) text.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));
+      for (char byte : bytes) text.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(byte)));
       return text;
     }
   }
 }
 
-std::optional<std::string> Latin1Bytes(const std::u16string& text) {
+std::optional<std::string> Latin1Bytes(const OleString& text) {
   std::string bytes;
   bytes.reserve(text.size());
-  for (char16_t character : text) {
+  for (OLECHAR character : text) {
     if (character == 0 || character > 0xFF) return std::nullopt;
     bytes.push_back(static_cast<char>(character));
   }

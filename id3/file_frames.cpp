@@ -1,5 +1,6 @@
 #include "id3/file_frames.h"
 
+#include <qbplatform.h>
 #include <algorithm>
 #include <optional>
 
@@ -9,17 +10,17 @@
 #include "id3/tag_reader.h"
 
 namespace {
-constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr OLECHAR kByteOrderMark = 0xFEFF;
 constexpr size_t kFrameHeaderSize = 10;
 
 bool IsFrameIdCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // The put's text without its leading mark, when the field still holds it as the put stored
 // it: one UTF-16 value (writing it back then changes nothing else about the field).
-std::optional<std::u16string> TextWithoutMark(ID3_Field& text) {
+std::optional<OleString> TextWithoutMark(ID3_Field& text) {
   if (text.GetEncoding() != ID3TE_UTF16) return std::nullopt;
-  std::u16string held = ReadUnicodeField(text);
-  if (held.empty() || held.front() != kByteOrderMark || held.find(u'\0') != std::u16string::npos)
+  OleString held = ReadUnicodeField(text);
+  if (held.empty() || held.front() != kByteOrderMark || held.find(OLECHAR{'\0'}) != OleString::npos)
     return std::nullopt;
   return held.substr(1);
 }
@@ -28,15 +29,15 @@ std::optional<std::u16string> TextWithoutMark(ID3_Field& text) {
 // mark back: within the session the text reads as the put stored it.
 void RenderWithoutMark(ID3_Frame& frame, VectorWriter& writer) {
   ID3_Field* text = frame.GetField(ID3FN_TEXT);
-  std::optional<std::u16string> unmarked = text ? TextWithoutMark(*text) : std::nullopt;
+  std::optional<OleString> unmarked = text ? TextWithoutMark(*text) : std::nullopt;
   if (!unmarked) {
     frame.Render(writer);
     return;
   }
-  const std::u16string held = kByteOrderMark + *unmarked;
+  const OleString held = kByteOrderMark + *unmarked;
   struct RestoreMark {
     ID3_Field& field;
-    const std::u16string& held;
+    const OleString& held;
     ~RestoreMark() { WriteUnicodeField(field, held); }
   } restore{*text, held};
   WriteUnicodeField(*text, *unmarked);

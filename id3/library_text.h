@@ -6,6 +6,7 @@
 // put and search of the server goes through these functions, which swap the units, so
 // text reads and writes as other software reads and writes it.
 #pragma once
+#include <qbplatform.h>
 #include <id3/tag.h>
 
 #include <string>
@@ -16,11 +17,11 @@
 // not terminated). Text written by programs that passed host-order units to the library
 // begins with U+FFFE here (their U+FEFF, swapped): it is swapped back, so it reads as
 // written, with its leading U+FEFF.
-std::u16string ReadUnicodeField(const ID3_Field& field);
+OleString ReadUnicodeField(const ID3_Field& field);
 
 // Replaces the field's text by `text` as UTF-16: the field's own encoding is switched
 // first (the library stores nothing otherwise). Answers whether the library stored it.
-bool WriteUnicodeField(ID3_Field& field, const std::u16string& text);
+bool WriteUnicodeField(ID3_Field& field, const OleString& text);
 
 // The 8-bit text of a library field, all items with their NUL separators, without
 // trailing NULs.
@@ -53,7 +54,7 @@ long CountTextItems(const Text& text) {
 // Item `number` of UTF-16 text read with ReadUnicodeField. Software that writes several
 // values gives each its own byte-order mark, and the library consumes only the first: a
 // later item's mark is dropped here, and an item in the other byte order is swapped back.
-std::u16string UnicodeTextItem(const std::u16string& text, long number);
+OleString UnicodeTextItem(const OleString& text, long number);
 
 // The units of host-order UTF-16 text as the library expects them, NUL-terminated.
-std::vector<unicode_t> ToLibraryUnits(const std::u16string& text);
+std::vector<unicode_t> ToLibraryUnits(const OleString& text);

@@ -1,5 +1,6 @@
 #include "id3/tag_repair.h"
 
+#include <qbplatform.h>
 #include <windows.h>
 #include <zlib.h>
 
@@ -62,27 +63,27 @@ std::optional<size_t> StringsOffset(const std::string& id) {
   return std::nullopt;
 }
 
-void AppendUtf16LittleEndian(Bytes& out, const std::u16string& text) {
+void AppendUtf16LittleEndian(Bytes& out, const OleString& text) {
   out.push_back(0xFF);
   out.push_back(0xFE);
-  for (char16_t unit : text) {
+  for (OLECHAR unit : text) {
     out.push_back(static_cast<uint8_t>(unit & 0xFF));
     out.push_back(static_cast<uint8_t>(unit >> 8));
   }
 }
 
-std::u16string DecodeUtf8(const uint8_t* data, size_t length) {
+OleString DecodeUtf8(const uint8_t* data, size_t length) {
   if (length == 0) return {};
   int units = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data), static_cast<int>(length), nullptr, 0);
-  std::u16string text(static_cast<size_t>(std::max(units, 0)), u'\0');
+  OleString text(static_cast<size_t>(std::max(units, 0)), OLECHAR{'\0'});
   if (units > 0)
     MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data), static_cast<int>(length), text.data(), units);
   return text;
 }
 
-std::u16string DecodeUtf16BigEndian(const uint8_t* data, size_t length) {
-  std::u16string text;
-  for (size_t i = 0; i + 1 < length; i += 2) text.push_back(static_cast<char16_t>((data[i] << 8) | data[i + 1]));
+OleString DecodeUtf16BigEndian(const uint8_t* data, size_t length) {
+  OleString text;
+  for (size_t i = 0; i + 1 < length; i += 2) text.push_back(static_cast<OLECHAR>((data[i] << 8) | data[i + 1]));
   if (!text.empty() && text.front() == 0xFEFF) text.erase(text.begin());
   return text;
 }

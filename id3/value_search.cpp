@@ -1,5 +1,6 @@
 #include "id3/value_search.h"
 
+#include <qbplatform.h>
 #include <optional>
 #include <stdexcept>
 
@@ -13,10 +14,10 @@ ID3_Field* FieldOf(const ID3_Frame& frame, long fieldType) {
   return frame.Contains(id) ? frame.GetField(id) : nullptr;
 }
 
-bool HoldsText(const ID3_Frame& frame, long fieldType, const std::u16string& text) {
+bool HoldsText(const ID3_Frame& frame, long fieldType, const OleString& text) {
   const ID3_Field* field = FieldOf(frame, fieldType);
   if (field == nullptr || field->GetType() != ID3FTY_TEXTSTRING) return false;
-  std::optional<std::u16string> characters = FieldCharacters(*field);
+  std::optional<OleString> characters = FieldCharacters(*field);
   return characters && *characters == text;
 }
 

@@ -1,6 +1,7 @@
 // Finding a frame's field by the interface's field number, and the matchers that the
 // searches by field value hand to the tag's search position.
 #pragma once
+#include <qbplatform.h>
 #include <id3/tag.h>
 
 #include <cstdint>
@@ -14,7 +15,7 @@ ID3_Field* FieldOf(const ID3_Frame& frame, long fieldType);
 // Whether the frame's text field `fieldType` holds exactly `text`: the whole text (every
 // item, NUL-separated), compared as characters whatever the field's encoding, letter case
 // counting. Frames without such a text field never match.
-bool HoldsText(const ID3_Frame& frame, long fieldType, const std::u16string& text);
+bool HoldsText(const ID3_Frame& frame, long fieldType, const OleString& text);
 
 // Whether the frame's field `fieldType` holds the number `value`; a field that holds no
 // number (text, data) counts as 0.

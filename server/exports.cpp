@@ -66,10 +66,10 @@ HRESULT InSystemLocale(Work work) noexcept {
 // nothing is read past the command's own terminator.
 bool IsUserCommand(LPCWSTR command) {
   if (command == nullptr) return false;
-  static const char16_t kUser[] = u"user";
+  static const OLECHAR kUser[] = OLESTR("user");
   for (int i = 0; i < 5; ++i) {
-    char16_t c = command[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    OLECHAR c = command[i];
+    if (c >= OLECHAR{'A'} && c <= OLECHAR{'Z'}) c = static_cast<OLECHAR>(c - OLECHAR{'A'} + OLECHAR{'a'});
     if (c != kUser[i]) return false;
     if (c == 0) break;
   }

@@ -4,6 +4,7 @@
 // (exports.cpp), which the registrar's and the type library's own transactions join.
 #include "server/registration.h"
 
+#include <qbplatform.h>
 #include <atlbase.h>
 #include <ktmw32.h>
 #include <statreg.h>
@@ -15,7 +16,7 @@
 #include "Quenbrook_h.h"
 #include "server/quenbrook_module.h"
 
-const OLECHAR kQuenbrookAppId[] = u"{5C0E7A52-3B8D-4F61-A9D4-2E7B1C9F0A38}";
+const OLECHAR kQuenbrookAppId[] = OLESTR("{5C0E7A52-3B8D-4F61-A9D4-2E7B1C9F0A38}");
 
 namespace {
 
@@ -41,7 +42,7 @@ HRESULT LastErrorStatus() {
 }
 
 // The module file's full path, read into a buffer of 260 characters.
-HRESULT ModulePath(std::u16string& path) {
+HRESULT ModulePath(OleString& path) {
   WCHAR buffer[kPathBuffer];
   const DWORD length = GetModuleFileNameW(_AtlModule.m_hInstance, buffer, kPathBuffer);
   if (length == 0) return LastErrorStatus();
@@ -51,29 +52,29 @@ HRESULT ModulePath(std::u16string& path) {
 }
 
 // The script language quotes with single quotes; a quote in the path is doubled.
-std::u16string Quoted(const std::u16string& text) {
-  std::u16string out;
-  for (char16_t c : text) {
+OleString Quoted(const OleString& text) {
+  OleString out;
+  for (OLECHAR c : text) {
     out += c;
-    if (c == u'\'') out += c;
+    if (c == OLECHAR{'\''}) out += c;
   }
   return out;
 }
 
 HRESULT RunScript(UINT resource, bool registering) {
-  std::u16string path;
+  OleString path;
   HRESULT hr = ModulePath(path);
   if (FAILED(hr)) return hr;
   CRegObject registrar;
   hr = registrar.FinalConstruct(PerUserRegistration());
   if (FAILED(hr)) return hr;
-  const std::u16string module = Quoted(path);
-  hr = registrar.AddReplacement(u"APPID", kQuenbrookAppId);
-  if (SUCCEEDED(hr)) hr = registrar.AddReplacement(u"Module", module.c_str());
-  if (SUCCEEDED(hr)) hr = registrar.AddReplacement(u"Module_Raw", module.c_str());
+  const OleString module = Quoted(path);
+  hr = registrar.AddReplacement(OLESTR("APPID"), kQuenbrookAppId);
+  if (SUCCEEDED(hr)) hr = registrar.AddReplacement(OLESTR("Module"), module.c_str());
+  if (SUCCEEDED(hr)) hr = registrar.AddReplacement(OLESTR("Module_Raw"), module.c_str());
   if (FAILED(hr)) return hr;
-  return registering ? registrar.ResourceRegister(path.c_str(), resource, u"REGISTRY")
-                     : registrar.ResourceUnregister(path.c_str(), resource, u"REGISTRY");
+  return registering ? registrar.ResourceRegister(path.c_str(), resource, OLESTR("REGISTRY"))
+                     : registrar.ResourceUnregister(path.c_str(), resource, OLESTR("REGISTRY"));
 }
 
 UINT ClassScriptOf(REFCLSID clsid) {
@@ -95,9 +96,9 @@ HRESULT RunClassScripts(bool registering) {
 }
 
 // The type library: the module's own, else a .tlb file beside it.
-HRESULT LoadModuleTypeLib(std::u16string& loadedFrom, ITypeLib** lib) {
+HRESULT LoadModuleTypeLib(OleString& loadedFrom, ITypeLib** lib) {
   *lib = nullptr;
-  std::u16string path;
+  OleString path;
   HRESULT hr = ModulePath(path);
   if (FAILED(hr)) return hr;
   hr = LoadTypeLib(path.c_str(), lib);
@@ -105,11 +106,11 @@ HRESULT LoadModuleTypeLib(std::u16string& loadedFrom, ITypeLib** lib) {
     loadedFrom = path;
     return hr;
   }
-  const size_t slash = path.find_last_of(u"/\\");
-  const size_t dot = path.rfind(u'.');
-  std::u16string tlb =
-      (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) ? path.substr(0, dot) : path;
-  tlb += u".tlb";
+  const size_t slash = path.find_last_of(OLESTR("/\\"));
+  const size_t dot = path.rfind(OLECHAR{'.'});
+  OleString tlb =
+      (dot != OleString::npos && (slash == OleString::npos || dot > slash)) ? path.substr(0, dot) : path;
+  tlb += OLESTR(".tlb");
   if (tlb.size() >= kPathBuffer) return E_FAIL;
   hr = LoadTypeLib(tlb.c_str(), lib);
   if (SUCCEEDED(hr)) loadedFrom = tlb;
@@ -124,17 +125,17 @@ Function OleAutomationFunction(const char* name) {
 }
 
 HRESULT RegisterTypeLibrary() {
-  std::u16string path;
+  OleString path;
   ITypeLib* lib = nullptr;
   HRESULT hr = LoadModuleTypeLib(path, &lib);
   if (FAILED(hr)) return hr;
   // The help directory is the help file's, when the library names one.
   BSTR helpFile = nullptr;
-  std::u16string helpDir;
+  OleString helpDir;
   if (SUCCEEDED(lib->GetDocumentation(-1, nullptr, nullptr, nullptr, &helpFile)) && helpFile && helpFile[0]) {
-    std::u16string file(helpFile);
-    const size_t slash = file.find_last_of(u"/\\");
-    helpDir = slash == std::u16string::npos ? std::u16string() : file.substr(0, slash);
+    OleString file(helpFile);
+    const size_t slash = file.find_last_of(OLESTR("/\\"));
+    helpDir = slash == OleString::npos ? OleString() : file.substr(0, slash);
   }
   SysFreeString(helpFile);
   OLECHAR* help = helpDir.empty() ? nullptr : helpDir.data();
@@ -147,7 +148,7 @@ HRESULT RegisterTypeLibrary() {
 }
 
 HRESULT UnregisterTypeLibrary() {
-  std::u16string path;
+  OleString path;
   ITypeLib* lib = nullptr;
   HRESULT hr = LoadModuleTypeLib(path, &lib);
   if (FAILED(hr)) return hr;

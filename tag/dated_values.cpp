@@ -9,6 +9,7 @@
 // that is not finite, or whose text would not fit the 40-byte buffer (magnitudes from
 // about 1e31), is refused with E_INVALIDARG and changes nothing. Puts change the tag in
 // memory only; the next save writes them.
+#include <qbplatform.h>
 #include <locale.h>
 
 #include <charconv>
@@ -76,9 +77,9 @@ double ParseNumber(const std::string& text) {
 }
 
 // The text as 8-bit characters up to the first that is not ASCII (no number goes past it).
-std::string AsciiPrefix(const std::u16string& text) {
+std::string AsciiPrefix(const OleString& text) {
   std::string ascii;
-  for (char16_t c : text) {
+  for (OLECHAR c : text) {
     if (c == 0 || c > 0x7F) break;
     ascii.push_back(static_cast<char>(c));
   }
@@ -98,7 +99,7 @@ HRESULT CVellumTag::GetStoredNumber(const char* description, double fallback, do
     if (frame == nullptr) return S_OK;
     *pVal = 0;
     if (ID3_Field* text = FieldOf(*frame, ID3FN_TEXT))
-      if (std::optional<std::u16string> characters = FieldCharacters(*text))
+      if (std::optional<OleString> characters = FieldCharacters(*text))
         *pVal = ParseNumber(AsciiPrefix(*characters));
     return S_OK;
   });

@@ -1,4 +1,5 @@
 // Searches for a frame by the value of one of its fields, creating it on request.
+#include <qbplatform.h>
 #include <memory>
 
 #include "id3/library_text.h"
@@ -17,7 +18,7 @@ HRESULT StoreText(ID3_Frame& frame, long fieldType, BSTR value) {
   ID3_Field* field = FieldOf(frame, fieldType);
   if (field == nullptr) return E_UNEXPECTED;
   if (field->GetType() != ID3FTY_TEXTSTRING || value == nullptr) return S_OK;
-  const std::u16string text = BstrText(value);
+  const OleString text = BstrText(value);
   if (field->IsEncodable()) {
     SetFrameEncoding(frame, ID3TE_UTF16);
     return WriteUnicodeField(*field, text) ? S_OK : E_UNEXPECTED;
@@ -68,7 +69,7 @@ STDMETHODIMP CVellumTag::FindFrameString(eID3FrameTypes FrameID, eID3FieldTypes 
   *pVal = nullptr;
   return GuardedMember(kTagReport, [&] {
     long fieldType = static_cast<long>(FieldType);
-    std::u16string text = BstrText(FindString);
+    OleString text = BstrText(FindString);
     return FindByValue(
         FrameID, [&](ID3_Frame& frame) { return HoldsText(frame, fieldType, text); },
         [&](ID3_Frame& frame) { return StoreText(frame, fieldType, FindString); }, CreateNewIfNotFound, pVal);

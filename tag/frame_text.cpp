@@ -1,5 +1,7 @@
 #include "tag/frame_text.h"
 
+#include <qbplatform.h>
+
 #include "id3/library_text.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
@@ -8,7 +10,7 @@
 #include "tag/vellum_tag.h"
 
 namespace {
-constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr OLECHAR kByteOrderMark = 0xFEFF;
 // Encodings 0 to 4 are read; 4 is the further 8-bit encoding of some versions of the
 // library.
 constexpr int kLastEightBitEncoding = 4;
@@ -21,7 +23,7 @@ ID3_Field& FieldOf(ID3_Frame& frame, ID3_FieldID id) {
 }
 }  // namespace
 
-std::optional<std::u16string> FrameText(const ID3_Frame& frame) {
+std::optional<OleString> FrameText(const ID3_Frame& frame) {
   const ID3_Field* field = frame.GetField(ID3FN_TEXT);
   if (field == nullptr) return std::nullopt;
   int encoding = field->GetEncoding();
@@ -43,7 +45,7 @@ std::string LanguageOf(const ID3_Frame* replaced) {
 }
 }  // namespace
 
-std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const std::u16string& text,
+std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const OleString& text,
                                                const ID3_Frame* replaced) {
   auto frame = std::make_unique<ID3_Frame>(id);
   FieldOf(*frame, ID3FN_TEXTENC).Set(static_cast<uint32>(ID3TE_UTF16));
@@ -51,7 +53,7 @@ std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const std::u16str
     FieldOf(*frame, ID3FN_LANGUAGE).Set(LanguageOf(replaced).c_str());
     // The description follows the frame's encoding when the tag is rendered: made UTF-16
     // (still empty), the library has nothing to convert.
-    if (!WriteUnicodeField(FieldOf(*frame, ID3FN_DESCRIPTION), std::u16string()))
+    if (!WriteUnicodeField(FieldOf(*frame, ID3FN_DESCRIPTION), OleString()))
       throw MemberFailure("the tag library did not store the text");
   }
   if (!WriteUnicodeField(FieldOf(*frame, ID3FN_TEXT), text))
@@ -81,7 +83,7 @@ FrameSearch::Match CVellumTag::TextFrames(ID3_FrameID frameId) {
   };
 }
 
-HRESULT CVellumTag::GetFrameText(ID3_FrameID frameId, std::optional<std::u16string>& text) {
+HRESULT CVellumTag::GetFrameText(ID3_FrameID frameId, std::optional<OleString>& text) {
   text.reset();
   return GuardedMember(kTagReport, [&] {
     if (ID3_Frame* frame = m_document.Next(TextFrames(frameId))) text = FrameText(*frame);
@@ -90,7 +92,7 @@ HRESULT CVellumTag::GetFrameText(ID3_FrameID frameId, std::optional<std::u16stri
 }
 
 HRESULT CVellumTag::FirstFrameText(std::span<const ID3_FrameID> searches, BSTR* pVal) {
-  std::optional<std::u16string> first, text;
+  std::optional<OleString> first, text;
   HRESULT failure = S_OK;
   for (ID3_FrameID id : searches) {
     HRESULT hr = GetFrameText(id, text);
@@ -108,7 +110,7 @@ HRESULT CVellumTag::FirstFrameText(std::span<const ID3_FrameID> searches, BSTR* 
   return TextResult(first, pVal);
 }
 
-HRESULT CVellumTag::TextResult(const std::optional<std::u16string>& text, BSTR* pVal) {
+HRESULT CVellumTag::TextResult(const std::optional<OleString>& text, BSTR* pVal) {
   *pVal = AllocBstr(text);
   if (text && *pVal == nullptr) return ReportError(CLSID_VellumTag, "Out of memory", IID_IVellumTag, E_OUTOFMEMORY);
   return S_OK;
@@ -117,8 +119,8 @@ HRESULT CVellumTag::TextResult(const std::optional<std::u16string>& text, BSTR* 
 HRESULT CVellumTag::SetFrameText(ID3_FrameID frameId, const OLECHAR* text) {
   return GuardedMember(kTagReport, [&] {
     // The new frame is complete before anything is removed: a failure changes nothing.
-    std::u16string stored(1, kByteOrderMark);
-    if (text != nullptr) stored.append(text, WideLength(text));
+    OleString stored(1, kByteOrderMark);
+    if (text != nullptr) stored.append(text, static_cast<size_t>(lstrlenW(text)));
     return ReplaceFrame(
         frameId, [&](const ID3_Frame* old) { return NewUnicodeTextFrame(frameId, stored, old); }, true);
   });

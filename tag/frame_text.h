@@ -1,5 +1,6 @@
 // Reading and making the text frames behind the tag's text properties.
 #pragma once
+#include <qbplatform.h>
 #include <id3/tag.h>
 
 #include <memory>
@@ -12,14 +13,14 @@
 // encoding decides, since it says how the library holds the text in memory. nullopt: the
 // frame has no text field, an unknown encoding, 8-bit text the code page cannot convert,
 // or it is a comment frame with empty 8-bit text (which counts as no comment).
-std::optional<std::u16string> FrameText(const ID3_Frame& frame);
+std::optional<OleString> FrameText(const ID3_Frame& frame);
 
 // A new frame holding `text` as UTF-16 (frame encoding and text field both UTF-16); its
 // other fields keep the library's initial values, a comment's description made UTF-16 so
 // that the library has nothing to convert. A comment takes the language of the frame it
 // replaces (`replaced`, null when none) when that is a three-character code, else "eng".
 // Raises when the library does not take the text.
-std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const std::u16string& text,
+std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const OleString& text,
                                                const ID3_Frame* replaced = nullptr);
 
 // Whether a comment frame's description is empty: a plain comment, not data for players

@@ -1,4 +1,5 @@
 // Track and Genre: numbers kept as the text of the TRCK and TCON frames.
+#include <qbplatform.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,7 +15,7 @@
 #include "tag/vellum_tag.h"
 
 namespace {
-constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr OLECHAR kByteOrderMark = 0xFEFF;
 // The genre numbers the put accepts: those of the name table.
 constexpr unsigned long kLastGenre = 147;
 
@@ -47,7 +48,7 @@ LONG GenreFromText(const std::string& text) {
 STDMETHODIMP CVellumTag::get_Track(LONG* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = -1;
-  std::optional<std::u16string> text;
+  std::optional<OleString> text;
   HRESULT hr = GetFrameText(ID3FID_TRACKNUM, text);
   if (FAILED(hr) || !text) return hr;
   return GuardedMember(kTagReport, [&] {
@@ -65,14 +66,14 @@ STDMETHODIMP CVellumTag::put_Track(LONG newVal) {
   return GuardedMember(kTagReport, [&] {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(newVal));
-    std::optional<std::u16string> number = AnsiToWide(digits);
+    std::optional<OleString> number = AnsiToWide(digits);
     if (!number) throw MemberFailure("a track number that cannot be converted");
     return ReplaceFrame(
         ID3FID_TRACKNUM,
         [&](const ID3_Frame* old) {
-          std::u16string text = *number;
-          std::optional<std::u16string> oldText = old ? FrameText(*old) : std::nullopt;
-          if (size_t total = oldText ? oldText->find(u'/') : std::u16string::npos; total != std::u16string::npos)
+          OleString text = *number;
+          std::optional<OleString> oldText = old ? FrameText(*old) : std::nullopt;
+          if (size_t total = oldText ? oldText->find(OLECHAR{'/'}) : OleString::npos; total != OleString::npos)
             text += oldText->substr(total);
           return NewUnicodeTextFrame(ID3FID_TRACKNUM, text);
         },
@@ -83,12 +84,12 @@ STDMETHODIMP CVellumTag::put_Track(LONG newVal) {
 STDMETHODIMP CVellumTag::get_Genre(LONG* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = kNoGenre;
-  std::optional<std::u16string> text;
+  std::optional<OleString> text;
   HRESULT hr = GetFrameText(ID3FID_CONTENTTYPE, text);
   if (FAILED(hr) || !text) return hr;
   return GuardedMember(kTagReport, [&] {
     // The mark goes before the conversion: in 8 bits it would be a '?' or three UTF-8 bytes.
-    std::u16string wide = *text;
+    OleString wide = *text;
     if (!wide.empty() && wide.front() == kByteOrderMark) wide.erase(wide.begin());
     std::optional<std::string> ansi = WideToAnsi(wide.c_str());
     if (ansi && !ansi->empty()) *pVal = GenreFromText(*ansi);
@@ -102,7 +103,7 @@ STDMETHODIMP CVellumTag::put_Genre(LONG newVal) {
   return GuardedMember(kTagReport, [&] {
     char digits[8];
     std::snprintf(digits, sizeof digits, "(%lu)", static_cast<unsigned long>(newVal));
-    std::optional<std::u16string> text = AnsiToWide(digits);
+    std::optional<OleString> text = AnsiToWide(digits);
     if (!text) throw MemberFailure("a genre that cannot be converted");
     return SetFrameText(ID3FID_CONTENTTYPE, text->c_str());
   });

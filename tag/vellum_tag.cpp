@@ -1,5 +1,6 @@
 #include "tag/vellum_tag.h"
 
+#include <qbplatform.h>
 #include <cstdio>
 #include <new>
 
@@ -27,7 +28,7 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
   return GuardedMember(kTagReport, [&] {
     AnsiTextBuffer<128> ansiName(FileName);
     m_linkedFileName = ansiName.Text();
-    m_linkedNameExact = AnsiToWide(m_linkedFileName.c_str()) == std::u16string(FileName);
+    m_linkedNameExact = AnsiToWide(m_linkedFileName.c_str()) == OleString(FileName);
     m_linked = true;
     std::optional<std::string> path = NativeFileName(FileName);
     if (path)

@@ -1,6 +1,7 @@
 // The tag object: the automation members over one ID3 document (id3/tag_document.h),
 // which owns the library tag; links it to a file and hands out its frames.
 #pragma once
+#include <qbplatform.h>
 #include <atlcom.h>
 #include <id3/tag.h>
 
@@ -101,12 +102,12 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // The text of the frame the tag's search finds next among TextFrames(frameId) (one search);
   // nullopt when none is found or it has no text field, which is S_OK. A failure has
   // made its record.
-  HRESULT GetFrameText(ID3_FrameID frameId, std::optional<std::u16string>& text);
+  HRESULT GetFrameText(ID3_FrameID frameId, std::optional<OleString>& text);
   // One GetFrameText per entry until one gives a text (an empty text included), else null.
   // Fails only when a read failed and no text was found.
   HRESULT FirstFrameText(std::span<const ID3_FrameID> searches, BSTR* pVal);
   // A new BSTR for the text (null for nullopt) in *pVal.
-  static HRESULT TextResult(const std::optional<std::u16string>& text, BSTR* pVal);
+  static HRESULT TextResult(const std::optional<OleString>& text, BSTR* pVal);
   // Replaces the frame the search finds with `frameId` (or adds one) by a new frame
   // holding U+FEFF and the text as UTF-16, then writes the linked file. A null or empty
   // text leaves a frame holding just U+FEFF.

@@ -1,5 +1,6 @@
 #include "host/vellum/call_command.h"
 
+#include <qbplatform.h>
 #include <atlbase.h>
 
 #include <cstdio>
@@ -82,7 +83,7 @@ class Evaluator {
   // Calls one member of `object`: a get or method, or with `assigned` a property put.
   // The result goes into `result`; a failure into `error`.
   bool Invoke(IDispatch* object, const MemberCall& call, const CallValue* assigned, Value& result, CallError& error) {
-    std::u16string name = Utf16(call.name);
+    OleString name = Utf16(call.name);
     LPOLESTR names[] = {name.data()};
     DISPID id = DISPID_UNKNOWN;
     HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
@@ -204,7 +205,7 @@ class Evaluator {
       case VT_EMPTY: return {};
       case VT_NULL: return "Null";
       case VT_BSTR: {
-        const OLECHAR* text = value.bstrVal ? value.bstrVal : u"";
+        const OLECHAR* text = value.bstrVal ? value.bstrVal : OLESTR("");
         if (text[0] == 0xFEFF) ++text;
         return Utf8(text);
       }
@@ -273,7 +274,7 @@ class Evaluator {
         out.boolVal = value.boolean ? VARIANT_TRUE : VARIANT_FALSE;
         return true;
       case CallValue::Kind::Text: {
-        std::u16string text = Utf16(value.text);
+        OleString text = Utf16(value.text);
         out.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
         if (!out.bstrVal) {
           error.text = "out of memory";

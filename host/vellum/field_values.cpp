@@ -1,5 +1,6 @@
 #include "host/vellum/field_values.h"
 
+#include <qbplatform.h>
 #include <atlbase.h>
 
 namespace {
@@ -25,14 +26,14 @@ bool ReadBinary(IVellumField* field, std::vector<uint8_t>& data) {
   return true;
 }
 
-std::vector<std::u16string> ReadTexts(IVellumField* field) {
+std::vector<OleString> ReadTexts(IVellumField* field) {
   LONG items = 0;
   field->get_NumTextItems(&items);
-  std::vector<std::u16string> texts;
+  std::vector<OleString> texts;
   for (LONG item = 1; item <= kMaxShownItems; ++item) {
     CComBSTR text;
     if (FAILED(field->get_Text(item, &text))) text.Empty();
-    std::u16string shown = ShownText(text);
+    OleString shown = ShownText(text);
     if (shown.empty() && item > items) break;
     texts.push_back(std::move(shown));
   }
@@ -40,10 +41,10 @@ std::vector<std::u16string> ReadTexts(IVellumField* field) {
 }
 }  // namespace
 
-std::u16string ShownText(const OLECHAR* text) {
+OleString ShownText(const OLECHAR* text) {
   if (text == nullptr) return {};
   if (text[0] == 0xFEFF) ++text;
-  return std::u16string(text);
+  return OleString(text);
 }
 
 std::vector<FieldReading> ReadFields(IVellumFrame* frame, eID3FrameTypes frameId) {

@@ -1,5 +1,6 @@
 // The fields of a frame read through the field interface, for the listing and for JSON.
 #pragma once
+#include <qbplatform.h>
 #include <ole2.h>
 
 #include <cstdint>
@@ -14,7 +15,7 @@ struct FieldReading {
   FieldKind kind = FieldKind::Text;
   LONG number = 0;
   // The text items, each without the U+FEFF the server's convention puts in front.
-  std::vector<std::u16string> texts;
+  std::vector<OleString> texts;
   std::vector<uint8_t> data;
 };
 
@@ -22,4 +23,4 @@ struct FieldReading {
 std::vector<FieldReading> ReadFields(IVellumFrame* frame, eID3FrameTypes frameId);
 
 // Text as the host shows it: without the leading U+FEFF of the server's convention.
-std::u16string ShownText(const OLECHAR* text);
+OleString ShownText(const OLECHAR* text);

@@ -14,19 +14,19 @@ std::string Utf8(const OLECHAR* text) {
   return out;
 }
 
-std::u16string Utf16(const std::string& utf8) {
+OleString Utf16(const std::string& utf8) {
   int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
   if (size <= 0) return {};
-  std::u16string out(static_cast<size_t>(size), u'\0');
+  OleString out(static_cast<size_t>(size), OLECHAR{'\0'});
   MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
   out.resize(static_cast<size_t>(size) - 1);
   return out;
 }
 
-std::u16string WideFileName(const std::string& native) {
+OleString WideFileName(const std::string& native) {
   int size = PlatformWideFileName(native.c_str(), nullptr, 0);
   if (size <= 0) return {};
-  std::u16string out(static_cast<size_t>(size), u'\0');
+  OleString out(static_cast<size_t>(size), OLECHAR{'\0'});
   PlatformWideFileName(native.c_str(), out.data(), size);
   out.resize(static_cast<size_t>(size) - 1);
   return out;

@@ -1,5 +1,6 @@
 #include "host/vellum/json_text.h"
 
+#include <qbplatform.h>
 #include <nettle/base64.h>
 #include <nettle/sha2.h>
 
@@ -13,11 +14,11 @@ namespace {
 constexpr char kMark = '\x01';
 constexpr char kMarkEscape[] = "\\u0001";
 
-bool IsHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHigh(OLECHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLow(OLECHAR unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 }  // namespace
 
-nlohmann::ordered_json JsonText(const std::u16string& text) {
+nlohmann::ordered_json JsonText(const OleString& text) {
   std::string out;
   out.reserve(text.size());
   // Runs of well-formed text go through the host's UTF-8 conversion whole; what stops a
@@ -27,13 +28,13 @@ nlohmann::ordered_json JsonText(const std::u16string& text) {
     if (end > runStart) out += Utf8(text.substr(runStart, end - runStart).c_str());
   };
   for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
+    const OLECHAR unit = text[i];
     if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
       ++i;
       continue;
     }
     const bool unpaired = IsHigh(unit) || IsLow(unit);
-    if (!unpaired && unit != static_cast<char16_t>(kMark)) continue;
+    if (!unpaired && unit != static_cast<OLECHAR>(kMark)) continue;
     flushRun(i);
     runStart = i + 1;
     out += kMark;

@@ -2,6 +2,7 @@
 // An unpaired surrogate in the UTF-16 is written as its \uXXXX escape, never as invalid
 // UTF-8 (UTF-8 cannot hold it, and nlohmann::ordered_json only escapes what UTF-8 holds).
 #pragma once
+#include <qbplatform.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <vector>
 
 // A JSON string value for UTF-16 text; unpaired surrogates are marked for JsonDocument.
-nlohmann::ordered_json JsonText(const std::u16string& text);
+nlohmann::ordered_json JsonText(const OleString& text);
 
 // The document on one line, marked surrogates turned into their escapes; text that is not
 // valid UTF-8 (file names as given) has U+FFFD in place of the bytes that are not.

@@ -94,8 +94,8 @@ std::string TypeName(DWORD type) {
 
 std::string DataText(DWORD type, const std::vector<BYTE>& data) {
   if ((type == REG_SZ || type == REG_EXPAND_SZ) && data.size() % 2 == 0) {
-    std::u16string text(data.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    OleString text(data.size() / 2, OLECHAR{'\0'});
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<OLECHAR>(data[2 * i] | (data[2 * i + 1] << 8));
     while (!text.empty() && text.back() == 0) text.pop_back();
     return Utf8(text.c_str());
   }
@@ -123,7 +123,7 @@ int RegQueryCommand(const std::string& path) {
   for (const Root& r : kRoots)
     if (SameName(rootName, r.name)) root = r.key;
   if (root == nullptr) return Fail("the key must begin with HKCR, HKCU or HKLM: " + path);
-  const std::u16string subkey = slash == std::string::npos ? u"" : Utf16(path.substr(slash + 1));
+  const OleString subkey = slash == std::string::npos ? OLESTR("") : Utf16(path.substr(slash + 1));
   HKEY key = nullptr;
   LONG status = RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ, &key);
   if (status != ERROR_SUCCESS) return Fail(path + ": " + StatusWithName(HRESULT_FROM_WIN32(status)));

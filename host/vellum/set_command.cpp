@@ -1,5 +1,6 @@
 #include "host/vellum/set_command.h"
 
+#include <qbplatform.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -68,7 +69,7 @@ HRESULT Apply(IVellumTag* tag, const Assignment& assignment) {
   if (assignment.counter) return ApplyCounterAssignment(tag, *assignment.counter);
   if (assignment.property == HostProperty::Track) return tag->put_Track(assignment.number);
   if (assignment.property == HostProperty::Genre) return tag->put_Genre(assignment.number);
-  std::u16string wide = Utf16(assignment.text);
+  OleString wide = Utf16(assignment.text);
   CComBSTR text(wide.c_str());
   if (!text) return E_OUTOFMEMORY;
   switch (assignment.property) {

@@ -1,5 +1,6 @@
 #include "host/vellum/show_command.h"
 
+#include <qbplatform.h>
 #include <cstdio>
 
 #include "host/vellum/command_line.h"
@@ -15,7 +16,7 @@
 namespace {
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
-std::string Utf8Text(const std::u16string& text) { return Utf8(text.c_str()); }
+std::string Utf8Text(const OleString& text) { return Utf8(text.c_str()); }
 
 std::string PropertyShown(const PropertyReading& property) {
   if (property.property == HostProperty::Track) return std::to_string(property.number);
@@ -30,7 +31,7 @@ std::string FieldShown(const FieldReading& field) {
     case FieldKind::Text: break;
   }
   std::string texts;
-  for (const std::u16string& text : field.texts) texts += (texts.empty() ? "text \"" : " \"") + Utf8Text(text) + "\"";
+  for (const OleString& text : field.texts) texts += (texts.empty() ? "text \"" : " \"") + Utf8Text(text) + "\"";
   return texts.empty() ? "empty" : texts;
 }
 

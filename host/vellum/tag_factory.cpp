@@ -28,7 +28,7 @@ std::string StorePath() {
 
 std::string StoreProblem() {
   HKEY key = nullptr;
-  const LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key);
+  const LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("Software"), 0, KEY_READ, &key);
   if (key) RegCloseKey(key);
   const std::string named = StatusWithName(HRESULT_FROM_WIN32(status));
   if (status == ERROR_BADDB)

@@ -1,5 +1,7 @@
 #include "host/vellum/tag_json.h"
 
+#include <qbplatform.h>
+
 #include "host/vellum/host_text.h"
 #include "host/vellum/json_text.h"
 #include "host/vellum/ole_dates.h"
@@ -21,7 +23,7 @@ json FieldJson(const FieldReading& field, bool withData) {
     case FieldKind::Text: {
       value["kind"] = "text";
       json items = json::array();
-      for (const std::u16string& text : field.texts) items.push_back(JsonText(text));
+      for (const OleString& text : field.texts) items.push_back(JsonText(text));
       value["value"] = std::move(items);
       break;
     }

@@ -1,5 +1,6 @@
 #include "host/vellum/tag_reading.h"
 
+#include <qbplatform.h>
 #include <atlbase.h>
 
 #include "host/vellum/tag_session.h"
@@ -36,7 +37,7 @@ CounterReading ReadCounter(IVellumTag* tag, IVellumFrame* frame, LONG position) 
   if (SUCCEEDED(reading.addressStatus) && !field) reading.addressStatus = E_FAIL;
   if (SUCCEEDED(reading.addressStatus)) reading.addressStatus = field->get_Text(1, &address);
   if (FAILED(reading.addressStatus)) return reading;
-  reading.address = address.m_str ? std::u16string(address.m_str) : std::u16string();
+  reading.address = address.m_str ? OleString(address.m_str) : OleString();
   LONG plays = 0;
   reading.playStatus = tag->get_PlayCount(address, &plays);
   reading.plays = static_cast<ULONG>(plays);
@@ -77,7 +78,7 @@ void ReadFrames(IVellumTag* tag, TagReading& reading) {
     CComBSTR name;
     frame->get_ID(&shown.id);
     frame->get_FrameName(&name);
-    shown.name = name.m_str ? std::u16string(name.m_str) : std::u16string();
+    shown.name = name.m_str ? OleString(name.m_str) : OleString();
     shown.fields = ReadFields(frame, shown.id);
     reading.frames.push_back(std::move(shown));
     if (reading.frames.back().id == ID3_POPULARIMETER) reading.counters.push_back(ReadCounter(tag, frame, i));

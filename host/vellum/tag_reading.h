@@ -1,6 +1,7 @@
 // Everything `vellum show` reports of a linked tag, read once through the interfaces, for
 // the listing and for JSON.
 #pragma once
+#include <qbplatform.h>
 #include <ole2.h>
 
 #include <optional>
@@ -14,14 +15,14 @@
 struct PropertyReading {
   HostProperty property = HostProperty::Title;
   HRESULT status = S_OK;
-  std::optional<std::u16string> text;  // the text properties; nullopt for no frame
+  std::optional<OleString> text;  // the text properties; nullopt for no frame
   LONG number = 0;                     // Track and Genre
 };
 
 struct FrameReading {
   LONG position = 0;
   eID3FrameTypes id = ID3_NOFRAME;
-  std::u16string name;
+  OleString name;
   std::vector<FieldReading> fields;
 };
 
@@ -29,7 +30,7 @@ struct FrameReading {
 struct CounterReading {
   LONG position = 0;
   HRESULT addressStatus = S_OK;
-  std::u16string address;
+  OleString address;
   HRESULT playStatus = S_OK, ratingStatus = S_OK;
   ULONG plays = 0;
   SHORT rating = 0;

@@ -1,5 +1,6 @@
 #include "host/vellum/tag_session.h"
 
+#include <qbplatform.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +37,7 @@ TagSession::TagSession(const std::string& path) {
     m_error = CreationFailureText(hr);
     return;
   }
-  std::u16string wide = WideFileName(path);
+  OleString wide = WideFileName(path);
   CComBSTR name(wide.c_str());
   hr = m_tag->Link(name);
   if (FAILED(hr)) m_error = path + ": " + FailureText(hr);

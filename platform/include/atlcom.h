@@ -261,8 +261,7 @@ class CComTypeInfoHolder {
     }
     if (cNames == 1 && rgszNames[0] != nullptr) {
       const OLECHAR* name = rgszNames[0];
-      int length = 0;
-      while (name[length] != 0) ++length;
+      const int length = lstrlenW(name);
       for (int i = loaded->count - 1; i >= 0; --i) {
         const stringdispid& entry = loaded->names[i];
         if (entry.nLen == length && std::memcmp(entry.bstr, name, size_t(length) * sizeof(OLECHAR)) == 0) {

@@ -4,6 +4,7 @@
 // platform; code that uses it keeps that use in one place.
 #pragma once
 #include "windows.h"
+#include "wtypes.h"
 
 // C linkage whatever the API macros carry: on a real runtime they do not.
 #ifdef __cplusplus
@@ -95,4 +96,11 @@ WINBASEAPI DWORD WINAPI PlatformRegistryStorePath(LPSTR lpBuffer, DWORD nSize);
 
 #ifdef __cplusplus
 }
+#endif
+
+#ifdef __cplusplus
+#include <string>
+// The wide strings of the server and its hosts: strings of whatever OLECHAR is on the
+// runtime they are built for (literals are OLESTR("...")).
+using OleString = std::basic_string<OLECHAR>;
 #endif

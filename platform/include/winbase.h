@@ -6,6 +6,9 @@
 WINBASEAPI DWORD WINAPI GetLastError(void);
 WINBASEAPI void WINAPI SetLastError(DWORD dwErrCode);
 
+// The length of a NUL-terminated wide string in characters; 0 for a null pointer.
+WINBASEAPI int WINAPI lstrlenW(LPCWSTR lpString);
+
 // Interlocked operations are compiler intrinsics on the documented platform too.
 FORCEINLINE LONG InterlockedIncrement(LONG volatile* addend) { return __atomic_add_fetch(addend, 1, __ATOMIC_SEQ_CST); }
 FORCEINLINE LONG InterlockedDecrement(LONG volatile* addend) { return __atomic_sub_fetch(addend, 1, __ATOMIC_SEQ_CST); }

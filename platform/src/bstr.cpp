@@ -1,6 +1,7 @@
 // BSTR: a 32-bit byte length, then the characters, then a 16-bit NUL. The BSTR points at
 // the first character. Memory comes from malloc so that the sanitizers see every misuse.
 #include <oleauto.h>
+#include <winbase.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,19 +31,13 @@ BSTR AllocateWithByteLength(const void* source, size_t byteLength) {
   return reinterpret_cast<BSTR>(text);
 }
 
-size_t WideLength(const OLECHAR* text) {
-  size_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
-
 unsigned char* BlockOf(BSTR bstr) { return reinterpret_cast<unsigned char*>(bstr) - kPrefixBytes; }
 
 }  // namespace
 
 WINOLEAUTAPI_(BSTR) SysAllocString(const OLECHAR* psz) {
   if (!psz) return nullptr;
-  const size_t length = WideLength(psz);
+  const size_t length = static_cast<size_t>(lstrlenW(psz));
   if (length > kMaxByteLength / sizeof(OLECHAR)) return nullptr;
   return AllocateWithByteLength(psz, length * sizeof(OLECHAR));
 }

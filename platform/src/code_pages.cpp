@@ -165,12 +165,6 @@ bool Overlap(const void* a, size_t aBytes, const void* b, size_t bBytes) {
   return first < second + bBytes && second < first + aBytes;
 }
 
-size_t WideLength(const WCHAR* text) {
-  size_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
-
 int Finish(Outcome outcome, int count) {
   switch (outcome) {
     case Outcome::Done:
@@ -221,7 +215,7 @@ WINBASEAPI int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH l
   if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
       (cbMultiByte > 0 && !lpMultiByteStr))
     return Fail(ERROR_INVALID_PARAMETER);
-  const size_t length = cchWideChar == -1 ? WideLength(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
+  const size_t length = cchWideChar == -1 ? static_cast<size_t>(lstrlenW(lpWideCharStr)) + 1 : static_cast<size_t>(cchWideChar);
   if (cbMultiByte > 0 && Overlap(lpWideCharStr, sizeof(WCHAR) * length, lpMultiByteStr, cbMultiByte))
     return Fail(ERROR_INVALID_PARAMETER);
   const std::optional<Encoding> encoding = EncodingOf(CodePage);

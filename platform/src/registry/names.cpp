@@ -2,12 +2,6 @@
 
 namespace quenbrook::registry {
 
-size_t wideLength(LPCWSTR s) {
-  size_t n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
-
 std::string toUtf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -119,7 +113,7 @@ Name makeName(std::u16string_view s) {
 LONG splitKeyPath(LPCWSTR path, std::vector<Name>& components) {
   components.clear();
   if (path == nullptr) return ERROR_SUCCESS;
-  std::u16string_view rest(path, wideLength(path));
+  std::u16string_view rest(path, static_cast<size_t>(lstrlenW(path)));
   if (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
   while (!rest.empty()) {
     const size_t cut = rest.find(u'\\');

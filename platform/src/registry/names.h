@@ -18,7 +18,6 @@ struct Name {
   std::string folded;
 };
 
-size_t wideLength(LPCWSTR s);
 
 // UTF-16 to UTF-8. An unpaired surrogate is kept as its three-byte form so that every
 // name round-trips.

@@ -14,7 +14,7 @@ using namespace quenbrook::registry;
 namespace {
 
 LONG valueName(LPCWSTR name, Name& out) {
-  const size_t length = name ? wideLength(name) : 0;
+  const size_t length = static_cast<size_t>(lstrlenW(name));
   if (length > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
   out = makeName(std::u16string_view(name ? name : u"", length));
   return ERROR_SUCCESS;
