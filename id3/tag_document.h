@@ -102,7 +102,8 @@ class TagDocument {
   // while the tag holds one): the first of them, looking at no more than 11, that gives a
   // text.
   std::optional<OleString> Comment();
-  // The text of the year frame (TYER).
+  // The text of the year frame (TYER). The year's rule, get and put, is
+  // id3/year_property.cpp alone.
   std::optional<OleString> Year();
   // The text puts store U+FEFF and `text` as UTF-16; an empty text leaves a frame holding
   // just U+FEFF. The artist goes into the first of the performer frames the tag holds, else
