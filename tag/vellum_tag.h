@@ -1,7 +1,7 @@
 // The tag object: the automation members over one ID3 document (id3/tag_document.h),
 // which owns the library tag and the rules of the properties; links it to a file and hands
-// out its frames. Each member takes its arguments in, makes one call of the document and
-// answers its result or failure report.
+// out its frames. Each member takes its arguments in, calls the document and answers its
+// result or its failure report.
 #pragma once
 #include <qbplatform.h>
 #include <atlcom.h>
