@@ -1,4 +1,5 @@
-// Conversions between wide text and 8-bit text in the calling thread's ANSI code page.
+// The text of automation arguments and results, and the 8-bit form of a caller's text in
+// the calling thread's ANSI code page (the plain conversions are id3/ansi_text.h).
 #pragma once
 #include <qbplatform.h>
 #include <windows.h>
@@ -8,10 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-// Scratch results: nullopt stands for the null result (null input or a failed conversion).
-std::optional<OleString> AnsiToWide(const char* text);
-std::optional<std::string> WideToAnsi(const OLECHAR* text);
 
 // The text of a BSTR argument; a null BSTR is the empty text.
 OleString BstrText(BSTR text);

@@ -14,6 +14,7 @@
 #include "id3/library_text.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
+#include "id3/ansi_text.h"
 #include "io/whole_file_reader.h"
 #include "io/file_writer.h"
 

@@ -4,6 +4,7 @@
 
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
+#include "id3/ansi_text.h"
 #include "id3/frame_definitions.h"
 #include "frame/vellum_field.h"
 

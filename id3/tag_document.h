@@ -2,15 +2,22 @@
 // it (the record of the linked file, the kinds of tag recorded for it, the lives of the
 // frames handed out, the frame index, the search position, the frames a text put marked,
 // the settings a save writes). Every change of the frames goes through it, so the index,
-// the lives, the marks and the search position stay in step with the library tag.
+// the lives, the marks and the search position stay in step with the library tag. Its
+// operations are the rules of the tag's properties, counters, dated values, searches by
+// value and writes, each with a plain result (id3/document_result.h).
 #pragma once
+#include <qbplatform.h>
 #include <id3/tag.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 
+#include "id3/document_result.h"
 #include "id3/file_frames.h"
 #include "id3/frame_index.h"
 #include "id3/frame_lives.h"
@@ -22,6 +29,11 @@
 // Why a write of the linked file did not happen (what follows "The linked file could not be
 // written: "), or nothing when it was written or there was nothing to write.
 using WriteFailure = std::optional<std::string>;
+
+// What a put of a property came to: the tag changed, or the value changes nothing (a genre
+// outside the name table). The put writes no file: whether and when is the caller's.
+enum class PutEffect { Changed, Unchanged };
+using PutResult = DocumentResult<PutEffect>;
 
 class TagDocument {
  public:
@@ -73,6 +85,86 @@ class TagDocument {
   // The kinds of tag recorded for the linked file.
   const TagKinds& Kinds() const { return m_kinds; }
 
+  // ---- The seven properties --------------------------------------------------------------
+  // (id3/text_properties.cpp, id3/year_property.cpp, id3/track_genre.cpp)
+  // A get reads the frame the tag's search finds, one search per frame ID it looks at; a put
+  // replaces the frame the search finds by a new one in its place in the frame order
+  // (appended when none is found), the new frame made before anything is removed, so a
+  // failure changes nothing. Each search moves the search position as every search does.
+  //
+  // The text gets answer the text as the frame holds it, a leading U+FEFF included
+  // (FrameText, id3/text_frames.h); nullopt when no frame with a text is found.
+  std::optional<OleString> Title();
+  std::optional<OleString> Album();
+  // Whichever of the lead performer, band, conductor and composer frames first gives a text.
+  std::optional<OleString> Artist();
+  // Successive comment searches go round the comment frames (those without a description
+  // while the tag holds one): the first of them, looking at no more than 11, that gives a
+  // text.
+  std::optional<OleString> Comment();
+  // The text of the year frame (TYER). The year's rule, get and put, is
+  // id3/year_property.cpp alone.
+  std::optional<OleString> Year();
+  // The text puts store U+FEFF and `text` as UTF-16; an empty text leaves a frame holding
+  // just U+FEFF. The artist goes into the first of the performer frames the tag holds, else
+  // its composer frame, else a new lead performer frame (each test a search).
+  PutResult SetTitle(const OleString& text);
+  PutResult SetAlbum(const OleString& text);
+  PutResult SetArtist(const OleString& text);
+  PutResult SetComment(const OleString& text);
+  PutResult SetYear(const OleString& text);
+  // The decimal number at the start of the track text (TRCK), clamped to 32 bits; 0 when
+  // it holds none, -1 without such a frame.
+  int32_t Track();
+  // The number as unsigned decimal text (-1 is 4294967295), without the U+FEFF of the text
+  // puts, followed by the total of tracks the replaced frame held ("/12" of "5/12").
+  PutResult SetTrack(int32_t number);
+  // The genre of the content type text (TCON): "(N)" gives N, a genre name its number;
+  // kNoGenre (id3/genre_names.h) when it names none or there is no such frame.
+  int32_t Genre();
+  // "(N)" as text; a number outside the name table changes nothing.
+  PutResult SetGenre(int32_t number);
+
+  // ---- Play counts and ratings (id3/counters.cpp) ----------------------------------------
+  // One POPM frame per e-mail address, matched byte for byte on its ISO-8859-1 form: an
+  // address with a character above U+00FF (or a U+0000) is refused. A get of an address
+  // without a frame answers 0; a put creates the frame (rating and counter 0) first.
+  // The counter as its 32-bit pattern: counts above 2^31 - 1 read as negative numbers.
+  DocumentResult<int32_t> PlayCount(const OleString& address);
+  ChangeFailure SetPlayCount(const OleString& address, int32_t count);
+  // The rating's low 16 bits; a put gives the library the value sign-extended to 32 bits
+  // (the file keeps its low byte).
+  DocumentResult<int16_t> Popularity(const OleString& address);
+  ChangeFailure SetPopularity(const OleString& address, int16_t rating);
+
+  // ---- Dated values (id3/dated_values.cpp) -----------------------------------------------
+  // Numbers kept as "%6.7f" text (C locale) in the TXXX whose description is, byte for byte
+  // as ISO-8859-1, "LastPlayed", "TagCreated" or "PercentVolAdj". A get answers the default
+  // (0; 100 for the volume adjustment) without such a frame, 0 when its text holds no
+  // number; a put refuses a value that is not finite or whose text would exceed 40 bytes.
+  double LastPlayed();
+  ChangeFailure SetLastPlayed(double value);
+  double TagCreated();
+  ChangeFailure SetTagCreated(double value);
+  double PercentVolumeAdjust();
+  ChangeFailure SetPercentVolumeAdjust(double value);
+
+  // ---- Searches by value (id3/find_by_value.cpp) -----------------------------------------
+  // The next frame with ID `frameId` whose field `fieldType` holds the text (as characters,
+  // whatever its encoding; nullopt searches for the empty text) or the number; else, when
+  // `create`, a new frame of the ID with the value stored in that field, attached; else
+  // null. A frame ID the library has no definition for makes no frame. Field numbers outside
+  // the library's raise its range error once a frame of the ID is examined.
+  DocumentResult<ID3_Frame*> FindByText(long frameId, long fieldType, const std::optional<OleString>& text,
+                                        bool create);
+  DocumentResult<ID3_Frame*> FindByNumber(long frameId, long fieldType, uint32_t value, bool create);
+
+  // ---- The ID3v1 record (id3/id3v1_of_properties.cpp) ------------------------------------
+  // The record of the properties as their gets read them, in the order title, artist,
+  // album, year, comment, track, genre (id3/id3v1_record.h); fails when a text cannot be
+  // converted to the ANSI code page.
+  DocumentResult<Id3v1Record> Id3v1RecordOfProperties();
+
   // The writes of the linked file. `linked`: whether Link was given a name; without one
   // there is no file to write and nothing fails. Each reads the record of the file back
   // from the file as written, under the writer's lock.
@@ -93,6 +185,37 @@ class TagDocument {
   WriteFailure WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length);
   // Records the kinds of tag of the file record as the file's (after a write).
   void RecordKinds() { m_kinds = m_file->kinds; }
+
+  // The frames the text properties of `frameId` search: those of the ID; for comments only
+  // those without a description while the tag holds one.
+  FrameSearch::Match TextFrames(ID3_FrameID frameId);
+  // The text of the frame one search of TextFrames(frameId) finds; nullopt when none is
+  // found or it has no text.
+  std::optional<OleString> ReadText(ID3_FrameID frameId);
+  // One ReadText per entry until one gives a text (an empty text included). A search that
+  // raises counts as none, unless no search gives a text: then the first raised passes on.
+  std::optional<OleString> FirstText(std::span<const ID3_FrameID> searches);
+  // Puts U+FEFF and `text` as UTF-16 in place of the frame ReadText would read.
+  PutResult PutText(ID3_FrameID frameId, const OleString& text);
+  // Makes the frame that replaces `old` (null when the search found none).
+  using TextFrameBuild = std::function<DocumentResult<std::unique_ptr<ID3_Frame>>(const ID3_Frame* old)>;
+  // Replaces the frame one search of TextFrames(frameId) finds by the frame `build` makes.
+  // `putMark`: the new frame's text begins with the U+FEFF of the text puts.
+  PutResult ReplaceText(ID3_FrameID frameId, const TextFrameBuild& build, bool putMark);
+
+  // The field `id` of the POPM whose e-mail field holds `address` as ISO-8859-1 bytes; 0
+  // when there is none.
+  DocumentResult<uint32_t> PopularimeterValue(const OleString& address, ID3_FieldID id);
+  // Sets that field, attaching the POPM first (rating and counter 0) when there is none.
+  ChangeFailure SetPopularimeterValue(const OleString& address, ID3_FieldID id, uint32_t value);
+  // The number the TXXX with the 8-bit description holds; `fallback` without one.
+  double StoredNumber(const char* description, double fallback);
+  ChangeFailure SetStoredNumber(const char* description, double value);
+
+  // Sets a new frame's field to the value searched for.
+  using FieldStore = std::function<ChangeFailure(ID3_Frame&)>;
+  DocumentResult<ID3_Frame*> FindByValue(long frameId, const FrameSearch::Match& matches, const FieldStore& store,
+                                         bool create);
 
   std::unique_ptr<ID3_Tag> m_tag;
   std::optional<LinkedFile> m_file;

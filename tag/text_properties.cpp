@@ -1,78 +1,44 @@
-// Artist, Album, Title, Comment and Year: each reads the text of the frame the tag's
-// search finds and replaces that frame on a put (see SetFrameText), writing the linked
-// file at once. A get answers the text as the frame holds it, a leading U+FEFF included.
-#include <array>
-
-#include "common/member_guard.h"
+// Artist, Album, Title, Comment and Year: the document's text properties
+// (id3/text_properties.cpp, id3/year_property.cpp). A put writes the linked file at once
+// unless saves are deferred.
 #include "tag/vellum_tag.h"
 
 namespace {
-constexpr ID3_FrameID kTitle[] = {ID3FID_TITLE};
-constexpr ID3_FrameID kAlbum[] = {ID3FID_ALBUM};
-constexpr ID3_FrameID kYear[] = {ID3FID_YEAR};
-// The artist is whichever of the performer and composer frames first gives a text.
-constexpr ID3_FrameID kArtist[] = {ID3FID_LEADARTIST, ID3FID_BAND, ID3FID_CONDUCTOR, ID3FID_COMPOSER};
-// Successive comment searches go round the comment frames: the first of them (looking at
-// no more than 11) that gives a text is the comment.
-constexpr std::array<ID3_FrameID, 11> kComment = [] {
-  std::array<ID3_FrameID, 11> searches{};
-  searches.fill(ID3FID_COMMENT);
-  return searches;
-}();
+// The text a put stores: the BSTR's text up to its first NUL; a null BSTR is the empty text.
+OleString PutText(BSTR text) { return text != nullptr ? OleString(text) : OleString(); }
 }  // namespace
 
 STDMETHODIMP CVellumTag::get_Artist(BSTR* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  return FirstFrameText(kArtist, pVal);
+  return AnswerGet(pVal, nullptr, [&] { return m_document.Artist(); });
 }
-
-// The put writes into the first of the performer frames the tag holds, else into its
-// composer frame, else into a new lead performer frame; each test is a search.
 STDMETHODIMP CVellumTag::put_Artist(BSTR newVal) {
-  return GuardedMember(kTagReport, [&] {
-    ID3_FrameID chosen = ID3FID_LEADARTIST;
-    auto present = [this](ID3_FrameID id) { return m_document.NextWithId(id) != nullptr; };
-    if (present(ID3FID_LEADARTIST))
-      chosen = ID3FID_LEADARTIST;
-    else if (present(ID3FID_BAND))
-      chosen = ID3FID_BAND;
-    else if (present(ID3FID_CONDUCTOR))
-      chosen = ID3FID_CONDUCTOR;
-    else if (present(ID3FID_COMPOSER))
-      chosen = ID3FID_COMPOSER;
-    return SetFrameText(chosen, newVal);
-  });
+  return AnswerPut([&] { return m_document.SetArtist(PutText(newVal)); });
 }
 
 STDMETHODIMP CVellumTag::get_Album(BSTR* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  return FirstFrameText(kAlbum, pVal);
+  return AnswerGet(pVal, nullptr, [&] { return m_document.Album(); });
 }
-
-STDMETHODIMP CVellumTag::put_Album(BSTR newVal) { return SetFrameText(ID3FID_ALBUM, newVal); }
+STDMETHODIMP CVellumTag::put_Album(BSTR newVal) {
+  return AnswerPut([&] { return m_document.SetAlbum(PutText(newVal)); });
+}
 
 STDMETHODIMP CVellumTag::get_Title(BSTR* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  return FirstFrameText(kTitle, pVal);
+  return AnswerGet(pVal, nullptr, [&] { return m_document.Title(); });
 }
-
-STDMETHODIMP CVellumTag::put_Title(BSTR newVal) { return SetFrameText(ID3FID_TITLE, newVal); }
+STDMETHODIMP CVellumTag::put_Title(BSTR newVal) {
+  return AnswerPut([&] { return m_document.SetTitle(PutText(newVal)); });
+}
 
 STDMETHODIMP CVellumTag::get_Comment(BSTR* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  return FirstFrameText(kComment, pVal);
+  return AnswerGet(pVal, nullptr, [&] { return m_document.Comment(); });
 }
-
-STDMETHODIMP CVellumTag::put_Comment(BSTR newVal) { return SetFrameText(ID3FID_COMMENT, newVal); }
+STDMETHODIMP CVellumTag::put_Comment(BSTR newVal) {
+  return AnswerPut([&] { return m_document.SetComment(PutText(newVal)); });
+}
 
 STDMETHODIMP CVellumTag::get_Year(BSTR* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  return FirstFrameText(kYear, pVal);
+  return AnswerGet(pVal, nullptr, [&] { return m_document.Year(); });
 }
-
-STDMETHODIMP CVellumTag::put_Year(BSTR newVal) { return SetFrameText(ID3FID_YEAR, newVal); }
+STDMETHODIMP CVellumTag::put_Year(BSTR newVal) {
+  return AnswerPut([&] { return m_document.SetYear(PutText(newVal)); });
+}

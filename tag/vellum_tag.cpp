@@ -7,6 +7,7 @@
 #include "io/file_names.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
+#include "id3/ansi_text.h"
 #include "id3/frame_definitions.h"
 #include "frame/vellum_frame.h"
 #include "id3/library_io.h"

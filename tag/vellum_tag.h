@@ -1,17 +1,18 @@
 // The tag object: the automation members over one ID3 document (id3/tag_document.h),
-// which owns the library tag; links it to a file and hands out its frames.
+// which owns the library tag and the rules of the properties; links it to a file and hands
+// out its frames. Each member takes its arguments in, calls the document and answers its
+// result or its failure report.
 #pragma once
 #include <qbplatform.h>
 #include <atlcom.h>
 #include <id3/tag.h>
 
-#include <functional>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
+#include <type_traits>
 
 #include "Quenbrook_h.h"
+#include "common/member_guard.h"
 #include "id3/tag_document.h"
 
 class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
@@ -98,47 +99,39 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   IVellumFrame* MakeFrameObject(ID3_Frame* frame);
   HRESULT AnswerTagKind(bool TagKinds::*kind, VARIANT_BOOL* pVal);
 
-  // The shared reader and writer of one frame's text (tag/frame_text.cpp).
-  // The text of the frame the tag's search finds next among TextFrames(frameId) (one search);
-  // nullopt when none is found or it has no text field, which is S_OK. A failure has
-  // made its record.
-  HRESULT GetFrameText(ID3_FrameID frameId, std::optional<OleString>& text);
-  // One GetFrameText per entry until one gives a text (an empty text included), else null.
-  // Fails only when a read failed and no text was found.
-  HRESULT FirstFrameText(std::span<const ID3_FrameID> searches, BSTR* pVal);
-  // A new BSTR for the text (null for nullopt) in *pVal.
-  static HRESULT TextResult(const std::optional<OleString>& text, BSTR* pVal);
-  // Replaces the frame the search finds with `frameId` (or adds one) by a new frame
-  // holding U+FEFF and the text as UTF-16, then writes the linked file. A null or empty
-  // text leaves a frame holding just U+FEFF.
-  HRESULT SetFrameText(ID3_FrameID frameId, const OLECHAR* text);
-  // The frames the text reader and writer of `frameId` search: those of the ID; for
-  // comments only those without a description when the tag holds one.
-  FrameSearch::Match TextFrames(ID3_FrameID frameId);
-  // Makes the frame that replaces `old` (null when the search found none).
-  using FrameBuild = std::function<std::unique_ptr<ID3_Frame>(const ID3_Frame* old)>;
-  // Replaces the frame the search of TextFrames(frameId) finds by the frame `build` makes,
-  // in its place in the frame order (appended when none is found), then writes the linked
-  // file. `putMark`: the new frame's text begins with the U+FEFF of the text properties.
-  HRESULT ReplaceFrame(ID3_FrameID frameId, const FrameBuild& build, bool putMark);
-
-  // ---- Searches by field value, play counts and ratings, dated values --------------------
-  // (tag/find_by_value.cpp, tag/counters.cpp, tag/dated_values.cpp)
-  // Sets a new frame's field to the value searched for: S_OK, E_INVALIDARG when the value
-  // cannot be stored there, any other failure for the failure report.
-  using FieldStore = std::function<HRESULT(ID3_Frame&)>;
-  // The next frame of `frameId` that `matches`, else (create exactly VARIANT_TRUE) a new one
-  // filled by `store` and attached; hands out a frame object or none.
-  HRESULT FindByValue(eID3FrameTypes frameId, const FrameSearch::Match& matches, const FieldStore& store,
-                      VARIANT_BOOL create, IVellumFrame** pVal);
-  // The POPM whose e-mail field holds `address` (ISO-8859-1 bytes), or null.
-  ID3_Frame* FindPopularimeter(const std::string& address);
-  // That POPM, attached first (rating and counter 0) when there is none.
-  ID3_Frame& PopularimeterFor(const std::string& address);
-  // The number a TXXX with the 8-bit description `description` holds; 0 when none.
-  HRESULT GetStoredNumber(const char* description, double fallback, double* pVal);
-  HRESULT PutStoredNumber(const char* description, double value);
-  // ---- end of searches by field value -------------------------------------------------
+  // ---- Answers of the document's operations (tag/document_answers.cpp) -----------------
+  // A get: `initial` in *pVal, then what `read` (one document call) gives: a value, a text
+  // (a new BSTR, null for none), a frame (a new frame object, or none) or a DocumentResult
+  // of one of them.
+  template <class Out, class Read>
+  HRESULT AnswerGet(Out* pVal, std::type_identity_t<Out> initial, Read&& read) {
+    if (pVal == nullptr) return E_POINTER;
+    *pVal = initial;
+    return GuardedMember(kTagReport, [&] { return Answer(read(), pVal); });
+  }
+  // A put: what `change` (one document call) gives, a PutResult or a ChangeFailure.
+  template <class Change>
+  HRESULT AnswerPut(Change&& change) {
+    return GuardedMember(kTagReport, [&] { return Settle(change()); });
+  }
+  template <class Value, class Out>
+  HRESULT Answer(const Value& value, Out* pVal) {
+    *pVal = value;
+    return S_OK;
+  }
+  template <class Value, class Out>
+  HRESULT Answer(const DocumentResult<Value>& result, Out* pVal) {
+    return result.Succeeded() ? Answer(result.Get(), pVal) : AnswerFailure(result.Failure());
+  }
+  HRESULT Answer(const std::optional<OleString>& text, BSTR* pVal);
+  HRESULT Answer(ID3_Frame* frame, IVellumFrame** pVal);
+  // A property put that changed the tag writes the linked file at once, unless saves are
+  // deferred (a failed write has made its record).
+  HRESULT Settle(const PutResult& put);
+  HRESULT Settle(const ChangeFailure& failure);
+  // E_INVALIDARG without a record for a value the document refused; any other failure
+  // raises MemberFailure for the catch-all's failure report.
+  static HRESULT AnswerFailure(const DocumentFailure& failure);
 
   // The 8-bit form of the last linked file name, in the ANSI code page of the caller, and
   // whether it converts back to the name given (no character became a default character).

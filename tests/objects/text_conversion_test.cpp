@@ -1,4 +1,5 @@
 #include "common/text_conversion.h"
+#include "id3/ansi_text.h"
 
 #include <gtest/gtest.h>
 #include <qbplatform.h>

@@ -5,7 +5,8 @@
 
 #include <memory>
 #include <optional>
-#include <string>
+
+#include "id3/document_result.h"
 
 // The first item of the frame's text field, as wide text: UTF-16 as the field holds it
 // (a leading U+FEFF is kept), 8-bit text (ISO-8859-1, UTF-8 and the library's further
@@ -19,9 +20,9 @@ std::optional<OleString> FrameText(const ID3_Frame& frame);
 // other fields keep the library's initial values, a comment's description made UTF-16 so
 // that the library has nothing to convert. A comment takes the language of the frame it
 // replaces (`replaced`, null when none) when that is a three-character code, else "eng".
-// Raises when the library does not take the text.
-std::unique_ptr<ID3_Frame> NewUnicodeTextFrame(ID3_FrameID id, const OleString& text,
-                                               const ID3_Frame* replaced = nullptr);
+// Fails when the library does not take the text.
+DocumentResult<std::unique_ptr<ID3_Frame>> NewUnicodeTextFrame(ID3_FrameID id, const OleString& text,
+                                                               const ID3_Frame* replaced = nullptr);
 
 // Whether a comment frame's description is empty: a plain comment, not data for players
 // such as iTunes' "iTunNORM".
