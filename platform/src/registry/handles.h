@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "../guarded_call.h"
 #include "names.h"
 #include "store.h"
 #include "transaction.h"
@@ -41,11 +43,7 @@ LONG runOnKey(const KeyObject& key, bool write, const Body& body);
 // Runs an exported call's work; an allocation failure answers instead of escaping.
 template <class Work>
 LONG guarded(Work&& work) noexcept {
-  try {
-    return work();
-  } catch (...) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
+  return GuardedCall(std::forward<Work>(work), LONG(ERROR_NOT_ENOUGH_MEMORY));
 }
 
 // The access rights a request grants: generic rights mapped, WOW64 view bits dropped.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../guarded_call.h"
 #include "location.h"
 #include "schema.h"
 #include "sql.h"
@@ -43,11 +44,7 @@ LONG openEmptyRegistry(sqlite3*& db) {
 }  // namespace
 
 LONG guardedBody(const Body& body, sqlite3* db) noexcept {
-  try {
-    return body(db);
-  } catch (...) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
+  return GuardedCall([&] { return body(db); }, LONG(ERROR_NOT_ENOUGH_MEMORY));
 }
 
 LONG openStore(const std::string& path, bool create, sqlite3*& db) {
