@@ -56,7 +56,7 @@ WINBASEAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSectio
 // Locking only fails when the recursion depth runs out; there is nothing to report then.
 WINBASEAPI void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   if (std::recursive_mutex* lock = LockOf(lpCriticalSection)) {
-    quenbrook::GuardedCall([&] { lock->lock(); }, [] {});
+    quenbrook::platform::GuardedCall([&] { lock->lock(); }, [] {});
   }
 }
 

@@ -102,7 +102,7 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
   if (cActuals > 0 && !prgvt) return E_INVALIDARG;
   ffi_type* returnType = ReturnsNothing(vtReturn) ? &ffi_type_void : TypeFor(vtReturn);
   if (!returnType) return DISP_E_BADVARTYPE;
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&] {
         auto shape = std::make_unique<Shape>();
         shape->withInstance = withInstance;

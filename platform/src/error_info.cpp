@@ -84,7 +84,7 @@ class ErrorRecord final : public IErrorInfo, public ICreateErrorInfo {
     return *out ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT Write(Text& field, LPCOLESTR text) {
-    return quenbrook::GuardedCall(
+    return quenbrook::platform::GuardedCall(
         [&] {
           Text copy;
           if (text) copy.emplace(text);

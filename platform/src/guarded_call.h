@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace quenbrook {
+namespace quenbrook::platform {
 
 namespace guarded_call {
 
@@ -58,4 +58,4 @@ auto WithLastError(DWORD error, Result value) {
   };
 }
 
-}  // namespace quenbrook
+}  // namespace quenbrook::platform

@@ -131,7 +131,7 @@ int CopyOut(const std::basic_string<Char>& text, Char* buffer, int size) {
 WINBASEAPI int WINAPI PlatformNativeFileNameW(LPCWSTR lpFileName, LPSTR lpBuffer, int cbBuffer) {
   if (!lpFileName || lpFileName[0] == 0 || cbBuffer < 0 || (cbBuffer > 0 && !lpBuffer))
     return Fail(ERROR_INVALID_PARAMETER);
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&] {
         std::string native;
         // An unpaired surrogate that escapes no byte, or escaped bytes that read as UTF-8 (the
@@ -148,7 +148,7 @@ WINBASEAPI int WINAPI PlatformNativeFileNameA(LPCSTR lpFileName, LPSTR lpBuffer,
     return Fail(ERROR_INVALID_PARAMETER);
   const int wideNeeded = MultiByteToWideChar(CP_THREAD_ACP, MB_ERR_INVALID_CHARS, lpFileName, -1, nullptr, 0);
   if (wideNeeded == 0) return 0;
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&] {
         std::vector<WCHAR> wide(static_cast<size_t>(wideNeeded));
         if (MultiByteToWideChar(CP_THREAD_ACP, MB_ERR_INVALID_CHARS, lpFileName, -1, wide.data(), wideNeeded) == 0)
@@ -161,6 +161,6 @@ WINBASEAPI int WINAPI PlatformNativeFileNameA(LPCSTR lpFileName, LPSTR lpBuffer,
 WINBASEAPI int WINAPI PlatformWideFileName(LPCSTR lpNativeName, LPWSTR lpBuffer, int cchBuffer) {
   if (!lpNativeName || lpNativeName[0] == 0 || cchBuffer < 0 || (cchBuffer > 0 && !lpBuffer))
     return Fail(ERROR_INVALID_PARAMETER);
-  return quenbrook::GuardedCall([&] { return CopyOut(ToWide(lpNativeName), lpBuffer, cchBuffer); },
-                                [&] { return Fail(ERROR_NOT_ENOUGH_MEMORY); });
+  return quenbrook::platform::GuardedCall([&] { return CopyOut(ToWide(lpNativeName), lpBuffer, cchBuffer); },
+                                          [&] { return Fail(ERROR_NOT_ENOUGH_MEMORY); });
 }

@@ -44,7 +44,7 @@ HRESULT ClassOfProgId(std::u16string progId, CLSID& clsid) {
 WINOLEAPI ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
   if (!lplpszProgID) return E_INVALIDARG;
   *lplpszProgID = nullptr;
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&] {
         std::u16string progId;
         const LONG status = ReadClassString(ClassKeyPath(clsid, u"ProgID"), nullptr, progId);
@@ -64,7 +64,7 @@ WINOLEAPI ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
 WINOLEAPI CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   if (!lpszProgID || !lpclsid) return E_INVALIDARG;
   *lpclsid = GUID_NULL;
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&] {
         CLSID found = GUID_NULL;
         const HRESULT hr = ClassOfProgId(lpszProgID, found);

@@ -7,8 +7,8 @@
 
 #include "../platform/src/guarded_call.h"
 
-using quenbrook::GuardedCall;
-using quenbrook::WithLastError;
+using quenbrook::platform::GuardedCall;
+using quenbrook::platform::WithLastError;
 
 namespace {
 

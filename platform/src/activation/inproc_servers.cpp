@@ -130,7 +130,7 @@ HRESULT EnterServer(const std::u16string& path, Server** server) {
 }  // namespace
 
 WINOLEAPI PlatformRegisterInprocServer(REFCLSID rclsid, LPCWSTR lpModulePath) {
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&] {
         std::lock_guard<std::mutex> hold(TableLock());
         std::vector<ClassEntry>& classes = Classes();
@@ -153,7 +153,7 @@ WINOLEAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserve
   if (!ApartmentInitialised()) return CO_E_NOTINITIALIZED;
   if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
   Server* server = nullptr;
-  HRESULT hr = quenbrook::GuardedCall(
+  HRESULT hr = quenbrook::platform::GuardedCall(
       [&] {
         std::u16string path;
         const HRESULT found = ServerPath(rclsid, path);

@@ -144,7 +144,7 @@ WINBASEAPI void WINAPI PlatformRegisterModuleEntry(PLATFORM_DLL_ENTRY entry) {
       map == nullptr)
     return;
   // Out of memory while a module is opened: it goes without an entry point.
-  quenbrook::GuardedCall(
+  quenbrook::platform::GuardedCall(
       [&] {
         if (t_modulesOpening > 0)
           RememberEntry(map, entry);
@@ -159,7 +159,7 @@ WINBASEAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DW
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&]() -> HMODULE {
         std::optional<std::string> path = NativePath(lpLibFileName);
         if (!path || path->empty()) {
@@ -174,7 +174,7 @@ WINBASEAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DW
         }
         return LoadCode(*path);
       },
-      quenbrook::WithLastError(ERROR_NOT_ENOUGH_MEMORY, HMODULE(nullptr)));
+      quenbrook::platform::WithLastError(ERROR_NOT_ENOUGH_MEMORY, HMODULE(nullptr)));
 }
 
 WINBASEAPI HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLibFileName, nullptr, 0); }
@@ -224,7 +224,7 @@ WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 }
 
 WINBASEAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&]() -> HMODULE {
         std::lock_guard<std::recursive_mutex> hold(LoaderLock());
         if (lpModuleName == nullptr) return HandleOf(RecordOf(nullptr));
@@ -240,13 +240,13 @@ WINBASEAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
         }
         return HandleOf(record);
       },
-      quenbrook::WithLastError(ERROR_NOT_ENOUGH_MEMORY, HMODULE(nullptr)));
+      quenbrook::platform::WithLastError(ERROR_NOT_ENOUGH_MEMORY, HMODULE(nullptr)));
 }
 
 // A path that fills the buffer is cut to nSize - 1 characters and a NUL; the call then
 // answers nSize with ERROR_INSUFFICIENT_BUFFER.
 WINBASEAPI DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&]() -> DWORD {
         std::u16string path;
         {
@@ -276,5 +276,5 @@ WINBASEAPI DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, D
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return nSize;
       },
-      quenbrook::WithLastError(ERROR_NOT_ENOUGH_MEMORY, DWORD(0)));
+      quenbrook::platform::WithLastError(ERROR_NOT_ENOUGH_MEMORY, DWORD(0)));
 }

@@ -35,7 +35,7 @@ const ResourceEntry* Find(const std::vector<ResourceEntry>& entries, const Resou
 }
 
 HRSRC FindIn(HMODULE module, LPCWSTR type, LPCWSTR name, std::optional<WORD> language) {
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&]() -> HRSRC {
         std::optional<ResourceKey> typeKey = KeyFromCaller(type), nameKey = KeyFromCaller(name);
         if (!typeKey || !nameKey) {
@@ -52,7 +52,7 @@ HRSRC FindIn(HMODULE module, LPCWSTR type, LPCWSTR name, std::optional<WORD> lan
         }
         return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(Find(entries, *typeKey, *nameKey, language)));
       },
-      quenbrook::WithLastError(ERROR_NOT_ENOUGH_MEMORY, HRSRC(nullptr)));
+      quenbrook::platform::WithLastError(ERROR_NOT_ENOUGH_MEMORY, HRSRC(nullptr)));
 }
 
 // The entry behind a resource handle of `module`, or null.

@@ -112,7 +112,7 @@ class Registrar final : public IRegistrar {
 
   template <class Work>
   static HRESULT Guarded(Work&& work) noexcept {
-    return quenbrook::GuardedCall(std::forward<Work>(work), E_OUTOFMEMORY);
+    return quenbrook::platform::GuardedCall(std::forward<Work>(work), E_OUTOFMEMORY);
   }
 
   std::atomic<ULONG> references_{1};

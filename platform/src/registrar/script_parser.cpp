@@ -282,7 +282,7 @@ class Parser {
 
 HRESULT ParseScript(const ExpandedText& text, Script& script) {
   script = Script{};
-  return GuardedCall(
+  return platform::GuardedCall(
       [&] {
         Parser parser(text);
         const HRESULT hr = parser.Run(script);

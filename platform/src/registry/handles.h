@@ -43,7 +43,7 @@ LONG runOnKey(const KeyObject& key, bool write, const Body& body);
 // Runs an exported call's work; an allocation failure answers instead of escaping.
 template <class Work>
 LONG guarded(Work&& work) noexcept {
-  return GuardedCall(std::forward<Work>(work), LONG(ERROR_NOT_ENOUGH_MEMORY));
+  return platform::GuardedCall(std::forward<Work>(work), LONG(ERROR_NOT_ENOUGH_MEMORY));
 }
 
 // The access rights a request grants: generic rights mapped, WOW64 view bits dropped.

@@ -7,7 +7,7 @@
 #include "location.h"
 
 WINBASEAPI DWORD WINAPI PlatformRegistryStorePath(LPSTR lpBuffer, DWORD nSize) {
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&]() -> DWORD {
         const std::string path = quenbrook::registry::storePath();
         if (path.empty()) return 0;

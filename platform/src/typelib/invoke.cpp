@@ -232,7 +232,7 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
   if (positional > slots || positional < m.required) return DISP_E_BADPARAMCOUNT;
 
   std::unique_ptr<CallArguments> arguments;
-  const HRESULT made = GuardedCall(
+  const HRESULT made = platform::GuardedCall(
       [&] {
         arguments = std::make_unique<CallArguments>(count);
         return S_OK;
@@ -324,7 +324,7 @@ HRESULT TypeInfo::BuildInvokeTable(InvokeTable& table) {
     if (FAILED(a.hr)) return a.hr;
     funcs = a.attr->cFuncs;
   }
-  return GuardedCall(
+  return platform::GuardedCall(
       [&] {
         table.members.reserve(funcs);
         for (UINT i = 0; i < funcs; ++i) {

@@ -87,7 +87,7 @@ HRESULT LoadFromFile(LPCOLESTR fileName, ITypeLib** out) {
   std::vector<uint8_t> bytes;
   std::u16string modulePath;
   WORD resource = 1;
-  const HRESULT read = GuardedCall(
+  const HRESULT read = platform::GuardedCall(
       [&] {
         if (!ReadWholeFile(fileName, bytes)) {
           if (!SplitResourceNumber(fileName, modulePath, resource) || !ReadWholeFile(modulePath.c_str(), bytes))
@@ -108,7 +108,7 @@ HRESULT LoadFromFile(LPCOLESTR fileName, ITypeLib** out) {
 HRESULT LoadTypeLibFromImage(const uint8_t* data, size_t size, ITypeLib** out) {
   *out = nullptr;
   if (!data) return TYPE_E_CANTLOADLIBRARY;
-  return GuardedCall(
+  return platform::GuardedCall(
       [&] {
         TypeLibData lib;
         HRESULT hr = ReadMsftImage(data, size, lib);

@@ -510,7 +510,7 @@ class Reader {
 }  // namespace
 
 HRESULT ReadMsftImage(const uint8_t* data, size_t size, TypeLibData& out) {
-  return GuardedCall(
+  return platform::GuardedCall(
       [&] {
         try {
           TypeLibData lib;

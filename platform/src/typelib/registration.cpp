@@ -222,7 +222,7 @@ HRESULT Register(ITypeLib* ptlib, LPCOLESTR path, LPCOLESTR helpDir, bool perUse
   ptlib->ReleaseTLibAttr(attr);
   const char16_t* syskind = SyskindName(lib.syskind);
   if (syskind == nullptr) return E_INVALIDARG;
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&] {
         BSTR docString = nullptr;
         if (FAILED(ptlib->GetDocumentation(-1, nullptr, &docString, nullptr, nullptr))) docString = nullptr;
@@ -296,7 +296,7 @@ LONG DeleteIfEmpty(HKEY parent, const std::u16string& path, std::initializer_lis
 HRESULT Unregister(REFGUID libID, WORD major, WORD minor, LCID lcid, SYSKIND syskind, bool perUser) {
   const char16_t* syskindName = SyskindName(syskind);
   if (syskindName == nullptr) return E_INVALIDARG;
-  return quenbrook::GuardedCall(
+  return quenbrook::platform::GuardedCall(
       [&] {
         const std::u16string libid = GuidText(libID), version = VersionText(major, minor);
         const std::u16string libPath = u"TypeLib\\" + libid, versionPath = libPath + u"\\" + version;
@@ -395,7 +395,8 @@ WINOLEAUTAPI QueryPathOfRegTypeLib(REFGUID guid, USHORT wMaj, USHORT wMin, LCID 
   if (!lpbstrPathName) return E_INVALIDARG;
   *lpbstrPathName = nullptr;
   std::u16string path;
-  const HRESULT hr = quenbrook::GuardedCall([&] { return FindPath(guid, wMaj, wMin, lcid, path); }, E_OUTOFMEMORY);
+  const HRESULT hr =
+      quenbrook::platform::GuardedCall([&] { return FindPath(guid, wMaj, wMin, lcid, path); }, E_OUTOFMEMORY);
   if (FAILED(hr)) return hr;
   *lpbstrPathName = SysAllocStringLen(path.data(), UINT(path.size()));
   return *lpbstrPathName ? S_OK : E_OUTOFMEMORY;

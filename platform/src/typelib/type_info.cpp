@@ -110,7 +110,7 @@ STDMETHODIMP_(ULONG) TypeInfo::Release() {
 STDMETHODIMP TypeInfo::GetTypeAttr(TYPEATTR** ppTypeAttr) {
   if (!ppTypeAttr) return E_INVALIDARG;
   *ppTypeAttr = nullptr;
-  return GuardedCall(
+  return platform::GuardedCall(
       [&] {
         const TypeInfoData& type = Data();
         auto issued = std::make_unique<Issued>();
@@ -157,7 +157,7 @@ STDMETHODIMP TypeInfo::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
   if (index < inherited) return InheritedFuncDesc(index, ppFuncDesc);
   index -= inherited;
   if (index >= type.funcs.size()) return TYPE_E_ELEMENTNOTFOUND;
-  return GuardedCall(
+  return platform::GuardedCall(
       [&] {
         const FuncData& f = type.funcs[index];
         FuncShape shape = Shape(f, DispatchForm());
@@ -264,7 +264,7 @@ HRESULT TypeInfo::InheritedFuncDesc(UINT slot, FUNCDESC** ppFuncDesc) {
   if (ownerLib) ownerLib->Release();
   auto href = [&](HREFTYPE h) { return sameLibrary ? h : lib_->ForeignHref(owner, h); };
   // The description it was made from goes whether or not it could be made.
-  const HRESULT made = GuardedCall(
+  const HRESULT made = platform::GuardedCall(
       [&] {
         auto issued = std::make_unique<Issued>();
         FUNCDESC& d = issued->func;
@@ -312,7 +312,7 @@ STDMETHODIMP TypeInfo::GetVarDesc(UINT index, VARDESC** ppVarDesc) {
   *ppVarDesc = nullptr;
   const TypeInfoData& type = Data();
   if (index >= type.vars.size()) return TYPE_E_ELEMENTNOTFOUND;
-  return GuardedCall(
+  return platform::GuardedCall(
       [&] {
         const VarData& v = type.vars[index];
         auto issued = std::make_unique<Issued>();

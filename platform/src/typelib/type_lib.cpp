@@ -22,7 +22,7 @@ void CopyCase(const std::u16string& name, LPOLESTR buffer) {
 
 HRESULT TypeLib::Create(TypeLibData data, TypeLib** out) {
   *out = nullptr;
-  return GuardedCall(
+  return platform::GuardedCall(
       [&] {
         *out = new TypeLib(std::move(data));
         return S_OK;
@@ -121,7 +121,7 @@ STDMETHODIMP TypeLib::GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** ppTinfo) {
 STDMETHODIMP TypeLib::GetLibAttr(TLIBATTR** ppTLibAttr) {
   if (!ppTLibAttr) return E_INVALIDARG;
   *ppTLibAttr = nullptr;
-  return GuardedCall(
+  return platform::GuardedCall(
       [&] {
         auto attr = std::make_unique<TLIBATTR>();
         attr->guid = data_.libid;
