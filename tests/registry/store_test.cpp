@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "registry/registry_support.h"
+#include "support/file_bytes.h"
 
 using namespace registry_test;
 
@@ -124,12 +125,12 @@ TEST(Store, ADamagedStoreIsBadAndLeftUntouched) {
   for (const auto& make : makers) {
     std::filesystem::remove_all(std::filesystem::path(file).parent_path());
     make();
-    const std::string bytes = fileBytes(file);
+    const std::vector<uint8_t> bytes = ReadBytes(file);
     expectEveryCall(ERROR_BADDB, ("maker " + std::to_string(which)).c_str());
     HANDLE t = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
     EXPECT_EQ(t, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
-    EXPECT_TRUE(fileBytes(file) == bytes) << "maker " << which << " changed the file";
+    EXPECT_TRUE(ReadBytes(file) == bytes) << "maker " << which << " changed the file";
     EXPECT_FALSE(exists(file + "-wal")) << "maker " << which;
     ++which;
   }
