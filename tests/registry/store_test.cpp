@@ -172,8 +172,8 @@ TEST(Store, OpeningAConnectionKeepsTheLocksOfTheOthers) {
   EXPECT_FALSE(anotherProcessCanLockForWriting(file)) << "a lookup's connection took the transaction's lock";
   // A write opens a writable connection, which then waits for the transaction in vain.
   PlatformRegistrySetBusyTimeout(100);
-  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Written", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            k.out(), nullptr),
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Written", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.out(),
+                            nullptr),
             ERROR_BUSY);
   PlatformRegistrySetBusyTimeout(0);
   releaseStore();
