@@ -8,7 +8,6 @@
 // native name, so the two forms map to each other one to one.
 #include <qbplatform.h>
 
-#include <new>
 #include <string>
 #include <vector>
 

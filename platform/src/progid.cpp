@@ -4,7 +4,6 @@
 #include <objbase.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "guarded_call.h"

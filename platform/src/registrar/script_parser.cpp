@@ -5,7 +5,6 @@
 #include "script_parser.h"
 
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 

@@ -4,7 +4,6 @@
 #include "msft_format.h"
 
 #include <cstring>
-#include <new>
 
 namespace quenbrook::typelib {
 namespace {

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 

@@ -7,7 +7,6 @@
 #include "name_match.h"
 
 #include <cstring>
-#include <new>
 
 namespace quenbrook::typelib {
 
@@ -368,7 +367,6 @@ ITypeInfo* TypeInfo::Base() {
   if (FAILED(GetRefTypeInfo(Data().impls.front().href, &base))) return nullptr;
   return base;
 }
-
 
 STDMETHODIMP TypeInfo::GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames) {
   if (!rgBstrNames || !pcNames) return E_INVALIDARG;

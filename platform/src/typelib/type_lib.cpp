@@ -4,8 +4,6 @@
 #include "builtin_libraries.h"
 #include "name_match.h"
 
-#include <new>
-
 namespace quenbrook::typelib {
 namespace {
 
