@@ -4,6 +4,8 @@
 #include <mutex>
 #include <new>
 
+#include "guarded_call.h"
+
 namespace {
 
 // Stands in when InitializeCriticalSection (which cannot report failure) finds no memory:
@@ -54,10 +56,7 @@ WINBASEAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSectio
 // Locking only fails when the recursion depth runs out; there is nothing to report then.
 WINBASEAPI void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   if (std::recursive_mutex* lock = LockOf(lpCriticalSection)) {
-    try {
-      lock->lock();
-    } catch (...) {
-    }
+    quenbrook::platform::GuardedCall([&] { lock->lock(); }, [] {});
   }
 }
 

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "guarded_call.h"
+
 namespace {
 
 // The VARIANT as libffi sees it: four 16-bit words, then the 16-byte value area. Size and
@@ -100,25 +102,25 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
   if (cActuals > 0 && !prgvt) return E_INVALIDARG;
   ffi_type* returnType = ReturnsNothing(vtReturn) ? &ffi_type_void : TypeFor(vtReturn);
   if (!returnType) return DISP_E_BADVARTYPE;
-  try {
-    auto shape = std::make_unique<Shape>();
-    shape->withInstance = withInstance;
-    shape->returnType = vtReturn;
-    if (withInstance) shape->types.push_back(&ffi_type_pointer);
-    for (UINT i = 0; i < cActuals; ++i) {
-      ffi_type* type = TypeFor(prgvt[i]);
-      if (!type) return DISP_E_BADVARTYPE;
-      shape->types.push_back(type);
-      shape->argumentTypes.push_back(prgvt[i]);
-    }
-    if (ffi_prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(shape->types.size()), returnType,
-                     shape->types.data()) != FFI_OK)
-      return E_INVALIDARG;
-    shape_ = std::move(shape);
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return quenbrook::platform::GuardedCall(
+      [&] {
+        auto shape = std::make_unique<Shape>();
+        shape->withInstance = withInstance;
+        shape->returnType = vtReturn;
+        if (withInstance) shape->types.push_back(&ffi_type_pointer);
+        for (UINT i = 0; i < cActuals; ++i) {
+          ffi_type* type = TypeFor(prgvt[i]);
+          if (!type) return DISP_E_BADVARTYPE;
+          shape->types.push_back(type);
+          shape->argumentTypes.push_back(prgvt[i]);
+        }
+        if (ffi_prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(shape->types.size()), returnType,
+                         shape->types.data()) != FFI_OK)
+          return E_INVALIDARG;
+        shape_ = std::move(shape);
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
 }
 
 HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft, VARIANTARG** prgpvarg,

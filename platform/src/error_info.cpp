@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "guarded_call.h"
+
 namespace {
 
 // One object behind both interfaces. A record may be filled on one thread and read on
@@ -82,17 +84,15 @@ class ErrorRecord final : public IErrorInfo, public ICreateErrorInfo {
     return *out ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT Write(Text& field, LPCOLESTR text) {
-    try {
-      Text copy;
-      if (text) copy.emplace(text);
-      std::lock_guard lock(mutex_);
-      field.swap(copy);
-      return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_FAIL;
-    }
+    return quenbrook::platform::GuardedCall(
+        [&] {
+          Text copy;
+          if (text) copy.emplace(text);
+          std::lock_guard lock(mutex_);
+          field.swap(copy);
+          return S_OK;
+        },
+        E_OUTOFMEMORY, E_FAIL);
   }
 
   std::atomic<ULONG> references_{1};

@@ -8,9 +8,10 @@
 // native name, so the two forms map to each other one to one.
 #include <qbplatform.h>
 
-#include <new>
 #include <string>
 #include <vector>
+
+#include "guarded_call.h"
 
 namespace {
 
@@ -129,16 +130,16 @@ int CopyOut(const std::basic_string<Char>& text, Char* buffer, int size) {
 WINBASEAPI int WINAPI PlatformNativeFileNameW(LPCWSTR lpFileName, LPSTR lpBuffer, int cbBuffer) {
   if (!lpFileName || lpFileName[0] == 0 || cbBuffer < 0 || (cbBuffer > 0 && !lpBuffer))
     return Fail(ERROR_INVALID_PARAMETER);
-  try {
-    std::string native;
-    // An unpaired surrogate that escapes no byte, or escaped bytes that read as UTF-8 (the
-    // name has another wide form), must not be smuggled in.
-    if (!ToNative(lpFileName, native) || ToWide(native.c_str()) != std::u16string(lpFileName))
-      return Fail(ERROR_NO_UNICODE_TRANSLATION);
-    return CopyOut(native, lpBuffer, cbBuffer);
-  } catch (const std::bad_alloc&) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  return quenbrook::platform::GuardedCall(
+      [&] {
+        std::string native;
+        // An unpaired surrogate that escapes no byte, or escaped bytes that read as UTF-8 (the
+        // name has another wide form), must not be smuggled in.
+        if (!ToNative(lpFileName, native) || ToWide(native.c_str()) != std::u16string(lpFileName))
+          return Fail(ERROR_NO_UNICODE_TRANSLATION);
+        return CopyOut(native, lpBuffer, cbBuffer);
+      },
+      [&] { return Fail(ERROR_NOT_ENOUGH_MEMORY); });
 }
 
 WINBASEAPI int WINAPI PlatformNativeFileNameA(LPCSTR lpFileName, LPSTR lpBuffer, int cbBuffer) {
@@ -146,22 +147,19 @@ WINBASEAPI int WINAPI PlatformNativeFileNameA(LPCSTR lpFileName, LPSTR lpBuffer,
     return Fail(ERROR_INVALID_PARAMETER);
   const int wideNeeded = MultiByteToWideChar(CP_THREAD_ACP, MB_ERR_INVALID_CHARS, lpFileName, -1, nullptr, 0);
   if (wideNeeded == 0) return 0;
-  try {
-    std::vector<WCHAR> wide(static_cast<size_t>(wideNeeded));
-    if (MultiByteToWideChar(CP_THREAD_ACP, MB_ERR_INVALID_CHARS, lpFileName, -1, wide.data(), wideNeeded) == 0)
-      return 0;
-    return PlatformNativeFileNameW(wide.data(), lpBuffer, cbBuffer);
-  } catch (const std::bad_alloc&) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  return quenbrook::platform::GuardedCall(
+      [&] {
+        std::vector<WCHAR> wide(static_cast<size_t>(wideNeeded));
+        if (MultiByteToWideChar(CP_THREAD_ACP, MB_ERR_INVALID_CHARS, lpFileName, -1, wide.data(), wideNeeded) == 0)
+          return 0;
+        return PlatformNativeFileNameW(wide.data(), lpBuffer, cbBuffer);
+      },
+      [&] { return Fail(ERROR_NOT_ENOUGH_MEMORY); });
 }
 
 WINBASEAPI int WINAPI PlatformWideFileName(LPCSTR lpNativeName, LPWSTR lpBuffer, int cchBuffer) {
   if (!lpNativeName || lpNativeName[0] == 0 || cchBuffer < 0 || (cchBuffer > 0 && !lpBuffer))
     return Fail(ERROR_INVALID_PARAMETER);
-  try {
-    return CopyOut(ToWide(lpNativeName), lpBuffer, cchBuffer);
-  } catch (const std::bad_alloc&) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  return quenbrook::platform::GuardedCall([&] { return CopyOut(ToWide(lpNativeName), lpBuffer, cchBuffer); },
+                                          [&] { return Fail(ERROR_NOT_ENOUGH_MEMORY); });
 }

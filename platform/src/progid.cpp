@@ -4,9 +4,9 @@
 #include <objbase.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 
+#include "guarded_call.h"
 #include "activation/class_registry.h"
 
 using namespace quenbrook::activation;
@@ -43,32 +43,32 @@ HRESULT ClassOfProgId(std::u16string progId, CLSID& clsid) {
 WINOLEAPI ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
   if (!lplpszProgID) return E_INVALIDARG;
   *lplpszProgID = nullptr;
-  try {
-    std::u16string progId;
-    const LONG status = ReadClassString(ClassKeyPath(clsid, u"ProgID"), nullptr, progId);
-    if (IsMissing(status) || status == ERROR_INVALID_DATA || (status == ERROR_SUCCESS && progId.empty()))
-      return REGDB_E_CLASSNOTREG;
-    if (status != ERROR_SUCCESS) return REGDB_E_READREGDB;
-    const size_t bytes = (progId.size() + 1) * sizeof(OLECHAR);
-    auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-    if (!copy) return E_OUTOFMEMORY;
-    std::memcpy(copy, progId.c_str(), bytes);
-    *lplpszProgID = copy;
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return quenbrook::platform::GuardedCall(
+      [&] {
+        std::u16string progId;
+        const LONG status = ReadClassString(ClassKeyPath(clsid, u"ProgID"), nullptr, progId);
+        if (IsMissing(status) || status == ERROR_INVALID_DATA || (status == ERROR_SUCCESS && progId.empty()))
+          return REGDB_E_CLASSNOTREG;
+        if (status != ERROR_SUCCESS) return REGDB_E_READREGDB;
+        const size_t bytes = (progId.size() + 1) * sizeof(OLECHAR);
+        auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+        if (!copy) return E_OUTOFMEMORY;
+        std::memcpy(copy, progId.c_str(), bytes);
+        *lplpszProgID = copy;
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
 }
 
 WINOLEAPI CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   if (!lpszProgID || !lpclsid) return E_INVALIDARG;
   *lpclsid = GUID_NULL;
-  try {
-    CLSID found = GUID_NULL;
-    const HRESULT hr = ClassOfProgId(lpszProgID, found);
-    if (SUCCEEDED(hr)) *lpclsid = found;
-    return hr;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return quenbrook::platform::GuardedCall(
+      [&] {
+        CLSID found = GUID_NULL;
+        const HRESULT hr = ClassOfProgId(lpszProgID, found);
+        if (SUCCEEDED(hr)) *lpclsid = found;
+        return hr;
+      },
+      E_OUTOFMEMORY);
 }

@@ -12,7 +12,6 @@ namespace dispatch_test {
 
 std::string ModulePath() { return QUENBROOK_MODULE_PATH; }
 
-
 std::string Narrow(const std::u16string& text) {
   if (text.empty()) return {};
   int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
@@ -157,14 +156,9 @@ IDispatch* ObjectOf(IDispatch* object, const std::u16string& name, const std::ve
   return found;
 }
 
-ServerModule::ServerModule() : module_(LoadLibraryW(Utf16FromUtf8(ModulePath()).c_str())) {
-  if (!module_) throw std::runtime_error("the server module does not load");
-}
+ServerModule::ServerModule() = default;
 
-ServerModule::~ServerModule() {
-  UnregisterLibrary();
-  FreeLibrary(module_);
-}
+ServerModule::~ServerModule() { UnregisterLibrary(); }
 
 HRESULT ServerModule::RegisterLibrary() {
   std::u16string path = Utf16FromUtf8(ModulePath());
@@ -181,21 +175,13 @@ HRESULT ServerModule::UnregisterLibrary() {
 }
 
 IDispatch* ServerModule::NewTag() const {
-  auto getClassObject = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, LPVOID*)>(
-      reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
   IClassFactory* factory = nullptr;
-  if (!getClassObject || FAILED(getClassObject(CLSID_VellumTag, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
+  if (FAILED(module_.GetClassObject(CLSID_VellumTag, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
     return nullptr;
   IDispatch* tag = nullptr;
   factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&tag));
   factory->Release();
   return tag;
-}
-
-HRESULT ServerModule::CanUnloadNow() const {
-  auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(
-      reinterpret_cast<void*>(GetProcAddress(module_, "DllCanUnloadNow")));
-  return canUnload ? canUnload() : E_FAIL;
 }
 
 // The test program's listener gives every test a temporary registry store of its own.

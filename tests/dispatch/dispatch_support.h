@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/loaded_module.h"
 #include "support/temp_dir.h"
 #include "support/utf16.h"
 
@@ -74,10 +75,10 @@ class ServerModule {
   HRESULT UnregisterLibrary();
   // A new tag object's IDispatch; null when it cannot be made.
   IDispatch* NewTag() const;
-  HRESULT CanUnloadNow() const;
+  HRESULT CanUnloadNow() const { return module_.CanUnloadNow(); }
 
  private:
-  HMODULE module_ = nullptr;
+  LoadedModule module_{ModulePath()};
 };
 
 // A temporary directory and a tagged sample file:

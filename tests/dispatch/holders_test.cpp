@@ -1,7 +1,5 @@
 // The type-information holders of the module: loaded on first use from the registered
 // library, kept once loaded, made once under concurrent first calls, released at unload.
-#include <dlfcn.h>
-
 #include <atomic>
 #include <thread>
 
@@ -14,13 +12,6 @@ namespace dispatch_test {
 namespace {
 
 using HoldersTest = DispatchTest;
-
-bool StillLoaded(const std::string& path) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (!handle) return false;
-  dlclose(handle);
-  return true;
-}
 
 TEST_F(HoldersTest, CallsBeforeRegistrationFailWithTheLoadsStatusAndWorkAfterIt) {
   ServerModule server;

@@ -123,7 +123,7 @@ TEST_F(VellumCollections, AFolderSearchedForMp3Files) {
   HostRun set = RunVellum({"set", "--recursive", File("music/album"), "Album=Collected"});
   EXPECT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(RunVellum({"call", File("music/one.mp3"), "Album"}).out, "Collected\n") << "through the link";
-  EXPECT_EQ(ReadWholeFile(File("music/album/notes.txt")), "not audio");
+  EXPECT_EQ(ReadText(File("music/album/notes.txt")), "not audio");
   // Without -r a folder is a file that fails.
   HostRun plain = RunVellum({"show", File("music")});
   EXPECT_EQ(plain.status, 1);
@@ -152,7 +152,7 @@ TEST_F(VellumCollections, JsonReadsBackAndAgreesWithMutagen) {
   const std::string script = (std::filesystem::path(__FILE__).parent_path() / "json_against_mutagen.py").string();
   const std::string report = File("report.txt");
   int status = std::system(("/usr/bin/python3 '" + script + "' '" + documents + "' > '" + report + "' 2>&1").c_str());
-  EXPECT_EQ(status, 0) << ReadWholeFile(report);
+  EXPECT_EQ(status, 0) << ReadText(report);
   // Without --data: the size and the digest only.
   HostRun plain = RunVellum({"show", "--json", written});
   EXPECT_TRUE(Contains(plain.out, "\"kind\":\"binary\",\"size\":256,\"sha256\":\"40aff2e9d2d8922e47afd4648e6967497158785fbd1da870e7110266bf944880\"}"))
@@ -244,7 +244,7 @@ TEST_F(VellumCollections, HelpVersionAndUsageErrors) {
 
 TEST_F(VellumCollections, ReadmeUsageSaysWhatHelpSays) {
   // README shows the usage as an indented block.
-  std::istringstream readme(ReadWholeFile(QUENBROOK_SOURCE_DIR "/README.md"));
+  std::istringstream readme(ReadText(QUENBROOK_SOURCE_DIR "/README.md"));
   std::string unindented, line;
   while (std::getline(readme, line)) unindented += (line.rfind("    ", 0) == 0 ? line.substr(4) : line) + "\n";
   HostRun help = RunVellum({"--help"});
@@ -295,7 +295,7 @@ TEST_F(VellumCollections, OneWritePerSet) {
   }
   EXPECT_EQ(RunVellum({"call", path, "Title"}).out, "x\n");
   // A key the server refuses after one it took: the file is not touched at all.
-  const std::string before = ReadWholeFile(path);
+  const std::string before = ReadText(path);
   struct stat old;
   ASSERT_EQ(stat(path.c_str(), &old), 0);
   {
@@ -306,7 +306,7 @@ TEST_F(VellumCollections, OneWritePerSet) {
     EXPECT_TRUE(Contains(run.err, "nothing was changed")) << run.err;
     EXPECT_EQ(counter.Count(), std::make_pair(0, 0));
   }
-  EXPECT_EQ(ReadWholeFile(path), before);
+  EXPECT_EQ(ReadText(path), before);
 }
 
 TEST_F(VellumCollections, FilesAndKeysToldApart) {
@@ -365,7 +365,7 @@ std::string StandardErrorOnATerminal(const std::vector<std::string>& arguments) 
 
 TEST_F(VellumCollections, ProgressOnlyOnATerminalAndNotWhenQuiet) {
   const std::string first = WriteRichFile(File("0.mp3"), "Many");
-  const std::string bytes = ReadWholeFile(first);
+  const std::string bytes = ReadText(first);
   std::vector<std::string> show{"show", first};
   // Enough files for the batch to last past the first tenth of a second.
   for (int i = 1; i < 400; ++i) {

@@ -6,20 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "host/vellum_run.h"
+#include "support/file_bytes.h"
 #include "support/temporary_registry.h"
 
 namespace {
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 TEST(VellumRegistration, RegisterShowUnregister) {
   const std::string missing = test_registry::Directory() + "/none.mp3";
@@ -47,7 +40,7 @@ TEST(VellumRegistration, ADamagedStoreIsNamedAndLeftAlone) {
   const std::string store = test_registry::StoreFile();
   std::filesystem::create_directories(std::filesystem::path(store).parent_path());
   std::ofstream(store, std::ios::binary) << std::string(2048, '\x5a');
-  const std::string bytes = Bytes(store);
+  const std::vector<uint8_t> bytes = ReadBytes(store);
   const std::string audio = test_registry::Directory() + "/some.mp3";
   std::ofstream(audio) << "not really audio";
   for (const std::string& arguments : {"show '" + audio + "'", std::string("register --user")}) {
@@ -57,7 +50,7 @@ TEST(VellumRegistration, ADamagedStoreIsNamedAndLeftAlone) {
     EXPECT_TRUE(Has(run.output, "ERROR_BADDB")) << run.output;
     EXPECT_TRUE(Has(run.output, "move the file aside")) << run.output;
   }
-  EXPECT_EQ(Bytes(store), bytes);
+  EXPECT_EQ(ReadBytes(store), bytes);
 }
 
 TEST(VellumRegistration, AFolderGivenAsTheStoreIsNamedAsOne) {

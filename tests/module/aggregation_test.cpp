@@ -33,7 +33,7 @@ CComPtr<IClassFactory> TagFactory(const LoadedModule& module) {
 }  // namespace
 
 TEST(Aggregation, AnOuterObjectMustAskForIUnknown) {
-  LoadedModule module;
+  LoadedModule module(ModulePath());
   Outer outer;
   for (const IID* iid : {&IID_IVellumTag, &IID_IDispatch, &IID_IClassFactory}) {
     void* out = &outer;
@@ -45,7 +45,7 @@ TEST(Aggregation, AnOuterObjectMustAskForIUnknown) {
 }
 
 TEST(Aggregation, TheContainedObjectForwardsToTheOuterAndTheInnerUnknownDecidesLife) {
-  LoadedModule module;
+  LoadedModule module(ModulePath());
   Outer outer;
   ASSERT_EQ(TagFactory(module)->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK);
   ASSERT_NE(outer.inner, nullptr);

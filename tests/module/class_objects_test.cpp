@@ -18,7 +18,7 @@ CComPtr<IClassFactory> Factory(const LoadedModule& module, REFCLSID clsid) {
 }  // namespace
 
 TEST(ClassObjects, AskedTwiceTheyAreTheSameObject) {
-  LoadedModule module;
+  LoadedModule module(ModulePath());
   for (const CLSID* clsid : kClasses) {
     CComPtr<IClassFactory> first = Factory(module, *clsid), second = Factory(module, *clsid);
     ASSERT_TRUE(first);
@@ -32,7 +32,7 @@ TEST(ClassObjects, AskedTwiceTheyAreTheSameObject) {
 }
 
 TEST(ClassObjects, UnknownClassesAndNullOutputs) {
-  LoadedModule module;
+  LoadedModule module(ModulePath());
   void* out = &module;
   EXPECT_EQ(module.GetClassObject(IID_IVellumTag, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(out, nullptr);
@@ -43,7 +43,7 @@ TEST(ClassObjects, UnknownClassesAndNullOutputs) {
 }
 
 TEST(ClassObjects, CanUnloadNowFollowsObjectsClassObjectsAndServerLocks) {
-  LoadedModule module;
+  LoadedModule module(ModulePath());
   EXPECT_EQ(module.CanUnloadNow(), S_OK);
   CComPtr<IClassFactory> factory = Factory(module, CLSID_VellumTag);
   EXPECT_EQ(module.CanUnloadNow(), S_FALSE);  // a host holds the class object
@@ -69,7 +69,7 @@ TEST(ClassObjects, CanUnloadNowFollowsObjectsClassObjectsAndServerLocks) {
 }
 
 TEST(ClassObjects, CreateInstanceStatuses) {
-  LoadedModule module;
+  LoadedModule module(ModulePath());
   CComPtr<IClassFactory> factory = Factory(module, CLSID_VellumTag);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IVellumTag, nullptr), E_POINTER);
   void* out = &module;
@@ -83,7 +83,7 @@ TEST(ClassObjects, CreateInstanceStatuses) {
 TEST(ClassObjects, ConcurrentFirstRequestsMakeOneClassObject) {
   constexpr int kThreads = 8;
   for (const CLSID* clsid : kClasses) {
-    LoadedModule module;
+    LoadedModule module(ModulePath());
     std::vector<IClassFactory*> factories(kThreads, nullptr);
     std::vector<HRESULT> statuses(kThreads, E_FAIL);
     std::latch start(kThreads);

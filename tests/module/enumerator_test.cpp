@@ -7,7 +7,7 @@
 
 namespace {
 struct TagFixture : ::testing::Test {
-  LoadedModule module;
+  LoadedModule module{ModulePath()};
   CComPtr<IVellumTag> tag;
 
   void SetUp() override {

@@ -31,7 +31,7 @@ TEST(Exports, TheModuleExportsExactlyItsFiveEntryPoints) {
 }
 
 TEST(Exports, GetProcAddressFindsOnlyTheModulesOwnExports) {
-  LoadedModule module;
+  LoadedModule module(ModulePath());
   for (const std::string& name : kExports) EXPECT_NE(GetProcAddress(module.Handle(), name.c_str()), nullptr) << name;
   // Neither the entry point (registered, not exported) nor what the platform library exports.
   for (const char* name : {"DllMain", "SysAllocString", "_AtlModule"}) {

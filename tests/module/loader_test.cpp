@@ -53,7 +53,7 @@ TEST(Loader, AModuleOpenedAsDataRunsNoCode) {
 }
 
 TEST(Loader, ModuleFileNameTruncation) {
-  LoadedModule module;
+  LoadedModule module(ModulePath());
   std::u16string path = WideModulePath();
   const DWORD length = static_cast<DWORD>(path.size());
   struct Case {

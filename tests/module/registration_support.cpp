@@ -2,14 +2,11 @@
 
 #include <filesystem>
 #include <map>
-#include <stdexcept>
 
 #include "module/module_support.h"
 #include "support/temporary_registry.h"
 
 namespace {
-
-typedef HRESULT(WINAPI* InstallFunction)(BOOL, LPCWSTR);
 
 std::string Narrow(const std::u16string& s) {
   std::string out;
@@ -43,30 +40,10 @@ ModuleCopy::ModuleCopy(const std::string& relative) : m_path(test_registry::Dire
   fs::copy_file(ModulePath(), m_path, fs::copy_options::overwrite_existing);
   const std::string tlb = m_path.substr(0, m_path.rfind('.')) + ".tlb";
   fs::copy_file(OutputFile("Quenbrook.tlb"), tlb, fs::copy_options::overwrite_existing);
-  m_module = LoadLibraryW(Utf16FromUtf8(m_path).c_str());
-  if (m_module == nullptr) throw std::runtime_error("the module copy does not load: " + m_path);
+  m_module.emplace(m_path);
 }
 
-ModuleCopy::~ModuleCopy() { Unload(); }
-
-void ModuleCopy::Unload() {
-  if (m_module) FreeLibrary(m_module);
-  m_module = nullptr;
-}
-
-HRESULT ModuleCopy::Register() const {
-  return reinterpret_cast<PlainExportFunction>(reinterpret_cast<void*>(GetProcAddress(m_module, "DllRegisterServer")))();
-}
-
-HRESULT ModuleCopy::Unregister() const {
-  return reinterpret_cast<PlainExportFunction>(
-      reinterpret_cast<void*>(GetProcAddress(m_module, "DllUnregisterServer")))();
-}
-
-HRESULT ModuleCopy::Install(BOOL install, LPCWSTR command) const {
-  return reinterpret_cast<InstallFunction>(reinterpret_cast<void*>(GetProcAddress(m_module, "DllInstall")))(install,
-                                                                                                         command);
-}
+ModuleCopy::~ModuleCopy() = default;
 
 std::string ExpectedRegistration(const std::string& modulePath) {
   const std::string appId = "{5C0E7A52-3B8D-4F61-A9D4-2E7B1C9F0A38}";

@@ -3,7 +3,10 @@
 #pragma once
 #include <ole2.h>
 
+#include <optional>
 #include <string>
+
+#include "support/loaded_module.h"
 
 class ModuleCopy {
  public:
@@ -14,15 +17,15 @@ class ModuleCopy {
   ModuleCopy& operator=(const ModuleCopy&) = delete;
 
   const std::string& Path() const { return m_path; }
-  bool Loaded() const { return m_module != nullptr; }
-  HRESULT Register() const;
-  HRESULT Unregister() const;
-  HRESULT Install(BOOL install, LPCWSTR command) const;
-  void Unload();
+  bool Loaded() const { return m_module.has_value(); }
+  HRESULT Register() const { return m_module->RegisterServer(); }
+  HRESULT Unregister() const { return m_module->UnregisterServer(); }
+  HRESULT Install(BOOL install, LPCWSTR command) const { return m_module->Install(install, command); }
+  void Unload() { m_module.reset(); }
 
  private:
   std::string m_path;
-  HMODULE m_module = nullptr;
+  std::optional<LoadedModule> m_module;
 };
 
 // The keys and values a registration of the module at `modulePath` leaves below a class

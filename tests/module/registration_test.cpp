@@ -17,6 +17,7 @@
 #include "module/registration_support.h"
 #include "registry/registrar_support.h"
 #include "registry/registry_support.h"
+#include "support/file_bytes.h"
 #include "support/temporary_registry.h"
 
 using registry_test::dump;
@@ -335,9 +336,11 @@ TEST(Registration, TwoProcessesRegisteringAtOnceEndAsOneRegistration) {
     child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      HMODULE loaded = LoadLibraryW(Utf16FromUtf8(module.Path()).c_str());
-      auto reg = reinterpret_cast<PlainExportFunction>(reinterpret_cast<void*>(GetProcAddress(loaded, "DllRegisterServer")));
-      _exit(loaded && reg && reg() == S_OK ? 0 : 1);
+      try {
+        _exit(LoadedModule(module.Path()).RegisterServer() == S_OK ? 0 : 1);
+      } catch (const std::runtime_error&) {
+        _exit(1);  // it did not load
+      }
     }
   }
   for (pid_t child : children) {
@@ -373,7 +376,7 @@ TEST(Registration, ADamagedStoreIsReportedAndLeftAlone) {
     } else {
       registry_test::writeFile(store, std::string(4096, 'x'));
     }
-    const std::string bytes = registry_test::fileBytes(store);
+    const std::vector<uint8_t> bytes = ReadBytes(store);
     ModuleCopy module;
     EXPECT_EQ(module.Register(), HRESULT_FROM_WIN32(ERROR_BADDB));
     EXPECT_EQ(module.Install(TRUE, u"user"), HRESULT_FROM_WIN32(ERROR_BADDB));
@@ -388,7 +391,7 @@ TEST(Registration, ADamagedStoreIsReportedAndLeftAlone) {
                 REGDB_E_READREGDB);
       CoUninitialize();
     });
-    EXPECT_EQ(registry_test::fileBytes(store), bytes) << (foreign ? "foreign database" : "garbage");
+    EXPECT_EQ(ReadBytes(store), bytes) << (foreign ? "foreign database" : "garbage");
   }
 }
 

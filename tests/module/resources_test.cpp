@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "module/module_support.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
 
-Bytes FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 std::string SourceResource(const std::string& name) { return std::string(QUENBROOK_RESOURCE_DIR) + "/" + name; }
 
 // The resource's bytes, or nullopt-like empty with found false.
@@ -54,14 +50,14 @@ TEST(Resources, TheModuleFileOpenedAsDataHasItsResources) {
   for (const auto& script : kScripts) {
     Found found = Resource(module.handle, u"REGISTRY", MAKEINTRESOURCEW(script.id));
     EXPECT_TRUE(found.found) << script.id;
-    EXPECT_EQ(found.bytes, FileBytes(SourceResource(script.file))) << script.file;
+    EXPECT_EQ(found.bytes, ReadBytes(SourceResource(script.file))) << script.file;
   }
   // Names compare without case, "#1" names ID 1. The type library resource holds exactly
   // the bytes of the Quenbrook.tlb the build wrote beside the module.
   Found typelib = Resource(module.handle, u"typelib", u"#1");
   EXPECT_TRUE(typelib.found);
   std::string tlbPath = ModulePath().substr(0, ModulePath().rfind('/') + 1) + "Quenbrook.tlb";
-  Bytes tlb = FileBytes(tlbPath);
+  Bytes tlb = ReadBytes(tlbPath);
   ASSERT_FALSE(tlb.empty()) << tlbPath;
   EXPECT_TRUE(typelib.bytes == tlb) << "the module's TYPELIB resource differs from " << tlbPath;
   Found manifest = Resource(module.handle, RT_MANIFEST, MAKEINTRESOURCEW(2));
@@ -79,7 +75,7 @@ TEST(Resources, TheModuleFileOpenedAsDataHasItsResources) {
 }
 
 TEST(Resources, ALoadedModuleReadsTheSameBytesInPlace) {
-  LoadedModule loaded;
+  LoadedModule loaded(ModulePath());
   DataModule data(ModulePath());
   Found inMemory = Resource(loaded.Handle(), u"REGISTRY", MAKEINTRESOURCEW(108));
   ASSERT_TRUE(inMemory.found);
@@ -88,7 +84,7 @@ TEST(Resources, ALoadedModuleReadsTheSameBytesInPlace) {
 
 TEST(Resources, RegistryScriptsUseCrLfAndTabs) {
   for (const auto& script : kScripts) {
-    Bytes bytes = FileBytes(SourceResource(script.file));
+    Bytes bytes = ReadBytes(SourceResource(script.file));
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(std::string(bytes.end() - 2, bytes.end()), "\r\n") << script.file;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -98,7 +94,7 @@ TEST(Resources, RegistryScriptsUseCrLfAndTabs) {
       if (bytes[i] == ' ' && (i == 0 || bytes[i - 1] == '\n')) ADD_FAILURE() << script.file << " indents with spaces";
     }
   }
-  Bytes tag = FileBytes(SourceResource("VellumTag.rgs"));
+  Bytes tag = ReadBytes(SourceResource("VellumTag.rgs"));
   std::string text(tag.begin(), tag.end());
   EXPECT_NE(text.find("\t\tForceRemove {7226136B-71C1-4F47-88C1-6D9AF9BEEFF0} = s 'VellumTag Class'\r\n"),
             std::string::npos);
@@ -106,7 +102,7 @@ TEST(Resources, RegistryScriptsUseCrLfAndTabs) {
 }
 
 TEST(Resources, LoadStringCopiesTruncatesOrPointsInPlace) {
-  LoadedModule module;
+  LoadedModule module(ModulePath());
   WCHAR buffer[32];
   EXPECT_EQ(LoadStringW(module.Handle(), 100, buffer, 32), 9);
   EXPECT_EQ(std::u16string(buffer), u"Quenbrook");
@@ -149,7 +145,7 @@ TEST(Resources, VersionResource) {
 
 TEST(Resources, MalformedFilesReadAsHavingNoResources) {
   TempDir dir;
-  Bytes module = FileBytes(ModulePath());
+  Bytes module = ReadBytes(ModulePath());
   Bytes corrupt = module;
   // The resource directory's entry count, made far larger than the section.
   const char magic[] = {'Q', 'B', 'R', 'S', 1, 0, 0, 0};

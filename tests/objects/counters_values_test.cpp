@@ -6,6 +6,7 @@
 
 #include "objects/object_support.h"
 #include "objects/search_support.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 using mp3gen::Encoding;
@@ -60,7 +61,7 @@ TEST(Counters, OnePopularimeterPerAddressMatchedByteForByte) {
 TEST(Counters, PutsCreateOneFrameAndChangeOnlyMemory) {
   TempDir dir;
   std::string path = WriteTagVersion(dir.File("q.mp3"), 3, {mp3gen::popularimeterFrame("a@b.c", 7, 9)});
-  std::vector<char> before = FileBytes(path);
+  const std::vector<uint8_t> before = ReadBytes(path);
   CComPtr<IVellumTag> tag = LinkedTag(path);
 
   EXPECT_EQ(tag->put_PlayCount(Bstr("a@b.c"), 10), S_OK);
@@ -90,7 +91,7 @@ TEST(Counters, PutsCreateOneFrameAndChangeOnlyMemory) {
   CComPtr<IVellumFrame> frame;
   EXPECT_EQ(tag->FindFrameString(ID3_POPULARIMETER, ID3_FIELD_EMAIL, Bstr("née@x"), VARIANT_FALSE, &frame), S_OK);
   EXPECT_TRUE(frame);
-  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(ReadBytes(path), before);
 }
 
 TEST(DatedValues, ReadFromTheTxxxWithTheExactDescription) {
@@ -126,7 +127,7 @@ TEST(DatedValues, PutsStoreSevenDecimalsAndChangeOnlyMemory) {
   std::string path = WriteTagVersion(dir.File("w.mp3"), 3,
                                      {mp3gen::userTextFrame(Encoding::Latin1, "LastPlayed", "1.0"),
                                       mp3gen::userTextFrame(Encoding::Latin1, "lastplayed", "2.0")});
-  std::vector<char> before = FileBytes(path);
+  const std::vector<uint8_t> before = ReadBytes(path);
   CComPtr<IVellumTag> tag = LinkedTag(path);
   struct Case {
     double value;
@@ -163,5 +164,5 @@ TEST(DatedValues, PutsStoreSevenDecimalsAndChangeOnlyMemory) {
   EXPECT_EQ(FrameCount(fresh), 0);
   EXPECT_EQ(FrameCount(tag), 4);
   EXPECT_EQ(TagCreated(tag), 40000.75);
-  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(ReadBytes(path), before);
 }

@@ -2,21 +2,14 @@
 // memory only and SaveV2Tag writes them all at once; without it each put writes at once.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "objects/fixtures.h"
 #include "objects/object_support.h"
 #include "objects/property_support.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
 using mp3gen::Bytes;
-
-Bytes FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string WriteSample(const std::string& path) {
   mp3gen::Tag tag(3);
@@ -60,14 +53,14 @@ TEST(DeferredSaves, OffByDefaultOnOnlyForVariantTrueKeptByClearAndLink) {
 TEST(DeferredSaves, PutsWaitForOneSave) {
   TempDir dir;
   const std::string path = WriteSample(dir.File("a.mp3"));
-  const Bytes before = FileBytes(path);
+  const Bytes before = ReadBytes(path);
   CComPtr<IVellumTag> tag = LinkedTag(path);
   ASSERT_EQ(SaveMode(tag)->put_DeferSaves(VARIANT_TRUE), S_OK);
   EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), S_OK);
   EXPECT_EQ(Put(tag, TextProperty::Comment, std::u16string(20000, u'c')), S_OK);
   EXPECT_EQ(tag->put_Track(3), S_OK);
   EXPECT_EQ(tag->put_Genre(17), S_OK);
-  EXPECT_EQ(FileBytes(path), before) << "no put wrote the file";
+  EXPECT_EQ(ReadBytes(path), before) << "no put wrote the file";
   VARIANT_BOOL changed = VARIANT_FALSE;
   EXPECT_EQ(tag->get_HasChanged(&changed), S_OK);
   EXPECT_EQ(changed, VARIANT_TRUE);

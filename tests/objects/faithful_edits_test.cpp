@@ -11,6 +11,7 @@
 #include "objects/mutagen_view.h"
 #include "objects/object_support.h"
 #include "objects/property_support.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "id3/file_frames.h"
 #include "id3/library_io.h"
@@ -35,7 +36,7 @@ std::vector<std::u16string> FrameNames(IVellumTag* tag) {
 }
 
 std::string V1Comment(const std::string& path) {
-  mp3gen::Bytes file = ReadFileBytes(path);
+  mp3gen::Bytes file = ReadBytes(path);
   std::string comment(file.end() - 128 + 97, file.end() - 128 + 125);
   return comment.substr(0, comment.find('\0'));
 }
@@ -272,11 +273,11 @@ TEST(FaithfulEdits, AFrameWithoutAVersion23NameIsNeverWrittenWithoutAnId) {
     mp3gen::writeFile(path, experimental ? Version22File({textFrame("TT2", "T"), textFrame("XYZ", "e"), textFrame("TAL", "A")})
                                          : mp3gen::assembleFile({mp3gen::Tag(3).add(textFrame("TIT2", "T")).build(),
                                                                  mp3gen::mpegFrames(4), {}, {}}));
-    mp3gen::Bytes before = ReadFileBytes(path);
+    mp3gen::Bytes before = ReadBytes(path);
     CComPtr<IVellumTag> tag = LinkedTag(path);
     EXPECT_EQ(c.change(tag), kWriteFailure);
     EXPECT_NE(TakeErrorRecord().description.find(u"cannot be rewritten safely"), std::u16string::npos);
-    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(ReadBytes(path), before);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "objects/field_support.h"
 #include "objects/object_support.h"
+#include "support/file_bytes.h"
 #include "support/small_mount.h"
 #include "support/temp_dir.h"
 
@@ -21,10 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 CComBSTR WideName(const std::string& utf8) { return CComBSTR(Utf16FromUtf8(utf8).c_str()); }
 
-Bytes FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -87,7 +84,7 @@ TEST(FieldFiles, DataGoesToTheNamedFileAndComesBack) {
   std::string target = dir.File("données.bin");
   WriteBytes(target, {9, 9});  // an existing file is replaced whole
   ASSERT_EQ(picture.data->CopyDataToFile(WideName(target)), S_OK);
-  EXPECT_EQ(FileBytes(target), bytes);
+  EXPECT_EQ(ReadBytes(target), bytes);
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"données.bin"});
 
   PictureFixture other;
@@ -141,7 +138,7 @@ TEST(FieldFiles, AFailedWriteLeavesTheTargetAsItWas) {
   ExpectFieldRecord();
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"folder", "kept.bin", "plain"}));
   EXPECT_EQ(Entries(dir.File("folder")), std::vector<std::string>{"inside"});
-  EXPECT_EQ(FileBytes(dir.File("kept.bin")), (Bytes{3, 3, 3}));
+  EXPECT_EQ(ReadBytes(dir.File("kept.bin")), (Bytes{3, 3, 3}));
 }
 
 TEST(FieldFiles, AReadOnlyDirectoryIsNotWritten) {
@@ -162,7 +159,7 @@ TEST(FieldFiles, AReadOnlyDirectoryIsNotWritten) {
   if (disk ? !disk->RemountReadOnly() : chmod(folder.c_str(), 0555) != 0) GTEST_SKIP() << "cannot make it read-only";
   EXPECT_EQ(picture.data->CopyDataToFile(WideName(target)), kDataFileWriteFailure);
   ExpectDataFileRecord(u"it or its folder is read-only");
-  EXPECT_EQ(FileBytes(target), (Bytes{3, 3, 3}));
+  EXPECT_EQ(ReadBytes(target), (Bytes{3, 3, 3}));
   EXPECT_EQ(Entries(folder), std::vector<std::string>{"kept.bin"});
   if (!disk) chmod(folder.c_str(), 0755);
 }

@@ -1,7 +1,5 @@
 #include "objects/fixtures.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 std::string WriteTaggedFile(const std::string& path, std::vector<mp3gen::Frame> frames,
@@ -18,9 +16,4 @@ std::string WriteTaggedFile(const std::string& path, std::vector<mp3gen::Frame> 
   parts.id3v1 = id3v1;
   if (!mp3gen::writeFile(path, mp3gen::assembleFile(parts))) throw std::runtime_error("cannot write " + path);
   return path;
-}
-
-mp3gen::Bytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return mp3gen::Bytes(std::istreambuf_iterator<char>(in), {});
 }

@@ -7,6 +7,3 @@
 // Writes an ID3v2.3-tagged file with the given frames and a few audio frames.
 std::string WriteTaggedFile(const std::string& path, std::vector<mp3gen::Frame> frames,
                             const mp3gen::Bytes& lyrics3 = {}, const mp3gen::Bytes& id3v1 = {});
-
-// The whole content of a file; empty when it cannot be read.
-mp3gen::Bytes ReadFileBytes(const std::string& path);

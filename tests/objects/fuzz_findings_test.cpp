@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 #include "mp3gen.h"
 #include "objects/object_support.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 using mp3gen::Bytes;
@@ -21,11 +20,6 @@ struct Finding {
   Bytes file;
   LONG frames;  // what the server makes of it
 };
-
-Bytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 Bytes File(const mp3gen::Tag& tag) { return mp3gen::assembleFile({tag.build(), mp3gen::mpegFrames(2), {}, {}}); }
 

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "id3/library_text.h"
 #include "objects/field_support.h"
@@ -10,6 +8,7 @@
 #include "objects/mutagen_view.h"
 #include "objects/object_support.h"
 #include "objects/property_support.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 using mp3gen::Bytes;
@@ -17,11 +16,6 @@ using mp3gen::Encoding;
 using mp3gen::textFrame;
 
 namespace {
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string WriteFile(const std::string& path, const mp3gen::Tag& tag, const Bytes& id3v1 = {}) {
   mp3gen::writeFile(path, mp3gen::assembleFile({tag.build(), mp3gen::mpegFrames(6), {}, id3v1}));
   return path;
@@ -59,7 +53,7 @@ TEST(ReadingSafely, Id3v1DoesNotDamageUtf16Frames) {
   v1.album = "Else";
   v1.comment = "from v1";
   std::string path = WriteFile(dir.File("v1v2.mp3"), v2, mp3gen::id3v1(v1));
-  Bytes before = ReadFile(path);
+  Bytes before = ReadBytes(path);
 
   CComPtr<IVellumTag> tag = LinkedTag(path);
   EXPECT_EQ(FrameCount(tag), 4);  // the ID3v1 comment is the one frame the ID3v2 tag lacks
@@ -72,7 +66,7 @@ TEST(ReadingSafely, Id3v1DoesNotDamageUtf16Frames) {
   EXPECT_EQ(MutagenText(path, "TPE1"), "\xd0\x9d\xd0\xbe\xd1\x87\xd1\x8c");
   EXPECT_EQ(MutagenText(path, "TALB"), "Homog\xc3\xa9nic");
   EXPECT_EQ(MutagenText(path, "COMM"), "from v1");
-  EXPECT_EQ(AudioOf(ReadFile(path)), AudioOf(before));
+  EXPECT_EQ(AudioOf(ReadBytes(path)), AudioOf(before));
 }
 
 TEST(ReadingSafely, CompressedFramesReadWithinTheirCaps) {
@@ -92,7 +86,7 @@ TEST(ReadingSafely, CompressedFramesReadWithinTheirCaps) {
     mp3gen::Tag v2(3);
     v2.add(std::move(c.title)).add(textFrame("TALB", "plain")).padding(50);
     std::string path = WriteFile(dir.File("c.mp3"), v2);
-    Bytes before = ReadFile(path);
+    Bytes before = ReadBytes(path);
     CComPtr<IVellumTag> tag = LinkedTag(path);
     CComPtr<IVellumFrame> title = FrameOfId(tag, ID3_TITLE);
     EXPECT_EQ(static_cast<bool>(title), c.kept);
@@ -109,7 +103,7 @@ TEST(ReadingSafely, CompressedFramesReadWithinTheirCaps) {
       // A frame left out: rewriting the tag would lose it.
       EXPECT_EQ(saved, HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
       EXPECT_NE(TakeErrorRecord().description.find(u"cannot be rewritten safely"), std::u16string::npos);
-      EXPECT_EQ(ReadFile(path), before);
+      EXPECT_EQ(ReadBytes(path), before);
     }
   }
 }
@@ -157,9 +151,9 @@ TEST(ReadingSafely, SavingTwiceWritesOnce) {
   VARIANT_BOOL changed = VARIANT_TRUE;
   tag->get_HasChanged(&changed);
   EXPECT_EQ(changed, VARIANT_FALSE);
-  Bytes before = ReadFile(path);
+  Bytes before = ReadBytes(path);
   EXPECT_EQ(tag->SaveV2Tag(), S_OK);
-  EXPECT_EQ(ReadFile(path), before);  // nothing changed, nothing written
+  EXPECT_EQ(ReadBytes(path), before);  // nothing changed, nothing written
   CComPtr<IVellumFrame> added;
   tag->FindFrame(ID3_ALBUM, VARIANT_TRUE, &added);
   tag->get_HasChanged(&changed);
@@ -167,7 +161,7 @@ TEST(ReadingSafely, SavingTwiceWritesOnce) {
   EXPECT_EQ(tag->SaveV2Tag(), S_OK);
   tag->get_HasChanged(&changed);
   EXPECT_EQ(changed, VARIANT_FALSE);
-  EXPECT_EQ(AudioOf(ReadFile(path)), AudioOf(before));
+  EXPECT_EQ(AudioOf(ReadBytes(path)), AudioOf(before));
 }
 
 TEST(ReadingSafely, CommonFramesOfOtherSoftwareAreKeptAndRewritten) {
@@ -264,9 +258,9 @@ TEST(ReadingSafely, HasChangedSeesEveryChangeASaveWouldWrite) {
     VARIANT_BOOL changed = VARIANT_FALSE;
     EXPECT_EQ(tag->get_HasChanged(&changed), S_OK);
     EXPECT_EQ(changed, c.changed ? VARIANT_TRUE : VARIANT_FALSE);
-    Bytes before = ReadFile(path);
+    Bytes before = ReadBytes(path);
     EXPECT_EQ(tag->SaveV2Tag(), S_OK);
-    EXPECT_EQ(ReadFile(path) != before, c.changed);
+    EXPECT_EQ(ReadBytes(path) != before, c.changed);
     tag->get_HasChanged(&changed);
     EXPECT_EQ(changed, VARIANT_FALSE);
   }

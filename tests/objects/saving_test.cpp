@@ -14,6 +14,7 @@
 #include "objects/fixtures.h"
 #include "objects/object_support.h"
 #include "objects/property_support.h"
+#include "support/file_bytes.h"
 #include "support/small_mount.h"
 #include "support/temp_dir.h"
 
@@ -22,11 +23,6 @@ using mp3gen::textFrame;
 
 namespace {
 const HRESULT kWriteFailure = HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 Bytes Audio() { return mp3gen::mpegFrames(30); }
 
@@ -48,7 +44,7 @@ bool ContainsAudio(const Bytes& file) {
 std::u16string RecordText() { return TakeErrorRecord().description; }
 
 Bytes V1Record(const std::string& path) {
-  Bytes file = ReadFile(path);
+  Bytes file = ReadBytes(path);
   return Bytes(file.end() - 128, file.end());
 }
 std::string Field(const Bytes& record, size_t offset, size_t width) {
@@ -84,10 +80,10 @@ TEST(Saving, Id3v1RecordFromTheProperties) {
     ASSERT_EQ(Put(tag, TextProperty::Year, c.year), S_OK);
     ASSERT_EQ(tag->put_Track(c.track), S_OK);
     ASSERT_EQ(tag->put_Genre(c.genre), S_OK);
-    size_t before = ReadFile(path).size();
+    size_t before = ReadBytes(path).size();
     ASSERT_EQ(tag->SaveV1Tag(), S_OK);
     Bytes record = V1Record(path);
-    EXPECT_EQ(ReadFile(path).size(), before + 128);
+    EXPECT_EQ(ReadBytes(path).size(), before + 128);
     EXPECT_EQ(Field(record, 0, 3), "TAG");
     EXPECT_EQ(Field(record, 3, 30), c.expectedTitle);  // without the U+FEFF the put stored
     EXPECT_EQ(Field(record, 33, 30), "");
@@ -102,18 +98,18 @@ TEST(Saving, Id3v1RecordReplacesATrailingRecordOrIsAppended) {
   TempDir dir;
   std::string withV1 = WriteFile(dir.File("v1.mp3"));
   CComPtr<IVellumTag> tag = LinkedTag(withV1);
-  size_t size = ReadFile(withV1).size();
+  size_t size = ReadBytes(withV1).size();
   EXPECT_EQ(tag->SaveV1Tag(), S_OK);
-  EXPECT_EQ(ReadFile(withV1).size(), size);
+  EXPECT_EQ(ReadBytes(withV1).size(), size);
   EXPECT_EQ(Field(V1Record(withV1), 3, 30), "Title");  // the ID3v2 title wins over the old record
 
   std::string tiny = dir.File("tiny.mp3");
   mp3gen::writeFile(tiny, Bytes{1, 2, 3});
   CComPtr<IVellumTag> small = LinkedTag(tiny);
   EXPECT_EQ(small->SaveV1Tag(), S_OK);
-  EXPECT_EQ(ReadFile(tiny).size(), 3u + 128u);
+  EXPECT_EQ(ReadBytes(tiny).size(), 3u + 128u);
   EXPECT_EQ(small->SaveV1Tag(), S_OK);
-  EXPECT_EQ(ReadFile(tiny).size(), 3u + 128u);
+  EXPECT_EQ(ReadBytes(tiny).size(), 3u + 128u);
 
   CComPtr<IVellumTag> unlinked = NewTag();
   EXPECT_EQ(unlinked->SaveV1Tag(), S_OK);
@@ -131,14 +127,14 @@ TEST(Saving, StripsKeepTheOtherTagAndTheFrames) {
   CComPtr<IVellumTag> tag = LinkedTag(path);
   LONG count = FrameCount(tag);
   EXPECT_EQ(tag->StripV1Tag(), S_OK);
-  Bytes afterV1 = ReadFile(path);
+  Bytes afterV1 = ReadBytes(path);
   EXPECT_EQ(afterV1, mp3gen::assembleFile({v2.build(), Audio(), {}, {}}));
   VARIANT_BOOL has = VARIANT_TRUE;
   tag->get_HasV1Tag(&has);
   EXPECT_EQ(has, VARIANT_FALSE);
 
   EXPECT_EQ(tag->StripV2Tag(), S_OK);
-  EXPECT_EQ(ReadFile(path), Audio());
+  EXPECT_EQ(ReadBytes(path), Audio());
   tag->get_HasV2Tag(&has);
   EXPECT_EQ(has, VARIANT_FALSE);
   EXPECT_EQ(FrameCount(tag), count);
@@ -146,7 +142,7 @@ TEST(Saving, StripsKeepTheOtherTagAndTheFrames) {
   tag->get_HasChanged(&changed);
   EXPECT_EQ(changed, VARIANT_TRUE);
   EXPECT_EQ(tag->SaveV2Tag(), S_OK);  // the frames are written again
-  EXPECT_TRUE(ContainsAudio(ReadFile(path)));
+  EXPECT_TRUE(ContainsAudio(ReadBytes(path)));
   tag->get_HasV2Tag(&has);
   EXPECT_EQ(has, VARIANT_TRUE);
 }
@@ -161,7 +157,7 @@ TEST(Saving, WritePathsKeepEveryAudioByte) {
     stat(path.c_str(), &before);
     CComPtr<IVellumTag> tag = LinkedTag(path);
     ASSERT_EQ(Put(tag, TextProperty::Comment, std::u16string(1000, u'c')), S_OK);
-    Bytes after = ReadFile(path);
+    Bytes after = ReadBytes(path);
     EXPECT_TRUE(ContainsAudio(after));
     struct stat now;
     stat(path.c_str(), &now);
@@ -178,7 +174,7 @@ TEST(Saving, WritePathsKeepEveryAudioByte) {
   CComPtr<IVellumTag> linked = LinkedTag(link);
   ASSERT_EQ(Put(linked, TextProperty::Comment, std::u16string(1000, u'c')), S_OK);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_TRUE(ContainsAudio(ReadFile(target)));
+  EXPECT_TRUE(ContainsAudio(ReadBytes(target)));
   struct stat owner;
   stat(target.c_str(), &owner);
   if (geteuid() == 0) {
@@ -196,20 +192,20 @@ TEST(Saving, FailedWritesAreReportedAndLeaveTheFileWhole) {
       std::string path = WriteFile(small + "/f.mp3", 0);
       {
         std::ofstream filler(small + "/filler", std::ios::binary);
-        filler << std::string(96 * 1024 - ReadFile(path).size() - 4096, 'z');
+        filler << std::string(96 * 1024 - ReadBytes(path).size() - 4096, 'z');
       }
-      Bytes before = ReadFile(path);
+      Bytes before = ReadBytes(path);
       CComPtr<IVellumTag> tag = LinkedTag(path);
       EXPECT_EQ(Put(tag, TextProperty::Comment, std::u16string(8000, u'c')), kWriteFailure);
       EXPECT_NE(RecordText().find(u"the disk is full"), std::u16string::npos);
-      EXPECT_EQ(ReadFile(path), before);
+      EXPECT_EQ(ReadBytes(path), before);
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 2);
     }
   }
   // A file-size limit, in a child process.
   {
     std::string path = WriteFile(dir.File("limit.mp3"), 0);
-    Bytes before = ReadFile(path);
+    Bytes before = ReadBytes(path);
     pid_t child = fork();
     if (child == 0) {
       signal(SIGXFSZ, SIG_IGN);
@@ -221,12 +217,12 @@ TEST(Saving, FailedWritesAreReportedAndLeaveTheFileWhole) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadBytes(path), before);
   }
   // A file another program holds locked.
   {
     std::string path = WriteFile(dir.File("locked.mp3"), 0);
-    Bytes before = ReadFile(path);
+    Bytes before = ReadBytes(path);
     int fd = open(path.c_str(), O_RDONLY);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     CComPtr<IVellumTag> tag = LinkedTag(path);
@@ -236,19 +232,19 @@ TEST(Saving, FailedWritesAreReportedAndLeaveTheFileWhole) {
     EXPECT_EQ(tag->SaveV1Tag(), kWriteFailure);
     EXPECT_EQ(tag->StripV2Tag(), kWriteFailure);
     close(fd);
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadBytes(path), before);
   }
   // A second Link to a file that cannot be read: saves never go to the first file.
   {
     std::string first = WriteFile(dir.File("first.mp3"));
-    Bytes before = ReadFile(first);
+    Bytes before = ReadBytes(first);
     CComPtr<IVellumTag> tag = LinkedTag(first);
     ASSERT_EQ(LinkTag(tag, dir.File("missing.mp3")), S_OK);
     VARIANT_BOOL v2 = VARIANT_FALSE;
     tag->get_HasV2Tag(&v2);
     EXPECT_EQ(v2, VARIANT_TRUE);  // the kinds recorded before stay
     EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
-    EXPECT_EQ(ReadFile(first), before);
+    EXPECT_EQ(ReadBytes(first), before);
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing.mp3")));
   }
   // A file deleted after it was linked: nothing is created.
@@ -280,13 +276,13 @@ TEST(Saving, TagsTheLibraryCannotReadWholeAreNeverRewritten) {
     SCOPED_TRACE(c.name);
     std::string path = dir.File("u.mp3");
     mp3gen::writeFile(path, mp3gen::assembleFile({c.tag.build(), Audio(), {}, {}}));
-    Bytes before = ReadFile(path);
+    Bytes before = ReadBytes(path);
     CComPtr<IVellumTag> tag = LinkedTag(path);
     EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
     EXPECT_NE(RecordText().find(u"cannot be rewritten safely"), std::u16string::npos);
     EXPECT_EQ(tag->SaveV2Tag(), kWriteFailure);
     EXPECT_EQ(tag->StripV2Tag(), kWriteFailure);
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadBytes(path), before);
   }
 }
 
@@ -299,7 +295,7 @@ TEST(Saving, ASaveNeverOverwritesAChangeMadeSinceItsTagWasLinked) {
     CComPtr<IVellumTag> first = LinkedTag(path);
     CComPtr<IVellumTag> second = LinkedTag(path);
     ASSERT_EQ(Put(first, TextProperty::Title, u"First"), S_OK);
-    Bytes written = ReadFile(path);
+    Bytes written = ReadBytes(path);
 
     EXPECT_EQ(Put(second, TextProperty::Title, u"Second"), kWriteFailure);
     // Rewritten in place the file shows other tags; replaced by a new file, another file.
@@ -309,7 +305,7 @@ TEST(Saving, ASaveNeverOverwritesAChangeMadeSinceItsTagWasLinked) {
     EXPECT_EQ(second->SaveV1Tag(), kWriteFailure);
     EXPECT_EQ(second->StripV1Tag(), kWriteFailure);
     EXPECT_EQ(second->StripV2Tag(), kWriteFailure);
-    EXPECT_EQ(ReadFile(path), written);
+    EXPECT_EQ(ReadBytes(path), written);
 
     // A tag's own writes, of either kind, are what it saves over next.
     EXPECT_EQ(first->SaveV1Tag(), S_OK);
@@ -320,7 +316,7 @@ TEST(Saving, ASaveNeverOverwritesAChangeMadeSinceItsTagWasLinked) {
     EXPECT_EQ(Get(relinked, TextProperty::Title), u"First");
     EXPECT_EQ(Get(relinked, TextProperty::Artist), u"Artist");
     EXPECT_EQ(Put(relinked, TextProperty::Title, u"Third"), S_OK);
-    EXPECT_TRUE(ContainsAudio(ReadFile(path)));
+    EXPECT_TRUE(ContainsAudio(ReadBytes(path)));
   }
 }
 
@@ -334,7 +330,7 @@ TEST(Saving, AFileWhoseReadsFailIsNeverWritten) {
 TEST(Saving, TheTagKnowsTheId3v1RecordItWrote) {
   TempDir dir;
   std::string path = WriteFile(dir.File("k.mp3"), 16, false);
-  const Bytes before = ReadFile(path);
+  const Bytes before = ReadBytes(path);
   CComPtr<IVellumTag> tag = LinkedTag(path);
   VARIANT_BOOL has = VARIANT_TRUE;
   ASSERT_EQ(tag->get_HasV1Tag(&has), S_OK);
@@ -342,10 +338,10 @@ TEST(Saving, TheTagKnowsTheId3v1RecordItWrote) {
   ASSERT_EQ(tag->SaveV1Tag(), S_OK);
   ASSERT_EQ(tag->get_HasV1Tag(&has), S_OK);
   EXPECT_EQ(has, VARIANT_TRUE);
-  EXPECT_EQ(ReadFile(path).size(), before.size() + 128);
+  EXPECT_EQ(ReadBytes(path).size(), before.size() + 128);
   // The strip removes the record it wrote, and the ID3v2 saves still find the file.
   ASSERT_EQ(tag->StripV1Tag(), S_OK);
-  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(ReadBytes(path), before);
   ASSERT_EQ(tag->get_HasV1Tag(&has), S_OK);
   EXPECT_EQ(has, VARIANT_FALSE);
   ASSERT_EQ(tag->SaveV1Tag(), S_OK);

@@ -1,7 +1,5 @@
 #include "objects/search_support.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "objects/object_support.h"
@@ -22,11 +20,6 @@ std::string WriteTagVersion(const std::string& path, int major, std::vector<mp3g
   parts.audio = mp3gen::mpegFrames(4);
   if (!mp3gen::writeFile(path, mp3gen::assembleFile(parts))) throw std::runtime_error("cannot write " + path);
   return path;
-}
-
-std::vector<char> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 LONG PositionOf(IVellumTag* tag, IVellumFrame* frame) {

@@ -12,7 +12,6 @@
 CComBSTR Bstr(const std::string& utf8);
 // Writes a file with an ID3v2 tag of version `major` holding `frames`.
 std::string WriteTagVersion(const std::string& path, int major, std::vector<mp3gen::Frame> frames);
-std::vector<char> FileBytes(const std::string& path);
 // The position of the frame an object stands for (-1 for none). Frame objects are not
 // shared, so this marks the frame through the object (its compression flag) and looks for
 // the mark.

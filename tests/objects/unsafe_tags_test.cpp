@@ -11,6 +11,7 @@
 #include "objects/mutagen_view.h"
 #include "objects/object_support.h"
 #include "objects/property_support.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 using mp3gen::Bytes;
@@ -101,7 +102,7 @@ std::string SequenceName(const std::vector<size_t>& sequence) {
 TEST_P(UnsafeTags, NoSequenceOfWritesChangesTheId3v2Bytes) {
   std::string original = m_dir.File("original.mp3");
   if (!Write(original)) GTEST_SKIP() << "ffmpeg is not installed";
-  const Bytes before = ReadFileBytes(original);
+  const Bytes before = ReadBytes(original);
   ASSERT_GE(before.size(), 128u);
   // Everything before the ID3v1 record: the ID3v2 tag (as far as the file holds it) and the audio.
   const Bytes head(before.begin(), before.end() - 128);
@@ -133,7 +134,7 @@ TEST_P(UnsafeTags, NoSequenceOfWritesChangesTheId3v2Bytes) {
             << kMembers[member].name;
       }
     }
-    Bytes after = ReadFileBytes(path);
+    Bytes after = ReadBytes(path);
     ASSERT_GE(after.size(), head.size());
     ASSERT_TRUE(std::equal(head.begin(), head.end(), after.begin())) << "the ID3v2 tag or the audio changed";
     if (!endWritten) {
@@ -155,7 +156,7 @@ TEST_P(UnsafeTags, EveryChangeOfTheId3v2TagIsRefused) {
   for (const auto& [step, reread] : rereads) {
     SCOPED_TRACE(step);
     ASSERT_EQ(reread(tag), S_OK);
-    Bytes before = ReadFileBytes(path);
+    Bytes before = ReadBytes(path);
     EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
     EXPECT_NE(TakeErrorRecord().description.find(u"cannot be rewritten safely"), std::u16string::npos);
     EXPECT_EQ(tag->SaveV2Tag(), kWriteFailure);
@@ -163,7 +164,7 @@ TEST_P(UnsafeTags, EveryChangeOfTheId3v2TagIsRefused) {
     // Removing the tag is refused too: the tag object cannot tell what it would remove.
     EXPECT_EQ(tag->StripV2Tag(), kWriteFailure);
     TakeErrorRecord();
-    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(ReadBytes(path), before);
   }
 }
 

@@ -49,7 +49,6 @@ std::u16string readString(HKEY key, const char16_t* name);
 // Every key and value of both hives, one line each, in enumeration order.
 std::string dump();
 
-std::string fileBytes(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace registry_test

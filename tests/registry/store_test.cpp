@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <qbplatform.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "registry/registry_support.h"
+#include "support/file_bytes.h"
 
 using namespace registry_test;
 
@@ -123,15 +125,62 @@ TEST(Store, ADamagedStoreIsBadAndLeftUntouched) {
   for (const auto& make : makers) {
     std::filesystem::remove_all(std::filesystem::path(file).parent_path());
     make();
-    const std::string bytes = fileBytes(file);
+    const std::vector<uint8_t> bytes = ReadBytes(file);
     expectEveryCall(ERROR_BADDB, ("maker " + std::to_string(which)).c_str());
     HANDLE t = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
     EXPECT_EQ(t, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
-    EXPECT_TRUE(fileBytes(file) == bytes) << "maker " << which << " changed the file";
+    EXPECT_TRUE(ReadBytes(file) == bytes) << "maker " << which << " changed the file";
     EXPECT_FALSE(exists(file + "-wal")) << "maker " << which;
     ++which;
   }
+}
+
+// Whether another process could lock the whole file for writing right now, as a writer
+// of SQLite must before it may touch the file's pages.
+bool anotherProcessCanLockForWriting(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    _exit(fd >= 0 && fcntl(fd, F_SETLK, &whole) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A process's record locks on a file go with the first descriptor of it the process closes,
+// whichever that is: opening another connection (which looks at the file first) must not
+// take the locks of a transaction the process holds.
+TEST(Store, OpeningAConnectionKeepsTheLocksOfTheOthers) {
+  const std::string file = storeFile();
+  Key k;
+  ASSERT_EQ(create(HKEY_CURRENT_USER, u"Software\\QB", k), ERROR_SUCCESS);
+  k.reset();
+  releaseStore();
+  HANDLE t = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(t, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(anotherProcessCanLockForWriting(file)) << "the transaction holds no lock";
+  // A lookup opens a read-only connection of its own; it is closed again before the check,
+  // since SQLite keeps a read lock of that connection's own while it is open.
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\QB", 0, KEY_READ, k.out()), ERROR_SUCCESS);
+  k.reset();
+  releaseStore();
+  EXPECT_FALSE(anotherProcessCanLockForWriting(file)) << "a lookup's connection took the transaction's lock";
+  // A write opens a writable connection, which then waits for the transaction in vain.
+  PlatformRegistrySetBusyTimeout(100);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Written", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.out(),
+                            nullptr),
+            ERROR_BUSY);
+  PlatformRegistrySetBusyTimeout(0);
+  releaseStore();
+  EXPECT_FALSE(anotherProcessCanLockForWriting(file)) << "a writer's connection took the transaction's lock";
+  EXPECT_TRUE(CommitTransaction(t));
+  EXPECT_TRUE(CloseHandle(t));
+  EXPECT_TRUE(anotherProcessCanLockForWriting(file)) << "the lock outlived the transaction";
 }
 
 // What stands where the store should be but is no file: a folder is named as one, a FIFO

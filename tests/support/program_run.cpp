@@ -4,14 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& scratch) {
   const std::string outPath = scratch + "/program.out", errPath = scratch + "/program.err";
@@ -31,7 +23,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   int status = 0;
   waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadWholeFile(outPath);
-  run.err = ReadWholeFile(errPath);
+  run.out = ReadText(outPath);
+  run.err = ReadText(errPath);
   return run;
 }

@@ -3,16 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 std::string GeneratedTypeLibPath() { return QUENBROOK_TLB_PATH; }
 std::string InterfaceDescriptionPath() { return QUENBROOK_IDL_PATH; }
 std::string StdOle2DescriptionPath() { return QUENBROOK_STDOLE2_IDL_PATH; }
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/utf16.h"
 
 std::string GeneratedTypeLibPath();
 std::string InterfaceDescriptionPath();
 std::string StdOle2DescriptionPath();
-std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 class TempDirTest : public ::testing::Test {

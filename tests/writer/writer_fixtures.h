@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/file_writer.h"
+#include "support/file_bytes.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -19,7 +20,6 @@ inline void PrintTo(WriteStatus status, std::ostream* os) { *os << WriteStatusNa
 // misplaced or dropped stretch shows.
 Bytes Pattern(size_t length, uint8_t seed);
 void WriteBytes(const std::string& path, const Bytes& bytes);
-Bytes ReadBytes(const std::string& path);
 std::set<std::string> Entries(const std::string& directory);
 testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected);
 
@@ -38,4 +38,3 @@ struct Edit {
   Bytes AppliedTo(const Bytes& original) const;
   WriteResult PerformOn(const std::string& path, const FileIdentity& identity, uint64_t fileSize) const;
 };
-

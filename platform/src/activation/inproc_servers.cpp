@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../guarded_call.h"
 #include "apartment.h"
 #include "class_registry.h"
 
@@ -129,21 +130,21 @@ HRESULT EnterServer(const std::u16string& path, Server** server) {
 }  // namespace
 
 WINOLEAPI PlatformRegisterInprocServer(REFCLSID rclsid, LPCWSTR lpModulePath) {
-  try {
-    std::lock_guard<std::mutex> hold(TableLock());
-    std::vector<ClassEntry>& classes = Classes();
-    for (auto it = classes.begin(); it != classes.end(); ++it)
-      if (IsEqualCLSID(it->clsid, rclsid)) {
-        classes.erase(it);
-        break;
-      }
-    if (lpModulePath == nullptr) return S_OK;
-    if (lpModulePath[0] == 0) return E_INVALIDARG;
-    classes.push_back(ClassEntry{rclsid, std::u16string(lpModulePath)});
-    return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  return quenbrook::platform::GuardedCall(
+      [&] {
+        std::lock_guard<std::mutex> hold(TableLock());
+        std::vector<ClassEntry>& classes = Classes();
+        for (auto it = classes.begin(); it != classes.end(); ++it)
+          if (IsEqualCLSID(it->clsid, rclsid)) {
+            classes.erase(it);
+            break;
+          }
+        if (lpModulePath == nullptr) return S_OK;
+        if (lpModulePath[0] == 0) return E_INVALIDARG;
+        classes.push_back(ClassEntry{rclsid, std::u16string(lpModulePath)});
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
 }
 
 WINOLEAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid, LPVOID* ppv) {
@@ -152,18 +153,18 @@ WINOLEAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserve
   if (!ApartmentInitialised()) return CO_E_NOTINITIALIZED;
   if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
   Server* server = nullptr;
-  try {
-    std::u16string path;
-    HRESULT hr = ServerPath(rclsid, path);
-    if (FAILED(hr)) return hr;
-    std::lock_guard<std::mutex> hold(TableLock());
-    hr = EnterServer(path, &server);
-    if (FAILED(hr)) return hr;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  HRESULT hr = quenbrook::platform::GuardedCall(
+      [&] {
+        std::u16string path;
+        const HRESULT found = ServerPath(rclsid, path);
+        if (FAILED(found)) return found;
+        std::lock_guard<std::mutex> hold(TableLock());
+        return EnterServer(path, &server);
+      },
+      E_OUTOFMEMORY);
+  if (FAILED(hr)) return hr;
   // Map nodes keep their address, and a server with an activation running stays loaded.
-  HRESULT hr = server->getClassObject(rclsid, riid, ppv);
+  hr = server->getClassObject(rclsid, riid, ppv);
   std::lock_guard<std::mutex> hold(TableLock());
   --server->activations;
   return hr;

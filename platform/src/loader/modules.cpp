@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../guarded_call.h"
 #include "module_table.h"
 
 namespace {
@@ -142,14 +143,15 @@ WINBASEAPI void WINAPI PlatformRegisterModuleEntry(PLATFORM_DLL_ENTRY entry) {
   if (dladdr1(reinterpret_cast<void*>(entry), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
       map == nullptr)
     return;
-  try {
-    if (t_modulesOpening > 0)
-      RememberEntry(map, entry);
-    else
-      AdoptModule(map, entry);
-  } catch (...) {
-    // Out of memory while a module is opened: it goes without an entry point.
-  }
+  // Out of memory while a module is opened: it goes without an entry point.
+  quenbrook::platform::GuardedCall(
+      [&] {
+        if (t_modulesOpening > 0)
+          RememberEntry(map, entry);
+        else
+          AdoptModule(map, entry);
+      },
+      [] {});
 }
 
 WINBASEAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
@@ -157,23 +159,22 @@ WINBASEAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DW
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  try {
-    std::optional<std::string> path = NativePath(lpLibFileName);
-    if (!path || path->empty()) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
-    if (dwFlags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
-      return OpenAsData(*path);
-    if (dwFlags != 0) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
-    return LoadCode(*path);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return quenbrook::platform::GuardedCall(
+      [&]() -> HMODULE {
+        std::optional<std::string> path = NativePath(lpLibFileName);
+        if (!path || path->empty()) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return nullptr;
+        }
+        if (dwFlags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
+          return OpenAsData(*path);
+        if (dwFlags != 0) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return nullptr;
+        }
+        return LoadCode(*path);
+      },
+      quenbrook::platform::WithLastError(ERROR_NOT_ENOUGH_MEMORY, HMODULE(nullptr)));
 }
 
 WINBASEAPI HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLibFileName, nullptr, 0); }
@@ -223,59 +224,57 @@ WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 }
 
 WINBASEAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
-  try {
-    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-    if (lpModuleName == nullptr) return HandleOf(RecordOf(nullptr));
-    std::optional<std::string> name = NativePath(lpModuleName);
-    ModuleRecord* record = !name                           ? nullptr
-                           : NamesPlatformModule(*name) ? PlatformRecord()
-                                                          : FindCodeRecordByName(
-                                                                name->find('/') == std::string::npos ? *name
-                                                                                                     : Absolute(*name));
-    if (record == nullptr) {
-      SetLastError(ERROR_MOD_NOT_FOUND);
-      return nullptr;
-    }
-    return HandleOf(record);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return quenbrook::platform::GuardedCall(
+      [&]() -> HMODULE {
+        std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+        if (lpModuleName == nullptr) return HandleOf(RecordOf(nullptr));
+        std::optional<std::string> name = NativePath(lpModuleName);
+        ModuleRecord* record =
+            !name ? nullptr
+            : NamesPlatformModule(*name)
+                ? PlatformRecord()
+                : FindCodeRecordByName(name->find('/') == std::string::npos ? *name : Absolute(*name));
+        if (record == nullptr) {
+          SetLastError(ERROR_MOD_NOT_FOUND);
+          return nullptr;
+        }
+        return HandleOf(record);
+      },
+      quenbrook::platform::WithLastError(ERROR_NOT_ENOUGH_MEMORY, HMODULE(nullptr)));
 }
 
 // A path that fills the buffer is cut to nSize - 1 characters and a NUL; the call then
 // answers nSize with ERROR_INSUFFICIENT_BUFFER.
 WINBASEAPI DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
-  try {
-    std::u16string path;
-    {
-      std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-      ModuleRecord* record = RecordOf(hModule);
-      if (record == nullptr) return 0;
-      if (record->kind == ModuleRecord::Kind::Data) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-      }
-      path = WideText(record->path);
-    }
-    if (lpFilename == nullptr && nSize > 0) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-    if (path.size() < nSize) {
-      path.copy(lpFilename, path.size());
-      lpFilename[path.size()] = 0;
-      SetLastError(ERROR_SUCCESS);
-      return static_cast<DWORD>(path.size());
-    }
-    if (nSize > 0) {
-      path.copy(lpFilename, nSize - 1);
-      lpFilename[nSize - 1] = 0;
-    }
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return nSize;
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
+  return quenbrook::platform::GuardedCall(
+      [&]() -> DWORD {
+        std::u16string path;
+        {
+          std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+          ModuleRecord* record = RecordOf(hModule);
+          if (record == nullptr) return 0;
+          if (record->kind == ModuleRecord::Kind::Data) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+          }
+          path = WideText(record->path);
+        }
+        if (lpFilename == nullptr && nSize > 0) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return 0;
+        }
+        if (path.size() < nSize) {
+          path.copy(lpFilename, path.size());
+          lpFilename[path.size()] = 0;
+          SetLastError(ERROR_SUCCESS);
+          return static_cast<DWORD>(path.size());
+        }
+        if (nSize > 0) {
+          path.copy(lpFilename, nSize - 1);
+          lpFilename[nSize - 1] = 0;
+        }
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+      },
+      quenbrook::platform::WithLastError(ERROR_NOT_ENOUGH_MEMORY, DWORD(0)));
 }

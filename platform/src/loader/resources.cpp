@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "../guarded_call.h"
 #include "module_table.h"
 
 namespace {
@@ -34,25 +35,24 @@ const ResourceEntry* Find(const std::vector<ResourceEntry>& entries, const Resou
 }
 
 HRSRC FindIn(HMODULE module, LPCWSTR type, LPCWSTR name, std::optional<WORD> language) {
-  try {
-    std::optional<ResourceKey> typeKey = KeyFromCaller(type), nameKey = KeyFromCaller(name);
-    if (!typeKey || !nameKey) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
-    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-    ModuleRecord* record = RecordOf(module);
-    if (record == nullptr) return nullptr;
-    const std::vector<ResourceEntry>& entries = ResourcesOf(*record);
-    if (entries.empty()) {
-      SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-      return nullptr;
-    }
-    return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(Find(entries, *typeKey, *nameKey, language)));
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return quenbrook::platform::GuardedCall(
+      [&]() -> HRSRC {
+        std::optional<ResourceKey> typeKey = KeyFromCaller(type), nameKey = KeyFromCaller(name);
+        if (!typeKey || !nameKey) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return nullptr;
+        }
+        std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+        ModuleRecord* record = RecordOf(module);
+        if (record == nullptr) return nullptr;
+        const std::vector<ResourceEntry>& entries = ResourcesOf(*record);
+        if (entries.empty()) {
+          SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+          return nullptr;
+        }
+        return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(Find(entries, *typeKey, *nameKey, language)));
+      },
+      quenbrook::platform::WithLastError(ERROR_NOT_ENOUGH_MEMORY, HRSRC(nullptr)));
 }
 
 // The entry behind a resource handle of `module`, or null.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "../guarded_call.h"
 #include "replacements.h"
 #include "script_parser.h"
 #include "script_runner.h"
@@ -45,13 +46,11 @@ class Registrar final : public IRegistrar {
 
   STDMETHODIMP AddReplacement(LPCOLESTR key, LPCOLESTR item) override {
     if (key == nullptr || item == nullptr) return E_INVALIDARG;
-    try {
+    return Guarded([&] {
       std::lock_guard hold(mutex_);
       replacements_.add(key, item);
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
   STDMETHODIMP ClearReplacements() override {
     std::lock_guard hold(mutex_);
@@ -113,11 +112,7 @@ class Registrar final : public IRegistrar {
 
   template <class Work>
   static HRESULT Guarded(Work&& work) noexcept {
-    try {
-      return work();
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
+    return quenbrook::platform::GuardedCall(std::forward<Work>(work), E_OUTOFMEMORY);
   }
 
   std::atomic<ULONG> references_{1};

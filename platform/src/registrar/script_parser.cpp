@@ -5,10 +5,10 @@
 #include "script_parser.h"
 
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 
+#include "../guarded_call.h"
 #include "../registry/names.h"
 
 namespace quenbrook::registrar {
@@ -281,14 +281,14 @@ class Parser {
 
 HRESULT ParseScript(const ExpandedText& text, Script& script) {
   script = Script{};
-  try {
-    Parser parser(text);
-    const HRESULT hr = parser.Run(script);
-    if (FAILED(hr)) script = Script{};
-    return hr;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return platform::GuardedCall(
+      [&] {
+        Parser parser(text);
+        const HRESULT hr = parser.Run(script);
+        if (FAILED(hr)) script = Script{};
+        return hr;
+      },
+      E_OUTOFMEMORY);
 }
 
 }  // namespace quenbrook::registrar

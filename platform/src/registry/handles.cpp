@@ -13,7 +13,7 @@ struct Tables {
   std::mutex mutex;
   uintptr_t last = 0;
   std::unordered_map<uintptr_t, KeyObject> keys;
-  std::unordered_map<uintptr_t, std::shared_ptr<Transaction>> transactions;
+  std::unordered_map<uintptr_t, std::shared_ptr<StoreTransaction>> transactions;
 
   // Both kinds share one counter, so a handle of one kind never names an object of the other.
   uintptr_t next() { return last += 4; }
@@ -69,7 +69,7 @@ bool closeKey(HKEY handle) {
   return true;
 }
 
-HANDLE addTransaction(std::shared_ptr<Transaction> transaction) {
+HANDLE addTransaction(std::shared_ptr<StoreTransaction> transaction) {
   Tables& t = tables();
   std::lock_guard lock(t.mutex);
   const uintptr_t h = t.next();
@@ -77,14 +77,14 @@ HANDLE addTransaction(std::shared_ptr<Transaction> transaction) {
   return reinterpret_cast<HANDLE>(h);
 }
 
-std::shared_ptr<Transaction> findTransaction(HANDLE handle) {
+std::shared_ptr<StoreTransaction> findTransaction(HANDLE handle) {
   Tables& t = tables();
   std::lock_guard lock(t.mutex);
   const auto found = t.transactions.find(value(handle));
   return found == t.transactions.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<Transaction> removeTransaction(HANDLE handle) {
+std::shared_ptr<StoreTransaction> removeTransaction(HANDLE handle) {
   Tables& t = tables();
   std::lock_guard lock(t.mutex);
   const auto found = t.transactions.find(value(handle));

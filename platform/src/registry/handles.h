@@ -4,17 +4,19 @@
 #include <windows.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "../guarded_call.h"
 #include "names.h"
 #include "store.h"
-#include "transaction.h"
+#include "store_transaction.h"
 
 namespace quenbrook::registry {
 
 struct KeyObject {
   std::shared_ptr<Store> store;
-  std::shared_ptr<Transaction> transaction;  // null outside a transaction
+  std::shared_ptr<StoreTransaction> transaction;  // null outside a transaction
   int64_t id = 0;                            // row id; 0 is the merged class root
   REGSAM access = 0;
   // Keys opened through HKEY_CLASSES_ROOT look their subkeys up in both hives' classes;
@@ -31,9 +33,9 @@ HKEY addKey(KeyObject key);
 bool closeKey(HKEY handle);
 bool isPredefinedKey(HKEY handle);
 
-HANDLE addTransaction(std::shared_ptr<Transaction> transaction);
-std::shared_ptr<Transaction> findTransaction(HANDLE handle);
-std::shared_ptr<Transaction> removeTransaction(HANDLE handle);
+HANDLE addTransaction(std::shared_ptr<StoreTransaction> transaction);
+std::shared_ptr<StoreTransaction> findTransaction(HANDLE handle);
+std::shared_ptr<StoreTransaction> removeTransaction(HANDLE handle);
 
 // Runs a call on the key's connection: its transaction's, or its store's.
 LONG runOnKey(const KeyObject& key, bool write, const Body& body);
@@ -41,11 +43,7 @@ LONG runOnKey(const KeyObject& key, bool write, const Body& body);
 // Runs an exported call's work; an allocation failure answers instead of escaping.
 template <class Work>
 LONG guarded(Work&& work) noexcept {
-  try {
-    return work();
-  } catch (...) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
+  return platform::GuardedCall(std::forward<Work>(work), LONG(ERROR_NOT_ENOUGH_MEMORY));
 }
 
 // The access rights a request grants: generic rights mapped, WOW64 view bits dropped.

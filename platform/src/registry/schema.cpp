@@ -3,9 +3,7 @@
 #include <qbplatform.h>
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -53,41 +51,49 @@ LONG queryNumber(sqlite3* db, const char* sql, int64_t& value) {
   return ERROR_SUCCESS;
 }
 
+// Reads the first bytes of the file through SQLite's own file layer. Closing any
+// descriptor of a file drops every record lock the process holds on it, those of the
+// process's other connections too; SQLite's layer keeps a descriptor open for as long as
+// the process holds locks on its file. Bytes the file lacks make it no store.
+LONG readHeader(const std::string& path, unsigned char* header, int size) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_file* file = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+  if (rc == SQLITE_OK) rc = file->pMethods->xRead(file, header, size, 0);
+  LONG status = ERROR_SUCCESS;
+  if (rc == SQLITE_IOERR_SHORT_READ)
+    status = ERROR_BADDB;
+  else if (rc != SQLITE_OK)
+    status = db && sqlite3_system_errno(db) != 0 ? statusFromErrno(sqlite3_system_errno(db)) : statusFromSqlite(rc);
+  sqlite3_close_v2(db);
+  return status;
+}
+
 }  // namespace
 
 LONG inspectFile(const std::string& path, FileKind& kind) {
-  // Never waits for a writer of a FIFO.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      kind = FileKind::Missing;
-      return ERROR_SUCCESS;
-    }
-    return statusFromErrno(errno);
-  }
+  // Looked at by path: a FIFO is never opened, so never waited on.
   struct stat st {};
-  unsigned char header[100];
-  ssize_t got = 0;
-  LONG status = ERROR_SUCCESS;
-  if (fstat(fd, &st) != 0) {
-    status = statusFromErrno(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    status = ERROR_DIRECTORY_NOT_SUPPORTED;  // a folder, not a damaged store
-  } else if (!S_ISREG(st.st_mode)) {
-    status = ERROR_BADDB;
-  } else if (st.st_size == 0) {
-    kind = FileKind::Empty;
-  } else if ((got = pread(fd, header, sizeof header, 0)) < 0) {
-    status = statusFromErrno(errno);
-  } else if (got < static_cast<ssize_t>(sizeof header) || memcmp(header, "SQLite format 3", 16) != 0 ||
-             bigEndian32(header + 68) != QUENBROOK_REGISTRY_APPLICATION_ID ||
-             bigEndian32(header + 60) != QUENBROOK_REGISTRY_SCHEMA_VERSION) {
-    status = ERROR_BADDB;
-  } else {
-    kind = FileKind::Store;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return statusFromErrno(errno);
+    kind = FileKind::Missing;
+    return ERROR_SUCCESS;
   }
-  close(fd);
-  return status;
+  if (S_ISDIR(st.st_mode)) return ERROR_DIRECTORY_NOT_SUPPORTED;  // a folder, not a damaged store
+  if (!S_ISREG(st.st_mode)) return ERROR_BADDB;
+  if (st.st_size == 0) {
+    kind = FileKind::Empty;
+    return ERROR_SUCCESS;
+  }
+  unsigned char header[100];
+  const LONG status = readHeader(path, header, sizeof header);
+  if (status != ERROR_SUCCESS) return status;
+  if (memcmp(header, "SQLite format 3", 16) != 0 || bigEndian32(header + 68) != QUENBROOK_REGISTRY_APPLICATION_ID ||
+      bigEndian32(header + 60) != QUENBROOK_REGISTRY_SCHEMA_VERSION)
+    return ERROR_BADDB;
+  kind = FileKind::Store;
+  return ERROR_SUCCESS;
 }
 
 LONG verifyStore(sqlite3* db) {

@@ -14,8 +14,10 @@ constexpr int64_t kUserHive = 2;
 
 enum class FileKind { Missing, Empty, Store };
 
-// Looks at the file without SQLite: missing, empty (being created), or carrying this
-// store's header. A folder answers ERROR_DIRECTORY_NOT_SUPPORTED, anything else ERROR_BADDB.
+// Looks at the file before any connection uses it: missing, empty (being created), or
+// carrying this store's header. A folder answers ERROR_DIRECTORY_NOT_SUPPORTED, anything
+// else ERROR_BADDB. It closes no descriptor of the file, which would take the record locks
+// of the process's connections with it.
 LONG inspectFile(const std::string& path, FileKind& kind);
 
 // Checks an opened store: application id, schema version and SQLite's quick check.

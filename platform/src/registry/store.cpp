@@ -1,10 +1,10 @@
 #include "store.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../guarded_call.h"
 #include "location.h"
 #include "schema.h"
 #include "sql.h"
@@ -14,15 +14,14 @@ namespace quenbrook::registry {
 namespace {
 
 // Creates the store file, private to its owner. Another process creating it at the same
-// moment is fine: whoever takes the write lock first lays out the schema.
+// moment is fine: whoever takes the write lock first lays out the schema. The file is made
+// without a descriptor (whose close would drop the record locks of a connection another
+// thread opened on it meanwhile), and its mode set after the umask has cut it.
 LONG createFile(const std::string& path) {
-  LONG status = makeParentDirectories(path);
+  const LONG status = makeParentDirectories(path);
   if (status != ERROR_SUCCESS) return status;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return errno == EEXIST ? ERROR_SUCCESS : statusFromErrno(errno);
-  status = fchmod(fd, 0600) == 0 ? ERROR_SUCCESS : statusFromErrno(errno);
-  close(fd);
-  return status;
+  if (mknod(path.c_str(), S_IFREG | 0600, 0) != 0) return errno == EEXIST ? ERROR_SUCCESS : statusFromErrno(errno);
+  return chmod(path.c_str(), 0600) == 0 ? ERROR_SUCCESS : statusFromErrno(errno);
 }
 
 void closeConnection(sqlite3*& db) {
@@ -45,11 +44,7 @@ LONG openEmptyRegistry(sqlite3*& db) {
 }  // namespace
 
 LONG guardedBody(const Body& body, sqlite3* db) noexcept {
-  try {
-    return body(db);
-  } catch (...) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
+  return platform::GuardedCall([&] { return body(db); }, LONG(ERROR_NOT_ENOUGH_MEMORY));
 }
 
 LONG openStore(const std::string& path, bool create, sqlite3*& db) {

@@ -1,9 +1,10 @@
-// The transaction objects of the transacted registry calls.
+// The documented transaction calls (ktmw32.h): the handles that CreateTransaction gives and
+// the transacted registry calls take, each naming a store transaction (store_transaction.h).
 #include <ktmw32.h>
 #include <windows.h>
 
 #include "handles.h"
-#include "transaction.h"
+#include "store_transaction.h"
 
 using namespace quenbrook::registry;
 
@@ -23,16 +24,16 @@ thread_local HANDLE t_current = nullptr;
 WINBASEAPI HANDLE WINAPI CreateTransaction(LPSECURITY_ATTRIBUTES, LPGUID, DWORD, DWORD, DWORD, DWORD, LPWSTR) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   const LONG status = guarded([&] {
-    std::shared_ptr<Transaction> transaction;
+    std::shared_ptr<StoreTransaction> transaction;
     LONG s = ERROR_SUCCESS;
     if (auto enclosing = t_current ? findTransaction(t_current) : nullptr) {
       // Inside the thread's current transaction, never beside it: an enclosing transaction
       // that has ended fails the new one.
-      s = Transaction::beginInside(enclosing, transaction);
+      s = StoreTransaction::beginInside(enclosing, transaction);
     } else {
       std::shared_ptr<Store> store;
       s = Store::current(store);
-      if (s == ERROR_SUCCESS) s = Transaction::begin(store, transaction);
+      if (s == ERROR_SUCCESS) s = StoreTransaction::begin(store, transaction);
     }
     if (s == ERROR_SUCCESS) handle = addTransaction(std::move(transaction));
     return s;

@@ -3,6 +3,7 @@
 // Each member's parameter types and prepared call are worked out once per type info
 // (InvokeTable) and only read afterwards, so that a call allocates nothing beyond the
 // coerced copies of its arguments.
+#include "../guarded_call.h"
 #include "invoke_table.h"
 #include "type_lib.h"
 
@@ -231,11 +232,13 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
   if (positional > slots || positional < m.required) return DISP_E_BADPARAMCOUNT;
 
   std::unique_ptr<CallArguments> arguments;
-  try {
-    arguments = std::make_unique<CallArguments>(count);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  const HRESULT made = platform::GuardedCall(
+      [&] {
+        arguments = std::make_unique<CallArguments>(count);
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
+  if (FAILED(made)) return made;
   VARIANTARG** pointers = arguments->Pointers();
   for (size_t i = 0; i < count; ++i) {
     const InvokeParam& p = m.params[i];
@@ -321,22 +324,22 @@ HRESULT TypeInfo::BuildInvokeTable(InvokeTable& table) {
     if (FAILED(a.hr)) return a.hr;
     funcs = a.attr->cFuncs;
   }
-  try {
-    table.members.reserve(funcs);
-    for (UINT i = 0; i < funcs; ++i) {
-      FUNCDESC* f = nullptr;
-      HRESULT hr = GetFuncDesc(i, &f);
-      if (hr == E_OUTOFMEMORY) return hr;
-      if (FAILED(hr)) continue;
-      table.members.emplace_back();
-      hr = DescribeMember(this, *f, table.members.back());
-      ReleaseFuncDesc(f);
-      if (FAILED(hr)) return hr;
-    }
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return platform::GuardedCall(
+      [&] {
+        table.members.reserve(funcs);
+        for (UINT i = 0; i < funcs; ++i) {
+          FUNCDESC* f = nullptr;
+          HRESULT hr = GetFuncDesc(i, &f);
+          if (hr == E_OUTOFMEMORY) return hr;
+          if (FAILED(hr)) continue;
+          table.members.emplace_back();
+          hr = DescribeMember(this, *f, table.members.back());
+          ReleaseFuncDesc(f);
+          if (FAILED(hr)) return hr;
+        }
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
 }
 
 HRESULT TypeInfo::InvokeTableOf(const InvokeTable** out) {

@@ -1,4 +1,5 @@
 // LoadTypeLib and LoadTypeLibEx: type library files (MSFT format) and the built-in libraries.
+#include "../guarded_call.h"
 #include "builtin_libraries.h"
 #include "msft_reader.h"
 #include "type_lib.h"
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -86,16 +86,18 @@ HRESULT LoadFromFile(LPCOLESTR fileName, ITypeLib** out) {
   std::vector<uint8_t> bytes;
   std::u16string modulePath;
   WORD resource = 1;
-  try {
-    if (!ReadWholeFile(fileName, bytes)) {
-      if (!SplitResourceNumber(fileName, modulePath, resource) || !ReadWholeFile(modulePath.c_str(), bytes))
-        return TYPE_E_CANTLOADLIBRARY;
-      if (!IsModuleImage(bytes)) return TYPE_E_CANTLOADLIBRARY;
-      fileName = modulePath.c_str();
-    }
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  const HRESULT read = platform::GuardedCall(
+      [&] {
+        if (!ReadWholeFile(fileName, bytes)) {
+          if (!SplitResourceNumber(fileName, modulePath, resource) || !ReadWholeFile(modulePath.c_str(), bytes))
+            return TYPE_E_CANTLOADLIBRARY;
+          if (!IsModuleImage(bytes)) return TYPE_E_CANTLOADLIBRARY;
+          fileName = modulePath.c_str();
+        }
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
+  if (FAILED(read)) return read;
   if (IsModuleImage(bytes)) return LoadFromModuleResource(fileName, resource, out);
   return LoadTypeLibFromImage(bytes.data(), bytes.size(), out);
 }
@@ -105,17 +107,17 @@ HRESULT LoadFromFile(LPCOLESTR fileName, ITypeLib** out) {
 HRESULT LoadTypeLibFromImage(const uint8_t* data, size_t size, ITypeLib** out) {
   *out = nullptr;
   if (!data) return TYPE_E_CANTLOADLIBRARY;
-  try {
-    TypeLibData lib;
-    HRESULT hr = ReadMsftImage(data, size, lib);
-    if (FAILED(hr)) return hr;
-    TypeLib* created = nullptr;
-    hr = TypeLib::Create(std::move(lib), &created);
-    *out = created;
-    return hr;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return platform::GuardedCall(
+      [&] {
+        TypeLibData lib;
+        HRESULT hr = ReadMsftImage(data, size, lib);
+        if (FAILED(hr)) return hr;
+        TypeLib* created = nullptr;
+        hr = TypeLib::Create(std::move(lib), &created);
+        *out = created;
+        return hr;
+      },
+      E_OUTOFMEMORY);
 }
 
 }  // namespace quenbrook::typelib

@@ -1,9 +1,9 @@
 #include "msft_reader.h"
 
+#include "../guarded_call.h"
 #include "msft_format.h"
 
 #include <cstring>
-#include <new>
 
 namespace quenbrook::typelib {
 namespace {
@@ -509,16 +509,18 @@ class Reader {
 }  // namespace
 
 HRESULT ReadMsftImage(const uint8_t* data, size_t size, TypeLibData& out) {
-  try {
-    TypeLibData lib;
-    Reader(data, size).Read(lib);
-    out = std::move(lib);
-    return S_OK;
-  } catch (const Failure& failure) {
-    return failure.status;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return platform::GuardedCall(
+      [&] {
+        try {
+          TypeLibData lib;
+          Reader(data, size).Read(lib);
+          out = std::move(lib);
+          return S_OK;
+        } catch (const Failure& failure) {
+          return failure.status;  // what the image lacks, said by the reader
+        }
+      },
+      E_OUTOFMEMORY);
 }
 
 }  // namespace quenbrook::typelib

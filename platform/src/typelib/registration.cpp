@@ -9,6 +9,7 @@
 //     TypeLib                                = {LIBID}, value Version = <major>.<minor>
 // Versions and locales are written in hexadecimal. One registration or unregistration is one
 // registry transaction. Lookups read through HKEY_CLASSES_ROOT, so the user's come first.
+#include "../guarded_call.h"
 #include "builtin_libraries.h"
 
 #include <ktmw32.h>
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -221,56 +221,57 @@ HRESULT Register(ITypeLib* ptlib, LPCOLESTR path, LPCOLESTR helpDir, bool perUse
   ptlib->ReleaseTLibAttr(attr);
   const char16_t* syskind = SyskindName(lib.syskind);
   if (syskind == nullptr) return E_INVALIDARG;
-  try {
-    BSTR docString = nullptr;
-    if (FAILED(ptlib->GetDocumentation(-1, nullptr, &docString, nullptr, nullptr))) docString = nullptr;
-    const std::u16string help = docString ? std::u16string(docString) : std::u16string();
-    SysFreeString(docString);
-    std::vector<LibraryInterface> interfaces;
-    AutomationInterfaces(ptlib, interfaces);
-    const std::u16string libid = GuidText(lib.guid), version = VersionText(lib.wMajorVerNum, lib.wMinorVerNum);
-    const std::u16string filePath(path, Length(path));
-    const std::u16string helpDirectory = helpDir ? std::u16string(helpDir, Length(helpDir)) : std::u16string();
-    return InTransaction(perUser, [&](HKEY classes) -> HRESULT {
-      Key versionKey, locale, target, flags, helpdir;
-      const std::u16string versionPath = u"TypeLib\\" + libid + u"\\" + version;
-      LONG s = RegCreateKeyExW(classes, versionPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                               versionKey.out(), nullptr);
-      if (s == ERROR_SUCCESS) s = SetString(versionKey, nullptr, help);
-      const std::u16string targetPath = Hex(lib.lcid) + u"\\" + syskind;
-      if (s == ERROR_SUCCESS)
-        s = RegCreateKeyExW(versionKey, targetPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, target.out(),
-                            nullptr);
-      if (s == ERROR_SUCCESS) s = SetString(target, nullptr, filePath);
-      if (s == ERROR_SUCCESS)
-        s = RegCreateKeyExW(versionKey, u"FLAGS", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, flags.out(), nullptr);
-      if (s == ERROR_SUCCESS) s = SetString(flags, nullptr, Decimal(lib.wLibFlags));
-      if (s == ERROR_SUCCESS)
-        s = RegCreateKeyExW(versionKey, u"HELPDIR", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, helpdir.out(), nullptr);
-      if (s == ERROR_SUCCESS) s = SetString(helpdir, nullptr, helpDirectory);
-      for (const LibraryInterface& i : interfaces) {
-        if (s != ERROR_SUCCESS) break;
-        Key key, stub, stub32, typeLib;
-        const std::u16string keyPath = u"Interface\\" + GuidText(i.iid);
-        RegDeleteTreeW(classes, keyPath.c_str());  // nothing stale of an earlier registration stays
-        s = RegCreateKeyExW(classes, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(), nullptr);
-        if (s == ERROR_SUCCESS) s = SetString(key, nullptr, i.name);
-        if (s == ERROR_SUCCESS)
-          s = RegCreateKeyExW(key, u"ProxyStubClsid", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, stub.out(), nullptr);
-        if (s == ERROR_SUCCESS) s = SetString(stub, nullptr, kAutomationProxy);
-        if (s == ERROR_SUCCESS)
-          s = RegCreateKeyExW(key, u"ProxyStubClsid32", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, stub32.out(), nullptr);
-        if (s == ERROR_SUCCESS) s = SetString(stub32, nullptr, kAutomationProxy);
-        if (s == ERROR_SUCCESS)
-          s = RegCreateKeyExW(key, u"TypeLib", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, typeLib.out(), nullptr);
-        if (s == ERROR_SUCCESS) s = SetString(typeLib, nullptr, libid);
-        if (s == ERROR_SUCCESS) s = SetString(typeLib, u"Version", version);
-      }
-      return FromStatus(s);
-    });
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return quenbrook::platform::GuardedCall(
+      [&] {
+        BSTR docString = nullptr;
+        if (FAILED(ptlib->GetDocumentation(-1, nullptr, &docString, nullptr, nullptr))) docString = nullptr;
+        const std::u16string help = docString ? std::u16string(docString) : std::u16string();
+        SysFreeString(docString);
+        std::vector<LibraryInterface> interfaces;
+        AutomationInterfaces(ptlib, interfaces);
+        const std::u16string libid = GuidText(lib.guid), version = VersionText(lib.wMajorVerNum, lib.wMinorVerNum);
+        const std::u16string filePath(path, Length(path));
+        const std::u16string helpDirectory = helpDir ? std::u16string(helpDir, Length(helpDir)) : std::u16string();
+        return InTransaction(perUser, [&](HKEY classes) -> HRESULT {
+          Key versionKey, locale, target, flags, helpdir;
+          const std::u16string versionPath = u"TypeLib\\" + libid + u"\\" + version;
+          LONG s = RegCreateKeyExW(classes, versionPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                   versionKey.out(), nullptr);
+          if (s == ERROR_SUCCESS) s = SetString(versionKey, nullptr, help);
+          const std::u16string targetPath = Hex(lib.lcid) + u"\\" + syskind;
+          if (s == ERROR_SUCCESS)
+            s = RegCreateKeyExW(versionKey, targetPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, target.out(),
+                                nullptr);
+          if (s == ERROR_SUCCESS) s = SetString(target, nullptr, filePath);
+          if (s == ERROR_SUCCESS)
+            s = RegCreateKeyExW(versionKey, u"FLAGS", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, flags.out(), nullptr);
+          if (s == ERROR_SUCCESS) s = SetString(flags, nullptr, Decimal(lib.wLibFlags));
+          if (s == ERROR_SUCCESS)
+            s = RegCreateKeyExW(versionKey, u"HELPDIR", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, helpdir.out(), nullptr);
+          if (s == ERROR_SUCCESS) s = SetString(helpdir, nullptr, helpDirectory);
+          for (const LibraryInterface& i : interfaces) {
+            if (s != ERROR_SUCCESS) break;
+            Key key, stub, stub32, typeLib;
+            const std::u16string keyPath = u"Interface\\" + GuidText(i.iid);
+            RegDeleteTreeW(classes, keyPath.c_str());  // nothing stale of an earlier registration stays
+            s = RegCreateKeyExW(classes, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(), nullptr);
+            if (s == ERROR_SUCCESS) s = SetString(key, nullptr, i.name);
+            if (s == ERROR_SUCCESS)
+              s = RegCreateKeyExW(key, u"ProxyStubClsid", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, stub.out(), nullptr);
+            if (s == ERROR_SUCCESS) s = SetString(stub, nullptr, kAutomationProxy);
+            if (s == ERROR_SUCCESS)
+              s = RegCreateKeyExW(key, u"ProxyStubClsid32", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, stub32.out(),
+                                  nullptr);
+            if (s == ERROR_SUCCESS) s = SetString(stub32, nullptr, kAutomationProxy);
+            if (s == ERROR_SUCCESS)
+              s = RegCreateKeyExW(key, u"TypeLib", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, typeLib.out(), nullptr);
+            if (s == ERROR_SUCCESS) s = SetString(typeLib, nullptr, libid);
+            if (s == ERROR_SUCCESS) s = SetString(typeLib, u"Version", version);
+          }
+          return FromStatus(s);
+        });
+      },
+      E_OUTOFMEMORY);
 }
 
 // Deletes `path` below `parent` when it has no subkeys other than those named in `besides`.
@@ -294,43 +295,44 @@ LONG DeleteIfEmpty(HKEY parent, const std::u16string& path, std::initializer_lis
 HRESULT Unregister(REFGUID libID, WORD major, WORD minor, LCID lcid, SYSKIND syskind, bool perUser) {
   const char16_t* syskindName = SyskindName(syskind);
   if (syskindName == nullptr) return E_INVALIDARG;
-  try {
-    const std::u16string libid = GuidText(libID), version = VersionText(major, minor);
-    const std::u16string libPath = u"TypeLib\\" + libid, versionPath = libPath + u"\\" + version;
-    const std::u16string localePath = versionPath + u"\\" + Hex(lcid);
-    const std::u16string targetPath = localePath + u"\\" + syskindName;
-    return InTransaction(perUser, [&](HKEY classes) -> HRESULT {
-      Key target;
-      LONG s = RegOpenKeyExW(classes, targetPath.c_str(), 0, KEY_READ, target.out());
-      if (Missing(s)) return TYPE_E_REGISTRYACCESS;
-      if (s != ERROR_SUCCESS) return FromStatus(s);
-      target.reset();
-      // The interfaces that name this library and version.
-      Key interfaces;
-      s = RegOpenKeyExW(classes, u"Interface", 0, KEY_ALL_ACCESS, interfaces.out());
-      if (s == ERROR_SUCCESS) {
-        std::vector<std::u16string> names;
-        s = SubkeyNames(interfaces, names);
-        for (const std::u16string& name : names) {
-          if (s != ERROR_SUCCESS) break;
-          const std::u16string typeLibPath = name + u"\\TypeLib";
-          std::u16string named, namedVersion;
-          if (ReadString(interfaces, typeLibPath.c_str(), nullptr, named) != ERROR_SUCCESS) continue;
-          if (ReadString(interfaces, typeLibPath.c_str(), u"Version", namedVersion) != ERROR_SUCCESS) continue;
-          if (SameText(named, libid) && SameText(namedVersion, version)) s = RegDeleteTreeW(interfaces, name.c_str());
-        }
-      } else if (Missing(s)) {
-        s = ERROR_SUCCESS;
-      }
-      if (s == ERROR_SUCCESS) s = RegDeleteTreeW(classes, targetPath.c_str());
-      if (s == ERROR_SUCCESS) s = DeleteIfEmpty(classes, localePath, {});
-      if (s == ERROR_SUCCESS) s = DeleteIfEmpty(classes, versionPath, {u"FLAGS", u"HELPDIR"});
-      if (s == ERROR_SUCCESS) s = DeleteIfEmpty(classes, libPath, {});
-      return FromStatus(s);
-    });
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return quenbrook::platform::GuardedCall(
+      [&] {
+        const std::u16string libid = GuidText(libID), version = VersionText(major, minor);
+        const std::u16string libPath = u"TypeLib\\" + libid, versionPath = libPath + u"\\" + version;
+        const std::u16string localePath = versionPath + u"\\" + Hex(lcid);
+        const std::u16string targetPath = localePath + u"\\" + syskindName;
+        return InTransaction(perUser, [&](HKEY classes) -> HRESULT {
+          Key target;
+          LONG s = RegOpenKeyExW(classes, targetPath.c_str(), 0, KEY_READ, target.out());
+          if (Missing(s)) return TYPE_E_REGISTRYACCESS;
+          if (s != ERROR_SUCCESS) return FromStatus(s);
+          target.reset();
+          // The interfaces that name this library and version.
+          Key interfaces;
+          s = RegOpenKeyExW(classes, u"Interface", 0, KEY_ALL_ACCESS, interfaces.out());
+          if (s == ERROR_SUCCESS) {
+            std::vector<std::u16string> names;
+            s = SubkeyNames(interfaces, names);
+            for (const std::u16string& name : names) {
+              if (s != ERROR_SUCCESS) break;
+              const std::u16string typeLibPath = name + u"\\TypeLib";
+              std::u16string named, namedVersion;
+              if (ReadString(interfaces, typeLibPath.c_str(), nullptr, named) != ERROR_SUCCESS) continue;
+              if (ReadString(interfaces, typeLibPath.c_str(), u"Version", namedVersion) != ERROR_SUCCESS) continue;
+              if (SameText(named, libid) && SameText(namedVersion, version))
+                s = RegDeleteTreeW(interfaces, name.c_str());
+            }
+          } else if (Missing(s)) {
+            s = ERROR_SUCCESS;
+          }
+          if (s == ERROR_SUCCESS) s = RegDeleteTreeW(classes, targetPath.c_str());
+          if (s == ERROR_SUCCESS) s = DeleteIfEmpty(classes, localePath, {});
+          if (s == ERROR_SUCCESS) s = DeleteIfEmpty(classes, versionPath, {u"FLAGS", u"HELPDIR"});
+          if (s == ERROR_SUCCESS) s = DeleteIfEmpty(classes, libPath, {});
+          return FromStatus(s);
+        });
+      },
+      E_OUTOFMEMORY);
 }
 
 // The registered path: the version asked for, else the greatest minor version above it with
@@ -392,12 +394,9 @@ WINOLEAUTAPI QueryPathOfRegTypeLib(REFGUID guid, USHORT wMaj, USHORT wMin, LCID 
   if (!lpbstrPathName) return E_INVALIDARG;
   *lpbstrPathName = nullptr;
   std::u16string path;
-  try {
-    const HRESULT hr = FindPath(guid, wMaj, wMin, lcid, path);
-    if (FAILED(hr)) return hr;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  const HRESULT hr =
+      quenbrook::platform::GuardedCall([&] { return FindPath(guid, wMaj, wMin, lcid, path); }, E_OUTOFMEMORY);
+  if (FAILED(hr)) return hr;
   *lpbstrPathName = SysAllocStringLen(path.data(), UINT(path.size()));
   return *lpbstrPathName ? S_OK : E_OUTOFMEMORY;
 }

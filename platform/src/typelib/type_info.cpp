@@ -1,12 +1,12 @@
 #include "type_lib.h"
 
+#include "../guarded_call.h"
 #include "descriptions.h"
 #include "invoke_table.h"
 #include "msft_format.h"
 #include "name_match.h"
 
 #include <cstring>
-#include <new>
 
 namespace quenbrook::typelib {
 
@@ -109,38 +109,38 @@ STDMETHODIMP_(ULONG) TypeInfo::Release() {
 STDMETHODIMP TypeInfo::GetTypeAttr(TYPEATTR** ppTypeAttr) {
   if (!ppTypeAttr) return E_INVALIDARG;
   *ppTypeAttr = nullptr;
-  try {
-    const TypeInfoData& type = Data();
-    auto issued = std::make_unique<Issued>();
-    TYPEATTR& a = issued->attr;
-    a.guid = type.guid;
-    a.lcid = lib_->Data().lcid;
-    a.memidConstructor = MEMBERID_NIL;
-    a.memidDestructor = MEMBERID_NIL;
-    a.typekind = Kind();
-    bool pointerSized = a.typekind == TKIND_INTERFACE || a.typekind == TKIND_DISPATCH;
-    a.cbSizeInstance = pointerSized ? ULONG(sizeof(void*)) : type.sizeInstance;
-    a.cbAlignment = pointerSized ? WORD(alignof(void*)) : type.alignment;
-    a.cFuncs = WORD(type.funcs.size() + InheritedCount());
-    a.cVars = WORD(type.vars.size());
-    a.cImplTypes = WORD(type.impls.size());
-    // A dispatch view is called through IDispatch's v-table, in this machine's pointers. A
-    // v-table interface answers its size as the file gives it, in the pointers of the
-    // file's system (4 bytes for SYS_WIN32), as 64-bit runtimes do for such files.
-    a.cbSizeVft = WORD(a.typekind == TKIND_DISPATCH ? kIDispatchSlots * sizeof(void*)
-                                                    : type.vtableSlots * FileSlotSize(lib_->Data().syskind));
-    // The dispatch view of a dual interface is not itself a v-table interface.
-    a.wTypeFlags = DualDispatchView() ? WORD(type.flags & ~TYPEFLAG_FOLEAUTOMATION) : type.flags;
-    a.wMajorVerNum = type.majorVersion;
-    a.wMinorVerNum = type.minorVersion;
-    if (type.kind == TKIND_ALIAS) issued->storage.Fill(type.alias, a.tdescAlias);
-    std::lock_guard lock(mutex_);
-    *ppTypeAttr = &a;
-    issued_.emplace(&a, std::move(issued));
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return platform::GuardedCall(
+      [&] {
+        const TypeInfoData& type = Data();
+        auto issued = std::make_unique<Issued>();
+        TYPEATTR& a = issued->attr;
+        a.guid = type.guid;
+        a.lcid = lib_->Data().lcid;
+        a.memidConstructor = MEMBERID_NIL;
+        a.memidDestructor = MEMBERID_NIL;
+        a.typekind = Kind();
+        bool pointerSized = a.typekind == TKIND_INTERFACE || a.typekind == TKIND_DISPATCH;
+        a.cbSizeInstance = pointerSized ? ULONG(sizeof(void*)) : type.sizeInstance;
+        a.cbAlignment = pointerSized ? WORD(alignof(void*)) : type.alignment;
+        a.cFuncs = WORD(type.funcs.size() + InheritedCount());
+        a.cVars = WORD(type.vars.size());
+        a.cImplTypes = WORD(type.impls.size());
+        // A dispatch view is called through IDispatch's v-table, in this machine's pointers. A
+        // v-table interface answers its size as the file gives it, in the pointers of the
+        // file's system (4 bytes for SYS_WIN32), as 64-bit runtimes do for such files.
+        a.cbSizeVft = WORD(a.typekind == TKIND_DISPATCH ? kIDispatchSlots * sizeof(void*)
+                                                        : type.vtableSlots * FileSlotSize(lib_->Data().syskind));
+        // The dispatch view of a dual interface is not itself a v-table interface.
+        a.wTypeFlags = DualDispatchView() ? WORD(type.flags & ~TYPEFLAG_FOLEAUTOMATION) : type.flags;
+        a.wMajorVerNum = type.majorVersion;
+        a.wMinorVerNum = type.minorVersion;
+        if (type.kind == TKIND_ALIAS) issued->storage.Fill(type.alias, a.tdescAlias);
+        std::lock_guard lock(mutex_);
+        issued_.emplace(&a, std::move(issued));
+        *ppTypeAttr = &a;
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
 }
 
 STDMETHODIMP TypeInfo::GetTypeComp(ITypeComp** ppTComp) {
@@ -156,35 +156,35 @@ STDMETHODIMP TypeInfo::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
   if (index < inherited) return InheritedFuncDesc(index, ppFuncDesc);
   index -= inherited;
   if (index >= type.funcs.size()) return TYPE_E_ELEMENTNOTFOUND;
-  try {
-    const FuncData& f = type.funcs[index];
-    FuncShape shape = Shape(f, DispatchForm());
-    auto issued = std::make_unique<Issued>();
-    FUNCDESC& d = issued->func;
-    d.memid = f.memid;
-    d.funckind = shape.funckind;
-    d.invkind = f.invkind;
-    d.callconv = f.callconv;
-    d.cParams = SHORT(shape.params.size());
-    d.cParamsOpt = f.paramsOptional;
-    d.oVft = SHORT(f.vtableSlot * int(sizeof(void*)));
-    d.wFuncFlags = f.flags;
-    issued->storage.Fill(shape.result, d.elemdescFunc.tdesc);
-    d.lprgelemdescParam = issued->storage.Params(shape.params.size());
-    for (size_t i = 0; i < shape.params.size(); ++i) {
-      const ParamData& p = *shape.params[i];
-      ELEMDESC& e = d.lprgelemdescParam[i];
-      issued->storage.Fill(p.type, e.tdesc);
-      e.paramdesc.wParamFlags = p.flags;
-      if (p.defaultValue) e.paramdesc.pparamdescex = issued->storage.Default(*p.defaultValue);
-    }
-    std::lock_guard lock(mutex_);
-    *ppFuncDesc = &d;
-    issued_.emplace(&d, std::move(issued));
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return platform::GuardedCall(
+      [&] {
+        const FuncData& f = type.funcs[index];
+        FuncShape shape = Shape(f, DispatchForm());
+        auto issued = std::make_unique<Issued>();
+        FUNCDESC& d = issued->func;
+        d.memid = f.memid;
+        d.funckind = shape.funckind;
+        d.invkind = f.invkind;
+        d.callconv = f.callconv;
+        d.cParams = SHORT(shape.params.size());
+        d.cParamsOpt = f.paramsOptional;
+        d.oVft = SHORT(f.vtableSlot * int(sizeof(void*)));
+        d.wFuncFlags = f.flags;
+        issued->storage.Fill(shape.result, d.elemdescFunc.tdesc);
+        d.lprgelemdescParam = issued->storage.Params(shape.params.size());
+        for (size_t i = 0; i < shape.params.size(); ++i) {
+          const ParamData& p = *shape.params[i];
+          ELEMDESC& e = d.lprgelemdescParam[i];
+          issued->storage.Fill(p.type, e.tdesc);
+          e.paramdesc.wParamFlags = p.flags;
+          if (p.defaultValue) e.paramdesc.pparamdescex = issued->storage.Default(*p.defaultValue);
+        }
+        std::lock_guard lock(mutex_);
+        issued_.emplace(&d, std::move(issued));
+        *ppFuncDesc = &d;
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
 }
 
 namespace {
@@ -262,48 +262,48 @@ HRESULT TypeInfo::InheritedFuncDesc(UINT slot, FUNCDESC** ppFuncDesc) {
   bool sameLibrary = SUCCEEDED(owner->GetContainingTypeLib(&ownerLib, nullptr)) && ownerLib == lib_;
   if (ownerLib) ownerLib->Release();
   auto href = [&](HREFTYPE h) { return sameLibrary ? h : lib_->ForeignHref(owner, h); };
-  try {
-    auto issued = std::make_unique<Issued>();
-    FUNCDESC& d = issued->func;
-    d.memid = from->memid;
-    d.funckind = FUNC_DISPATCH;
-    d.invkind = from->invkind;
-    d.callconv = from->callconv;
-    d.cParamsOpt = from->cParamsOpt;
-    d.oVft = from->oVft;
-    d.wFuncFlags = from->wFuncFlags;
-    SHORT count = from->cParams;
-    const ELEMDESC* last = count > 0 ? &from->lprgelemdescParam[count - 1] : nullptr;
-    if (from->funckind != FUNC_DISPATCH && last && (last->paramdesc.wParamFlags & PARAMFLAG_FRETVAL) &&
-        last->tdesc.vt == VT_PTR && last->tdesc.lptdesc) {
-      issued->storage.Copy(*last->tdesc.lptdesc, d.elemdescFunc.tdesc, href);
-      --count;
-    } else if (from->funckind != FUNC_DISPATCH && from->elemdescFunc.tdesc.vt == VT_HRESULT) {
-      d.elemdescFunc.tdesc.vt = VT_VOID;
-    } else {
-      issued->storage.Copy(from->elemdescFunc.tdesc, d.elemdescFunc.tdesc, href);
-    }
-    d.cParams = count;
-    d.lprgelemdescParam = issued->storage.Params(size_t(count));
-    for (SHORT i = 0; i < count; ++i) {
-      const ELEMDESC& p = from->lprgelemdescParam[i];
-      ELEMDESC& e = d.lprgelemdescParam[i];
-      issued->storage.Copy(p.tdesc, e.tdesc, href);
-      e.paramdesc.wParamFlags = p.paramdesc.wParamFlags;
-      if ((p.paramdesc.wParamFlags & PARAMFLAG_FHASDEFAULT) && p.paramdesc.pparamdescex)
-        e.paramdesc.pparamdescex = issued->storage.CopyDefault(p.paramdesc.pparamdescex->varDefaultValue);
-    }
-    owner->ReleaseFuncDesc(from);
-    owner->Release();
-    std::lock_guard lock(mutex_);
-    *ppFuncDesc = &d;
-    issued_.emplace(&d, std::move(issued));
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    owner->ReleaseFuncDesc(from);
-    owner->Release();
-    return E_OUTOFMEMORY;
-  }
+  // The description it was made from goes whether or not it could be made.
+  const HRESULT made = platform::GuardedCall(
+      [&] {
+        auto issued = std::make_unique<Issued>();
+        FUNCDESC& d = issued->func;
+        d.memid = from->memid;
+        d.funckind = FUNC_DISPATCH;
+        d.invkind = from->invkind;
+        d.callconv = from->callconv;
+        d.cParamsOpt = from->cParamsOpt;
+        d.oVft = from->oVft;
+        d.wFuncFlags = from->wFuncFlags;
+        SHORT count = from->cParams;
+        const ELEMDESC* last = count > 0 ? &from->lprgelemdescParam[count - 1] : nullptr;
+        if (from->funckind != FUNC_DISPATCH && last && (last->paramdesc.wParamFlags & PARAMFLAG_FRETVAL) &&
+            last->tdesc.vt == VT_PTR && last->tdesc.lptdesc) {
+          issued->storage.Copy(*last->tdesc.lptdesc, d.elemdescFunc.tdesc, href);
+          --count;
+        } else if (from->funckind != FUNC_DISPATCH && from->elemdescFunc.tdesc.vt == VT_HRESULT) {
+          d.elemdescFunc.tdesc.vt = VT_VOID;
+        } else {
+          issued->storage.Copy(from->elemdescFunc.tdesc, d.elemdescFunc.tdesc, href);
+        }
+        d.cParams = count;
+        d.lprgelemdescParam = issued->storage.Params(size_t(count));
+        for (SHORT i = 0; i < count; ++i) {
+          const ELEMDESC& p = from->lprgelemdescParam[i];
+          ELEMDESC& e = d.lprgelemdescParam[i];
+          issued->storage.Copy(p.tdesc, e.tdesc, href);
+          e.paramdesc.wParamFlags = p.paramdesc.wParamFlags;
+          if ((p.paramdesc.wParamFlags & PARAMFLAG_FHASDEFAULT) && p.paramdesc.pparamdescex)
+            e.paramdesc.pparamdescex = issued->storage.CopyDefault(p.paramdesc.pparamdescex->varDefaultValue);
+        }
+        std::lock_guard lock(mutex_);
+        issued_.emplace(&d, std::move(issued));
+        *ppFuncDesc = &d;
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
+  owner->ReleaseFuncDesc(from);
+  owner->Release();
+  return made;
 }
 
 STDMETHODIMP TypeInfo::GetVarDesc(UINT index, VARDESC** ppVarDesc) {
@@ -311,25 +311,25 @@ STDMETHODIMP TypeInfo::GetVarDesc(UINT index, VARDESC** ppVarDesc) {
   *ppVarDesc = nullptr;
   const TypeInfoData& type = Data();
   if (index >= type.vars.size()) return TYPE_E_ELEMENTNOTFOUND;
-  try {
-    const VarData& v = type.vars[index];
-    auto issued = std::make_unique<Issued>();
-    VARDESC& d = issued->var;
-    d.memid = v.memid;
-    d.varkind = v.varkind;
-    d.wVarFlags = v.flags;
-    issued->storage.Fill(v.type, d.elemdescVar.tdesc);
-    if (v.varkind == VAR_CONST)
-      d.lpvarValue = issued->storage.Value(v.value);
-    else
-      d.oInst = v.offset;
-    std::lock_guard lock(mutex_);
-    *ppVarDesc = &d;
-    issued_.emplace(&d, std::move(issued));
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return platform::GuardedCall(
+      [&] {
+        const VarData& v = type.vars[index];
+        auto issued = std::make_unique<Issued>();
+        VARDESC& d = issued->var;
+        d.memid = v.memid;
+        d.varkind = v.varkind;
+        d.wVarFlags = v.flags;
+        issued->storage.Fill(v.type, d.elemdescVar.tdesc);
+        if (v.varkind == VAR_CONST)
+          d.lpvarValue = issued->storage.Value(v.value);
+        else
+          d.oInst = v.offset;
+        std::lock_guard lock(mutex_);
+        issued_.emplace(&d, std::move(issued));
+        *ppVarDesc = &d;
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
 }
 
 STDMETHODIMP_(void) TypeInfo::ReleaseTypeAttr(TYPEATTR* pTypeAttr) {
@@ -367,7 +367,6 @@ ITypeInfo* TypeInfo::Base() {
   if (FAILED(GetRefTypeInfo(Data().impls.front().href, &base))) return nullptr;
   return base;
 }
-
 
 STDMETHODIMP TypeInfo::GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames) {
   if (!rgBstrNames || !pcNames) return E_INVALIDARG;

@@ -1,9 +1,8 @@
 #include "type_lib.h"
 
+#include "../guarded_call.h"
 #include "builtin_libraries.h"
 #include "name_match.h"
-
-#include <new>
 
 namespace quenbrook::typelib {
 namespace {
@@ -21,12 +20,12 @@ void CopyCase(const std::u16string& name, LPOLESTR buffer) {
 
 HRESULT TypeLib::Create(TypeLibData data, TypeLib** out) {
   *out = nullptr;
-  try {
-    *out = new TypeLib(std::move(data));
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return platform::GuardedCall(
+      [&] {
+        *out = new TypeLib(std::move(data));
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
 }
 
 TypeLib::TypeLib(TypeLibData data) : data_(std::move(data)) {
@@ -120,22 +119,23 @@ STDMETHODIMP TypeLib::GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** ppTinfo) {
 STDMETHODIMP TypeLib::GetLibAttr(TLIBATTR** ppTLibAttr) {
   if (!ppTLibAttr) return E_INVALIDARG;
   *ppTLibAttr = nullptr;
-  try {
-    auto attr = std::make_unique<TLIBATTR>();
-    attr->guid = data_.libid;
-    attr->lcid = data_.lcid;
-    attr->syskind = data_.syskind;
-    attr->wMajorVerNum = data_.majorVersion;
-    attr->wMinorVerNum = data_.minorVersion;
-    // Loaded from an image, as every library of this platform is.
-    attr->wLibFlags = WORD(data_.flags | LIBFLAG_FHASDISKIMAGE);
-    std::lock_guard lock(mutex_);
-    *ppTLibAttr = attr.get();
-    attrs_.emplace(attr.get(), std::move(attr));
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return platform::GuardedCall(
+      [&] {
+        auto attr = std::make_unique<TLIBATTR>();
+        attr->guid = data_.libid;
+        attr->lcid = data_.lcid;
+        attr->syskind = data_.syskind;
+        attr->wMajorVerNum = data_.majorVersion;
+        attr->wMinorVerNum = data_.minorVersion;
+        // Loaded from an image, as every library of this platform is.
+        attr->wLibFlags = WORD(data_.flags | LIBFLAG_FHASDISKIMAGE);
+        std::lock_guard lock(mutex_);
+        TLIBATTR* issued = attr.get();
+        attrs_.emplace(issued, std::move(attr));
+        *ppTLibAttr = issued;
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
 }
 
 STDMETHODIMP_(void) TypeLib::ReleaseTLibAttr(TLIBATTR* pTLibAttr) {

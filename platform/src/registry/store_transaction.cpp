@@ -1,4 +1,4 @@
-#include "transaction.h"
+#include "store_transaction.h"
 
 #include <unistd.h>
 
@@ -15,7 +15,7 @@ std::string Savepoint(const char* verb, uint64_t scope) { return std::string(ver
 
 }  // namespace
 
-void Transaction::Connection::close() {
+void StoreTransaction::Connection::close() {
   if (db) {
     sqlite3_close_v2(db);
     db = nullptr;
@@ -23,7 +23,7 @@ void Transaction::Connection::close() {
   open.clear();
 }
 
-LONG Transaction::begin(const std::shared_ptr<Store>& store, std::shared_ptr<Transaction>& out) {
+LONG StoreTransaction::begin(const std::shared_ptr<Store>& store, std::shared_ptr<StoreTransaction>& out) {
   sqlite3* db = nullptr;
   LONG status = openStore(store->path(), true, db);
   if (status != ERROR_SUCCESS) return status;
@@ -37,11 +37,12 @@ LONG Transaction::begin(const std::shared_ptr<Store>& store, std::shared_ptr<Tra
   connection->db = db;
   connection->owner = getpid();
   connection->open.push_back(0);
-  out.reset(new Transaction(store, std::move(connection), 0));
+  out.reset(new StoreTransaction(store, std::move(connection), 0));
   return ERROR_SUCCESS;
 }
 
-LONG Transaction::beginInside(const std::shared_ptr<Transaction>& outer, std::shared_ptr<Transaction>& out) {
+LONG StoreTransaction::beginInside(const std::shared_ptr<StoreTransaction>& outer,
+                                   std::shared_ptr<StoreTransaction>& out) {
   const std::shared_ptr<Connection>& connection = outer->connection_;
   std::lock_guard lock(connection->mutex);
   if (!outer->open()) return ERROR_TRANSACTION_NOT_ACTIVE;
@@ -49,14 +50,14 @@ LONG Transaction::beginInside(const std::shared_ptr<Transaction>& outer, std::sh
   const LONG status = execute(connection->db, Savepoint("SAVEPOINT", scope).c_str());
   if (status != ERROR_SUCCESS) return status;
   connection->open.push_back(scope);
-  out.reset(new Transaction(outer->store_, connection, scope));
+  out.reset(new StoreTransaction(outer->store_, connection, scope));
   return ERROR_SUCCESS;
 }
 
-Transaction::Transaction(std::shared_ptr<Store> store, std::shared_ptr<Connection> connection, uint64_t scope)
+StoreTransaction::StoreTransaction(std::shared_ptr<Store> store, std::shared_ptr<Connection> connection, uint64_t scope)
     : store_(std::move(store)), connection_(std::move(connection)), scope_(scope) {}
 
-Transaction::~Transaction() {
+StoreTransaction::~StoreTransaction() {
   // A transaction never committed is rolled back: an outermost one by closing its
   // connection. A connection inherited through fork() belongs to the parent and is left alone.
   if (connection_->owner != getpid()) return;
@@ -68,18 +69,18 @@ Transaction::~Transaction() {
   }
 }
 
-bool Transaction::open() const {
+bool StoreTransaction::open() const {
   const auto& scopes = connection_->open;
   return state_ == State::Active && connection_->db != nullptr &&
          std::find(scopes.begin(), scopes.end(), scope_) != scopes.end();
 }
 
-void Transaction::closeScope() {
+void StoreTransaction::closeScope() {
   auto& scopes = connection_->open;
   scopes.erase(std::find(scopes.begin(), scopes.end(), scope_), scopes.end());
 }
 
-LONG Transaction::run(const Body& body) {
+LONG StoreTransaction::run(const Body& body) {
   std::lock_guard lock(connection_->mutex);
   if (!open()) return ERROR_TRANSACTION_NOT_ACTIVE;
   sqlite3* db = connection_->db;
@@ -99,11 +100,11 @@ LONG Transaction::run(const Body& body) {
   return status != ERROR_SUCCESS ? status : released;
 }
 
-LONG Transaction::commit() { return end(true); }
+LONG StoreTransaction::commit() { return end(true); }
 
-LONG Transaction::rollback() { return end(false); }
+LONG StoreTransaction::rollback() { return end(false); }
 
-LONG Transaction::end(bool committing) {
+LONG StoreTransaction::end(bool committing) {
   std::lock_guard lock(connection_->mutex);
   if (state_ == State::Committed) return ERROR_TRANSACTION_ALREADY_COMMITTED;
   if (state_ == State::Aborted) return ERROR_TRANSACTION_ALREADY_ABORTED;

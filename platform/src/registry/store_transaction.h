@@ -1,4 +1,5 @@
-// A registry transaction: a connection of its own that holds the store's write lock from
+// The store's side of a registry transaction (the handle CreateTransaction gives,
+// transactions.cpp): an SQLite connection of its own that holds the store's write lock from
 // its start until it is committed or rolled back. A transaction begun inside another one
 // (the thread's current transaction) joins it: it shares the connection, its work is
 // committed with the outer transaction, and rolling it back undoes only its own work.
@@ -17,15 +18,15 @@
 
 namespace quenbrook::registry {
 
-class Transaction {
+class StoreTransaction {
  public:
   // Opens the connection (creating the store) and takes the write lock.
-  static LONG begin(const std::shared_ptr<Store>& store, std::shared_ptr<Transaction>& out);
+  static LONG begin(const std::shared_ptr<Store>& store, std::shared_ptr<StoreTransaction>& out);
   // Begins a transaction inside `outer`, which must be active.
-  static LONG beginInside(const std::shared_ptr<Transaction>& outer, std::shared_ptr<Transaction>& out);
-  ~Transaction();
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
+  static LONG beginInside(const std::shared_ptr<StoreTransaction>& outer, std::shared_ptr<StoreTransaction>& out);
+  ~StoreTransaction();
+  StoreTransaction(const StoreTransaction&) = delete;
+  StoreTransaction& operator=(const StoreTransaction&) = delete;
 
   const std::shared_ptr<Store>& store() const { return store_; }
 
@@ -45,10 +46,10 @@ class Transaction {
     std::vector<uint64_t> open;
     uint64_t last = 0;
     bool abandoned = false;  // SQLite gave the transaction up
-    void close();  // under mutex
+    void close();            // under mutex
   };
   enum class State { Active, Committed, Aborted };
-  Transaction(std::shared_ptr<Store> store, std::shared_ptr<Connection> connection, uint64_t scope);
+  StoreTransaction(std::shared_ptr<Store> store, std::shared_ptr<Connection> connection, uint64_t scope);
   bool open() const;  // under the connection's mutex
   void closeScope();  // under the connection's mutex: this one and those inside it end
   LONG end(bool committing);
