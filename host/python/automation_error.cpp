@@ -20,9 +20,10 @@ WideText TakeText(BSTR& text) {
 py::str MessageOf(const AutomationError& error) {
   char status[16];
   std::snprintf(status, sizeof status, "0x%08X", static_cast<unsigned>(error.hresult));
-  py::str text = error.description.empty()
-                     ? py::str(status)
-                     : py::str("{} ({})").format(TextToPython(error.description.data(), error.description.size()), status);
+  py::str text =
+      error.description.empty()
+          ? py::str(status)
+          : py::str("{} ({})").format(TextToPython(error.description.data(), error.description.size()), status);
   if (error.source.empty()) return text;
   return py::str("{}: {}").format(TextToPython(error.source.data(), error.source.size()), text);
 }

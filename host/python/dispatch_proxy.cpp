@@ -30,14 +30,21 @@ std::string FailureText(HRESULT hr, const py::str& name, bool put, UINT argErr, 
     return "argument " + std::to_string(count - argErr);  // rgvarg counts from the last one
   };
   switch (hr) {
-    case DISP_E_MEMBERNOTFOUND: return where + (put ? " cannot be assigned" : " cannot be read or called");
-    case DISP_E_BADPARAMCOUNT: return where + ": wrong number of arguments";
+    case DISP_E_MEMBERNOTFOUND:
+      return where + (put ? " cannot be assigned" : " cannot be read or called");
+    case DISP_E_BADPARAMCOUNT:
+      return where + ": wrong number of arguments";
     case DISP_E_PARAMNOTOPTIONAL:
-    case DISP_E_PARAMNOTFOUND: return where + ": a required argument is missing";
-    case DISP_E_TYPEMISMATCH: return where + ": " + position() + " has the wrong type";
-    case DISP_E_OVERFLOW: return where + ": " + position() + " is out of range";
-    case DISP_E_NONAMEDARGS: return where + ": named arguments are not taken";
-    default: return where + " failed";
+    case DISP_E_PARAMNOTFOUND:
+      return where + ": a required argument is missing";
+    case DISP_E_TYPEMISMATCH:
+      return where + ": " + position() + " has the wrong type";
+    case DISP_E_OVERFLOW:
+      return where + ": " + position() + " is out of range";
+    case DISP_E_NONAMEDARGS:
+      return where + ": named arguments are not taken";
+    default:
+      return where + " failed";
   }
 }
 
@@ -77,8 +84,8 @@ py::object DispatchProxy::Invoke(DISPID id, WORD flags, const py::str& name, py:
   EXCEPINFO excep{};
   UINT argErr = UINT(-1);
   OwnedVariant result;
-  HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, put ? nullptr : &result.v, &excep,
-                              &argErr);
+  HRESULT hr =
+      object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, put ? nullptr : &result.v, &excep, &argErr);
   if (FAILED(hr)) ThrowInvokeFailure(hr, excep, FailureText(hr, name, put, argErr, count));
   return FromVariant(result.v);
 }
@@ -160,7 +167,9 @@ IUnknown* IdentityOf(IDispatch* object) {
 }
 }  // namespace
 
-bool DispatchProxy::Equals(const DispatchProxy& other) const { return IdentityOf(Object()) == IdentityOf(other.Object()); }
+bool DispatchProxy::Equals(const DispatchProxy& other) const {
+  return IdentityOf(Object()) == IdentityOf(other.Object());
+}
 
 size_t DispatchProxy::Hash() const { return std::hash<const void*>()(IdentityOf(Object())); }
 
@@ -169,7 +178,8 @@ py::str DispatchProxy::Representation() const {
   std::snprintf(address, sizeof address, "%p", static_cast<void*>(object_.p));
   if (owner_ != std::this_thread::get_id()) return py::str("<quenbrook.Proxy of another thread at {}>").format(address);
   const WideText& type = Members().TypeName();
-  return py::str("<quenbrook.Proxy {} at {}>").format(type.empty() ? py::str("IDispatch") : TextToPython(type.data(), type.size()), address);
+  return py::str("<quenbrook.Proxy {} at {}>")
+      .format(type.empty() ? py::str("IDispatch") : TextToPython(type.data(), type.size()), address);
 }
 
 py::list DispatchProxy::Names() const {
@@ -214,9 +224,10 @@ void DefineProxyClasses(py::module_& module) {
       .def("__len__", &DispatchProxy::Length)
       .def("__iter__", &DispatchProxy::Iterate)
       .def("__bool__", [](const DispatchProxy&) { return true; })
-      .def("__eq__", [](const DispatchProxy& self, py::handle other) {
-        return py::isinstance<DispatchProxy>(other) && self.Equals(other.cast<const DispatchProxy&>());
-      })
+      .def("__eq__",
+           [](const DispatchProxy& self, py::handle other) {
+             return py::isinstance<DispatchProxy>(other) && self.Equals(other.cast<const DispatchProxy&>());
+           })
       .def("__hash__", &DispatchProxy::Hash)
       .def("__repr__", &DispatchProxy::Representation)
       .def("__dir__", &DispatchProxy::Names);

@@ -64,7 +64,7 @@ class BoundMember {
 class VariantEnumerator {
  public:
   explicit VariantEnumerator(IEnumVARIANT* items);  // takes a reference of its own
-  pybind11::object Next();  // raises StopIteration at the end
+  pybind11::object Next();                          // raises StopIteration at the end
 
  private:
   CComPtr<IEnumVARIANT> items_;

@@ -63,7 +63,9 @@ void MemberTable::Describe(ITypeInfo* info) {
     kinds.id = desc->memid;
     kinds.described = true;
     switch (desc->invkind) {
-      case INVOKE_FUNC: kinds.method = true; break;
+      case INVOKE_FUNC:
+        kinds.method = true;
+        break;
       case INVOKE_PROPERTYGET: {
         kinds.get = true;
         UINT required = 0;
@@ -72,8 +74,12 @@ void MemberTable::Describe(ITypeInfo* info) {
         kinds.getRequired = required;
         break;
       }
-      case INVOKE_PROPERTYPUT: kinds.put = true; break;
-      case INVOKE_PROPERTYPUTREF: kinds.putRef = true; break;
+      case INVOKE_PROPERTYPUT:
+        kinds.put = true;
+        break;
+      case INVOKE_PROPERTYPUTREF:
+        kinds.putRef = true;
+        break;
     }
     const bool listed = (desc->wFuncFlags & (FUNCFLAG_FRESTRICTED | FUNCFLAG_FHIDDEN)) == 0;
     const MEMBERID id = desc->memid;

@@ -20,7 +20,8 @@ CLSID ClassOf(const py::str& name) {
   const HRESULT hr = braced ? CLSIDFromString(text.c_str(), &clsid) : CLSIDFromProgID(text.c_str(), &clsid);
   if (FAILED(hr)) {
     const std::string quoted = py::repr(name);
-    ThrowAutomationError(hr, braced ? quoted + " is not a class ID" : "no class is registered with the ProgID " + quoted);
+    ThrowAutomationError(hr,
+                         braced ? quoted + " is not a class ID" : "no class is registered with the ProgID " + quoted);
   }
   return clsid;
 }

@@ -40,8 +40,8 @@ bool IsPythonDate(py::handle value) {
 DATE DateFromPython(py::handle value) {
   ImportDateTime();
   PyObject* object = value.ptr();
-  const long days = DayNumber(PyDateTime_GET_YEAR(object), PyDateTime_GET_MONTH(object), PyDateTime_GET_DAY(object)) -
-                    EpochDay();
+  const long days =
+      DayNumber(PyDateTime_GET_YEAR(object), PyDateTime_GET_MONTH(object), PyDateTime_GET_DAY(object)) - EpochDay();
   double seconds = 0;
   if (PyDateTime_Check(object))
     seconds = PyDateTime_DATE_GET_HOUR(object) * 3600.0 + PyDateTime_DATE_GET_MINUTE(object) * 60.0 +
@@ -57,8 +57,8 @@ py::object DateToPython(DATE value) {
   if (std::fabs(whole) > 4e6) throw std::overflow_error("the DATE lies outside the years 1 to 9999");
   const long long microseconds = std::llround(std::fabs(value - whole) * kSecondsPerDay * 1e6);
   py::object epoch = py::reinterpret_steal<py::object>(PyDateTime_FromDateAndTime(1899, 12, 30, 0, 0, 0, 0));
-  py::object offset = py::reinterpret_steal<py::object>(
-      PyDelta_FromDSU(static_cast<int>(whole), static_cast<int>(microseconds / 1000000), static_cast<int>(microseconds % 1000000)));
+  py::object offset = py::reinterpret_steal<py::object>(PyDelta_FromDSU(
+      static_cast<int>(whole), static_cast<int>(microseconds / 1000000), static_cast<int>(microseconds % 1000000)));
   if (!epoch || !offset) throw py::error_already_set();
   return epoch + offset;
 }

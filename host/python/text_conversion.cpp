@@ -24,7 +24,8 @@ py::str TextToPython(const OLECHAR* text, size_t length) {
 py::str TextToPython(BSTR text) { return text ? TextToPython(text, SysStringLen(text)) : py::str(""); }
 
 WideText TextFromPython(py::handle text) {
-  if (!PyUnicode_Check(text.ptr())) throw py::type_error("a str is needed, not " + std::string(Py_TYPE(text.ptr())->tp_name));
+  if (!PyUnicode_Check(text.ptr()))
+    throw py::type_error("a str is needed, not " + std::string(Py_TYPE(text.ptr())->tp_name));
   PyObject* encoded = PyUnicode_AsEncodedString(text.ptr(), kNativeCodec, "surrogatepass");
   if (!encoded) throw py::error_already_set();
   py::bytes bytes = py::reinterpret_steal<py::bytes>(encoded);

@@ -55,6 +55,15 @@ class NumberTest(SampleTest):
         tag.Track = 11
         self.assertEqual(tag.Track, 11)
 
+    def test_other_integer_kinds(self):
+        class Index:
+            def __index__(self):
+                return 9
+
+        tag = self.linked_tag()
+        tag.Track = Index()
+        self.assertEqual(tag.Track, 9)
+
     def test_short_member(self):
         tag = self.linked_tag()
         tag.SetPopularity("a@b.c", 200)
