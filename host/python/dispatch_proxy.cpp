@@ -19,8 +19,6 @@ std::string Quoted(const py::str& name) {
   return "'" + std::string(encoded) + "'";
 }
 
-bool IsSpecialName(const WideText& name) { return name.size() >= 2 && name[0] == '_' && name[1] == '_'; }
-
 // What went wrong, for the failures that leave no error record.
 std::string FailureText(HRESULT hr, const py::str& name, bool put, UINT argErr, size_t count) {
   const std::string where = Quoted(name);
@@ -62,13 +60,21 @@ MemberTable& DispatchProxy::Members() const {
   return *members_;
 }
 
-MemberKinds DispatchProxy::Member(const py::str& name, const WideText& wide) const {
-  std::optional<MemberKinds> kinds = IsSpecialName(wide) ? std::nullopt : Members().Find(Object(), wide);
-  if (!kinds) {
-    WideText typeName = Members().TypeName();
-    throw py::attribute_error("the " + std::string(py::str(TextToPython(typeName.data(), typeName.size()))) +
-                              " object has no member " + Quoted(name));
-  }
+std::optional<MemberKinds> DispatchProxy::Lookup(const WideText& name) const {
+  // Python's own special names are never members (and asking the object would cost a call).
+  if (name.size() >= 2 && name[0] == '_' && name[1] == '_') return std::nullopt;
+  return Members().Find(Object(), name);
+}
+
+void DispatchProxy::ThrowNoMember(const py::str& name) const {
+  const WideText& typeName = Members().TypeName();
+  throw py::attribute_error("the " + std::string(py::str(TextToPython(typeName.data(), typeName.size()))) +
+                            " object has no member " + Quoted(name));
+}
+
+MemberKinds DispatchProxy::Member(const py::str& name) const {
+  std::optional<MemberKinds> kinds = Lookup(TextFromPython(name));
+  if (!kinds) ThrowNoMember(name);
   return *kinds;
 }
 
@@ -92,16 +98,16 @@ py::object DispatchProxy::Invoke(DISPID id, WORD flags, const py::str& name, py:
 
 py::object DispatchProxy::GetAttribute(const py::str& name) {
   const WideText wide = TextFromPython(name);
-  std::optional<MemberKinds> kinds = IsSpecialName(wide) ? std::nullopt : Members().Find(Object(), wide);
+  std::optional<MemberKinds> kinds = Lookup(wide);
   py::object self = py::cast(this, py::return_value_policy::reference);
   if (!kinds) {
     // SetNAME(arguments..., value): the put of a property that takes arguments.
     if (wide.size() > 3 && LowerCaseAscii(wide.substr(0, 3)) == OLESTR("set")) {
-      std::optional<MemberKinds> target = Members().Find(Object(), wide.substr(3));
+      std::optional<MemberKinds> target = Lookup(wide.substr(3));
       if (target && (target->put || target->putRef || !target->described))
         return py::cast(BoundMember(self, target->id, TextToPython(wide.data() + 3, wide.size() - 3), true));
     }
-    Member(name, wide);  // raises AttributeError
+    ThrowNoMember(name);
   }
   if (kinds->described) {
     if (kinds->method || (kinds->get && kinds->getRequired > 0))
@@ -120,7 +126,7 @@ py::object DispatchProxy::GetAttribute(const py::str& name) {
 }
 
 void DispatchProxy::SetAttribute(const py::str& name, py::handle value) {
-  const MemberKinds kinds = Member(name, TextFromPython(name));
+  const MemberKinds kinds = Member(name);
   const bool byReference = kinds.putRef && (!kinds.put || py::isinstance<DispatchProxy>(value));
   Invoke(kinds.id, byReference ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, name, py::tuple(), value);
 }
@@ -144,7 +150,7 @@ void DispatchProxy::SetItem(py::handle index, py::handle value) {
 
 size_t DispatchProxy::Length() {
   py::str name("Count");
-  const MemberKinds kinds = Member(name, TextFromPython(name));
+  const MemberKinds kinds = Member(name);
   py::object count = Invoke(kinds.id, DISPATCH_PROPERTYGET, name, py::tuple());
   if (!py::isinstance<py::int_>(count)) throw py::type_error("Count is not a number");
   const long long value = count.cast<long long>();

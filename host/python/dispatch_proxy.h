@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "host/python/member_table.h"
@@ -36,7 +37,11 @@ class DispatchProxy {
 
  private:
   MemberTable& Members() const;
-  MemberKinds Member(const pybind11::str& name, const WideText& wide) const;
+  // The member by that name; nullopt when the object has none.
+  std::optional<MemberKinds> Lookup(const WideText& name) const;
+  // The member by that name, else AttributeError.
+  MemberKinds Member(const pybind11::str& name) const;
+  [[noreturn]] void ThrowNoMember(const pybind11::str& name) const;
 
   CComPtr<IDispatch> object_;
   std::thread::id owner_;
