@@ -1,5 +1,6 @@
 """Names, calls, puts with arguments, optional arguments, default members, enumeration and
 the constants of the type library, all through late binding."""
+import os
 import unittest
 
 from quenbrook_test_support import C, PROGID, TAG_CLSID, SampleTest, quenbrook, strip_mark
@@ -36,6 +37,39 @@ class NamesTest(SampleTest):
         tag.Link(self.sample())
         self.assertEqual(strip_mark(tag.Title), "Harbour Lights")
         self.assertIs(quenbrook.Dispatch(tag), tag)
+
+
+class EveryMemberTest(SampleTest):
+    def test_every_listed_member_is_reachable(self):
+        tag = self.linked_tag()
+        frame = tag.FindFrame(C.ID3_TITLE, False)
+        field = frame.Field(C.ID3_FIELD_TEXT)
+        refused = set()
+        for name, object_ in (("tag", tag), ("frame", frame), ("field", field)):
+            for member in dir(object_):
+                with self.subTest(object=name, member=member):
+                    try:
+                        value = getattr(object_, member)
+                    except quenbrook.error:
+                        refused.add((name, member))
+                        continue
+                    self.assertIsInstance(value, (str, int, float, bool, bytes, type(None), quenbrook.Proxy,
+                                                  quenbrook.Member, type(tag.LastPlayed)))
+        # Properties that can only be put, and the binary data of a text field.
+        self.assertEqual(refused, {("tag", "Padding"), ("tag", "UnSync"), ("field", "Binary")})
+
+    def test_data_copied_to_and_from_files(self):
+        tag = self.linked_tag()
+        data = tag.FindFrame(C.ID3_PICTURE).Field(C.ID3_FIELD_DATA)
+        source = os.path.join(self.directory, "cover é.png")
+        with open(source, "wb") as out:
+            out.write(b"\x89PNG picture bytes")
+        data.CopyDataFromFile(source)
+        self.assertEqual(data.Binary, b"\x89PNG picture bytes")
+        target = os.path.join(self.directory, "copy.bin")
+        data.CopyDataToFile(target)
+        with open(target, "rb") as copied:
+            self.assertEqual(copied.read(), b"\x89PNG picture bytes")
 
 
 class CallsTest(SampleTest):
