@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the project, registers the server for the current user (in
 # the user's registry store), makes a sample MP3, tags it and shows its tags through the
-# registered server with the vellum host.
+# registered server with the vellum host, then tags it again from Python (the quenbrook
+# module, host/python/examples/tag_file.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,3 +14,5 @@ sample="$build/sample.mp3"
 "$build/tools/mp3gen/make-sample" "$sample"
 "$build/bin/vellum" set "$sample" Title="Quenbrook sample" Artist="The vellum host" Track=1 Genre=Jazz
 "$build/bin/vellum" show "$sample"
+# The same sample tagged from Python through the extension module beside vellum.
+PYTHONPATH="$PWD/$build/bin" /usr/bin/python3 host/python/examples/tag_file.py "$sample"

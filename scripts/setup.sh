@@ -9,7 +9,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   libid3-3.8.3-dev zlib1g-dev nettle-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-mutagen
+  python3 python3-mutagen python3-dev pybind11-dev
   clang libclang-rt-14-dev
   libsqlite3-dev libffi-dev
   nlohmann-json3-dev

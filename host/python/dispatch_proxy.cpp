@@ -1,0 +1,249 @@
+#include "host/python/dispatch_proxy.h"
+
+#include <cstdio>
+
+#include "host/python/automation_error.h"
+#include "host/python/owned_variant.h"
+#include "host/python/thread_apartment.h"
+#include "host/python/variant_conversion.h"
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr WORD kGetOrCall = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+
+// A name as UTF-8 for a message, whatever code points it holds.
+std::string Quoted(const py::str& name) {
+  py::bytes encoded = name.attr("encode")("utf-8", "backslashreplace");
+  return "'" + std::string(encoded) + "'";
+}
+
+// What went wrong, for the failures that leave no error record.
+std::string FailureText(HRESULT hr, const py::str& name, bool put, UINT argErr, size_t count) {
+  const std::string where = Quoted(name);
+  auto position = [&] {
+    if (put && argErr == 0) return std::string("the value assigned");
+    if (argErr >= count) return std::string("an argument");
+    return "argument " + std::to_string(count - argErr);  // rgvarg counts from the last one
+  };
+  switch (hr) {
+    case DISP_E_MEMBERNOTFOUND:
+      return where + (put ? " cannot be assigned" : " cannot be read or called");
+    case DISP_E_BADPARAMCOUNT:
+      return where + ": wrong number of arguments";
+    case DISP_E_PARAMNOTOPTIONAL:
+    case DISP_E_PARAMNOTFOUND:
+      return where + ": a required argument is missing";
+    case DISP_E_TYPEMISMATCH:
+      return where + ": " + position() + " has the wrong type";
+    case DISP_E_OVERFLOW:
+      return where + ": " + position() + " is out of range";
+    case DISP_E_NONAMEDARGS:
+      return where + ": named arguments are not taken";
+    default:
+      return where + " failed";
+  }
+}
+
+}  // namespace
+
+DispatchProxy::DispatchProxy(IDispatch* object) : object_(object), owner_(std::this_thread::get_id()) {}
+
+IDispatch* DispatchProxy::Object() const {
+  CheckOwningThread(owner_);
+  return object_;
+}
+
+MemberTable& DispatchProxy::Members() const {
+  if (!members_) members_ = MemberTable::Of(Object());
+  return *members_;
+}
+
+std::optional<MemberKinds> DispatchProxy::Lookup(const WideText& name) const {
+  // Python's own special names are never members (and asking the object would cost a call).
+  if (name.size() >= 2 && name[0] == '_' && name[1] == '_') return std::nullopt;
+  return Members().Find(Object(), name);
+}
+
+void DispatchProxy::ThrowNoMember(const py::str& name) const {
+  const WideText& typeName = Members().TypeName();
+  throw py::attribute_error("the " + std::string(py::str(TextToPython(typeName.data(), typeName.size()))) +
+                            " object has no member " + Quoted(name));
+}
+
+MemberKinds DispatchProxy::Member(const py::str& name) const {
+  std::optional<MemberKinds> kinds = Lookup(TextFromPython(name));
+  if (!kinds) ThrowNoMember(name);
+  return *kinds;
+}
+
+py::object DispatchProxy::Invoke(DISPID id, WORD flags, const py::str& name, py::tuple args, py::handle assigned) {
+  IDispatch* object = Object();
+  const bool put = assigned.ptr() != nullptr;
+  const size_t count = args.size() + (put ? 1 : 0);
+  VariantArray rgvarg(count);  // the arguments last first; a put's value at 0, named
+  for (size_t i = 0; i < args.size(); ++i) ToVariant(args[i], rgvarg[count - 1 - i]);
+  if (put) ToVariant(assigned, rgvarg[0]);
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params{rgvarg.data(), put ? &named : nullptr, static_cast<UINT>(count), put ? 1u : 0u};
+  EXCEPINFO excep{};
+  UINT argErr = UINT(-1);
+  OwnedVariant result;
+  HRESULT hr =
+      object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, put ? nullptr : &result.v, &excep, &argErr);
+  if (FAILED(hr)) ThrowInvokeFailure(hr, excep, FailureText(hr, name, put, argErr, count));
+  return FromVariant(result.v);
+}
+
+py::object DispatchProxy::GetAttribute(const py::str& name) {
+  const WideText wide = TextFromPython(name);
+  std::optional<MemberKinds> kinds = Lookup(wide);
+  py::object self = py::cast(this, py::return_value_policy::reference);
+  if (!kinds) {
+    // SetNAME(arguments..., value): the put of a property that takes arguments.
+    if (wide.size() > 3 && LowerCaseAscii(wide.substr(0, 3)) == OLESTR("set")) {
+      std::optional<MemberKinds> target = Lookup(wide.substr(3));
+      if (target && (target->put || target->putRef || !target->described))
+        return py::cast(BoundMember(self, target->id, TextToPython(wide.data() + 3, wide.size() - 3), true));
+    }
+    ThrowNoMember(name);
+  }
+  if (kinds->described) {
+    if (kinds->method || (kinds->get && kinds->getRequired > 0))
+      return py::cast(BoundMember(self, kinds->id, name, false));
+    return Invoke(kinds->id, DISPATCH_PROPERTYGET, name, py::tuple());
+  }
+  // No type information: a property get without arguments if it is one, else a callable.
+  try {
+    return Invoke(kinds->id, DISPATCH_PROPERTYGET, name, py::tuple());
+  } catch (const AutomationError& error) {
+    if (error.hresult != DISP_E_MEMBERNOTFOUND && error.hresult != DISP_E_BADPARAMCOUNT &&
+        error.hresult != DISP_E_PARAMNOTOPTIONAL)
+      throw;
+    return py::cast(BoundMember(self, kinds->id, name, false));
+  }
+}
+
+void DispatchProxy::SetAttribute(const py::str& name, py::handle value) {
+  const MemberKinds kinds = Member(name);
+  const bool byReference = kinds.putRef && (!kinds.put || py::isinstance<DispatchProxy>(value));
+  Invoke(kinds.id, byReference ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, name, py::tuple(), value);
+}
+
+py::object DispatchProxy::CallDefault(py::tuple args) {
+  return Invoke(DISPID_VALUE, kGetOrCall, py::str("the default member"), std::move(args));
+}
+
+namespace {
+py::tuple IndexArguments(py::handle index) {
+  if (py::isinstance<py::tuple>(index)) return py::reinterpret_borrow<py::tuple>(index);
+  return py::make_tuple(index);
+}
+}  // namespace
+
+py::object DispatchProxy::GetItem(py::handle index) { return CallDefault(IndexArguments(index)); }
+
+void DispatchProxy::SetItem(py::handle index, py::handle value) {
+  Invoke(DISPID_VALUE, DISPATCH_PROPERTYPUT, py::str("the default member"), IndexArguments(index), value);
+}
+
+size_t DispatchProxy::Length() {
+  py::str name("Count");
+  const MemberKinds kinds = Member(name);
+  py::object count = Invoke(kinds.id, DISPATCH_PROPERTYGET, name, py::tuple());
+  if (!py::isinstance<py::int_>(count)) throw py::type_error("Count is not a number");
+  const long long value = count.cast<long long>();
+  if (value < 0) throw py::value_error("Count is negative");
+  return static_cast<size_t>(value);
+}
+
+py::object DispatchProxy::Iterate() {
+  py::object items = Invoke(DISPID_NEWENUM, kGetOrCall, py::str("_NewEnum"), py::tuple());
+  if (!py::isinstance<VariantEnumerator>(items)) throw py::type_error("_NewEnum gave no enumerator");
+  return items;
+}
+
+namespace {
+IUnknown* IdentityOf(IDispatch* object) {
+  IUnknown* identity = nullptr;
+  if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))) || !identity) return object;
+  identity->Release();  // the object keeps it alive; only its address is compared
+  return identity;
+}
+}  // namespace
+
+bool DispatchProxy::Equals(const DispatchProxy& other) const {
+  return IdentityOf(Object()) == IdentityOf(other.Object());
+}
+
+size_t DispatchProxy::Hash() const { return std::hash<const void*>()(IdentityOf(Object())); }
+
+py::str DispatchProxy::Representation() const {
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", static_cast<void*>(object_.p));
+  if (owner_ != std::this_thread::get_id()) return py::str("<quenbrook.Proxy of another thread at {}>").format(address);
+  const WideText& type = Members().TypeName();
+  return py::str("<quenbrook.Proxy {} at {}>")
+      .format(type.empty() ? py::str("IDispatch") : TextToPython(type.data(), type.size()), address);
+}
+
+py::list DispatchProxy::Names() const {
+  py::list names;
+  for (const WideText& name : Members().Names()) names.append(TextToPython(name.data(), name.size()));
+  return names;
+}
+
+py::object BoundMember::Call(py::tuple args) {
+  DispatchProxy& proxy = proxy_.cast<DispatchProxy&>();
+  if (!put_) return proxy.Invoke(id_, kGetOrCall, name_, std::move(args));
+  if (args.empty()) throw py::type_error(Quoted(name_) + ": the value to assign is missing");
+  py::tuple leading(args.size() - 1);
+  for (size_t i = 0; i + 1 < args.size(); ++i) leading[i] = args[i];
+  proxy.Invoke(id_, DISPATCH_PROPERTYPUT, name_, leading, args[args.size() - 1]);
+  return py::none();
+}
+
+py::str BoundMember::Representation() const {
+  return py::str("<quenbrook member {}{}>").format(put_ ? "Set" : "", name_);
+}
+
+VariantEnumerator::VariantEnumerator(IEnumVARIANT* items) : items_(items), owner_(std::this_thread::get_id()) {}
+
+py::object VariantEnumerator::Next() {
+  CheckOwningThread(owner_);
+  OwnedVariant item;
+  ULONG fetched = 0;
+  const HRESULT hr = items_->Next(1, &item.v, &fetched);
+  if (FAILED(hr)) ThrowAutomationError(hr, "the enumerator failed");
+  if (hr != S_OK || fetched != 1) throw py::stop_iteration();
+  return FromVariant(item.v);
+}
+
+void DefineProxyClasses(py::module_& module) {
+  py::class_<DispatchProxy>(module, "Proxy", "An automation object reached by late binding.")
+      .def("__getattr__", &DispatchProxy::GetAttribute)
+      .def("__setattr__", &DispatchProxy::SetAttribute)
+      .def("__call__", [](DispatchProxy& self, py::args args) { return self.CallDefault(args); })
+      .def("__getitem__", &DispatchProxy::GetItem)
+      .def("__setitem__", &DispatchProxy::SetItem)
+      .def("__len__", &DispatchProxy::Length)
+      .def("__iter__", &DispatchProxy::Iterate)
+      .def("__bool__", [](const DispatchProxy&) { return true; })
+      .def("__eq__",
+           [](const DispatchProxy& self, py::handle other) {
+             return py::isinstance<DispatchProxy>(other) && self.Equals(other.cast<const DispatchProxy&>());
+           })
+      .def("__hash__", &DispatchProxy::Hash)
+      .def("__repr__", &DispatchProxy::Representation)
+      .def("__dir__", &DispatchProxy::Names);
+  py::class_<BoundMember>(module, "Member", "A method, or a property that takes arguments, of a quenbrook.Proxy.")
+      .def("__call__", [](BoundMember& self, py::args args) { return self.Call(args); })
+      .def("__repr__", &BoundMember::Representation);
+  py::class_<VariantEnumerator>(module, "Enumerator", "The items of an automation collection (its _NewEnum).")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &VariantEnumerator::Next);
+  py::class_<MissingArgument>(module, "MissingArgument", "The type of quenbrook.Missing.")
+      .def("__repr__", [](const MissingArgument&) { return "quenbrook.Missing"; });
+  module.attr("Missing") = MissingArgument{};
+}

@@ -1,0 +1,86 @@
+#include "host/python/type_library_constants.h"
+
+#include <atlbase.h>
+
+#include <array>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "host/python/owned_variant.h"
+#include "host/python/text_conversion.h"
+#include "host/python/variant_conversion.h"
+
+namespace py = pybind11;
+
+namespace {
+
+class Constants {
+ public:
+  py::object Get(const py::str& name) const {
+    if (values_.contains(name)) return values_[name];
+    throw py::attribute_error("no constant " + std::string(py::repr(name)) +
+                              " in the type libraries of the objects made so far");
+  }
+  py::list Names() const { return py::list(values_); }
+
+  void AddLibrary(ITypeLib* library) {
+    TLIBATTR* attr = nullptr;
+    if (FAILED(library->GetLibAttr(&attr)) || !attr) return;
+    std::array<unsigned char, sizeof(GUID)> key;
+    std::memcpy(key.data(), &attr->guid, key.size());
+    library->ReleaseTLibAttr(attr);
+    if (!read_.insert(key).second) return;
+    for (UINT i = 0, n = library->GetTypeInfoCount(); i < n; ++i) {
+      TYPEKIND kind = TKIND_MAX;
+      CComPtr<ITypeInfo> type;
+      if (FAILED(library->GetTypeInfoType(i, &kind)) || kind != TKIND_ENUM || FAILED(library->GetTypeInfo(i, &type)))
+        continue;
+      AddEnumeration(type);
+    }
+  }
+
+ private:
+  void AddEnumeration(ITypeInfo* type) {
+    TYPEATTR* attr = nullptr;
+    if (FAILED(type->GetTypeAttr(&attr)) || !attr) return;
+    const WORD count = attr->cVars;
+    type->ReleaseTypeAttr(attr);
+    for (WORD v = 0; v < count; ++v) {
+      VARDESC* desc = nullptr;
+      if (FAILED(type->GetVarDesc(v, &desc)) || !desc) continue;
+      CComBSTR name;
+      if (desc->varkind == VAR_CONST && desc->lpvarValue &&
+          SUCCEEDED(type->GetDocumentation(desc->memid, &name, nullptr, nullptr, nullptr)) && name)
+        values_[TextToPython(name)] = FromVariant(*desc->lpvarValue);
+      type->ReleaseVarDesc(desc);
+    }
+  }
+
+  py::dict values_;
+  std::set<std::array<unsigned char, sizeof(GUID)>> read_;
+};
+
+Constants* g_constants = nullptr;  // quenbrook.constants, alive as long as the process
+
+}  // namespace
+
+void AddConstantsOf(IDispatch* object) {
+  CComPtr<ITypeInfo> info;
+  CComPtr<ITypeLib> library;
+  UINT index = 0;
+  UINT count = 0;
+  if (!g_constants || FAILED(object->GetTypeInfoCount(&count)) || count == 0 ||
+      FAILED(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) || !info ||
+      FAILED(info->GetContainingTypeLib(&library, &index)) || !library)
+    return;
+  g_constants->AddLibrary(library);
+}
+
+void DefineConstants(py::module_& module) {
+  py::class_<Constants>(module, "Constants", "The enumeration constants of the type libraries of the objects made.")
+      .def("__getattr__", &Constants::Get)
+      .def("__dir__", &Constants::Names);
+  g_constants = new Constants;
+  module.attr("constants") = py::cast(g_constants, py::return_value_policy::reference);
+}
