@@ -7,6 +7,7 @@
 #include "common/text_conversion.h"
 #include "id3/frame_order.h"
 #include "id3/frame_walk.h"
+#include "id3/recording_time.h"
 #include "tag/vellum_tag.h"
 
 namespace {
@@ -24,6 +25,7 @@ ID3_Field& FieldOf(ID3_Frame& frame, ID3_FieldID id) {
 }  // namespace
 
 std::optional<OleString> FrameText(const ID3_Frame& frame) {
+  if (IsRecordingTime(frame)) return RecordingYear(frame);
   const ID3_Field* field = frame.GetField(ID3FN_TEXT);
   if (field == nullptr) return std::nullopt;
   int encoding = field->GetEncoding();
@@ -70,6 +72,7 @@ bool HasEmptyDescription(const ID3_Frame& frame) {
 }
 
 FrameSearch::Match CVellumTag::TextFrames(ID3_FrameID frameId) {
+  if (frameId == ID3FID_YEAR) return YearFrames(m_document.Tag());
   if (frameId != ID3FID_COMMENT)
     return [frameId](ID3_Frame& frame) { return frame.GetID() == frameId; };
   // Comments with a description (iTunNORM, iTunSMPB, a described note) are passed over
