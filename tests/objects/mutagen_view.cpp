@@ -80,3 +80,21 @@ std::string MutagenFrameIds(const std::string& path) {
              "print(\" \".join(sorted(k[:4] for k in id3.ID3(sys.argv[1]).keys())), end=\"\")' '" +
              path + "' 2>&1");
 }
+
+static std::string RunVersion24Script(const std::string& path, const char* mode) {
+  std::string script = (std::filesystem::path(__FILE__).parent_path() / "mutagen_version24.py").string();
+  return Run("/usr/bin/python3 '" + script + "' " + mode + " '" + path + "' 2>&1");
+}
+
+bool MutagenWriteVersion24(const std::string& path) { return RunVersion24Script(path, "write").empty(); }
+
+std::vector<std::string> MutagenVersion24Frames(const std::string& path) {
+  std::string output = RunVersion24Script(path, "read");
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start < output.size(); start = end + 1) {
+    end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    lines.push_back(output.substr(start, end - start));
+  }
+  return lines;
+}
