@@ -194,3 +194,26 @@ TEST(TagVersions, AVersion22TagIsSavedAsVersion23) {
   ASSERT_EQ(other->StripV2Tag(), S_OK);
   EXPECT_EQ(ReadFileBytes(stripped), kAudio);
 }
+
+// With unsynchronisation on, a new or changed frame of an ID3v2.4 tag is unsynchronised on
+// its own (with its data length), and the tag says so only when every frame is.
+TEST(TagVersions, UnsynchronisationInAVersion24TagIsFrameByFrame) {
+  TempDir dir;
+  mp3gen::Tag v24(4);
+  v24.add(textFrame("TIT2", "Old")).add(textFrame("TALB", "Kept")).padding(64);
+  std::string path = WriteFile(dir.File("u.mp3"), v24);
+  const FileTag before = ReadFileTag(path);
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  ASSERT_EQ(tag->put_UnSync(VARIANT_TRUE), S_OK);
+  const std::u16string title = Utf16FromUtf8("\xc3\xbf\xc3\xbf");  // U+00FF twice: 0xFF bytes in UTF-16
+  ASSERT_EQ(Put(tag, TextProperty::Title, title), S_OK);
+  const FileTag after = ReadFileTag(path);
+  ASSERT_EQ(after.report.frames.size(), 2u);
+  EXPECT_TRUE(after.report.frames[0].flags.unsynchronised);
+  EXPECT_TRUE(after.report.frames[0].dataLength.has_value());
+  EXPECT_FALSE(after.report.frames[1].flags.unsynchronised);
+  EXPECT_FALSE(after.report.unsynchronised);
+  EXPECT_EQ(after.frames[1], before.frames[1]);
+  EXPECT_EQ(Shown(Get(LinkedTag(path), TextProperty::Title)), title);
+  if (MutagenAvailable()) EXPECT_EQ(MutagenText(path, "TIT2"), "\xc3\xbf\xc3\xbf");
+}
