@@ -21,7 +21,9 @@ struct RepairedTag {
   // Frames that were stored compressed, as (frame ID, how many frames of that ID come
   // before it in `image`), so a save compresses them again.
   std::vector<std::pair<std::string, size_t>> compressedFrames;
-  size_t framesLeftOut = 0;  // compressed frames past the caps, damaged or encrypted
+  // Compressed frames past the caps, damaged or encrypted; ID3v2.4 frames short of the
+  // header bytes their flags announce.
+  size_t framesLeftOut = 0;
   size_t framesTrimmed = 0;  // frames holding more than the library reads of them
   // The ID of the first ID3v2.2 frame left out for want of an ID3v2.3 ID, or empty.
   std::string unnamedFrame;

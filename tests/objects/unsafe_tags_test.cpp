@@ -48,6 +48,7 @@ const UnsafeKind kUnsafeKinds[] = {
        return t;
      }},
     {"ID3v2.4 encrypted frame", [] { return WithTitle(4).add(textFrame("TALB", "secret").encrypted()); }},
+    {"ID3v2.4 frame short of its data length", [] { return WithTitle(4).add(mp3gen::Frame("TALB", {0, 'a'}).flags(0x0001)); }},
     {"unknown version", [] { return WithTitle(5); }},
     {"size past the end of the file", [] { return WithTitle(3).sizeField(10000000); }},
     {"frame past its tag",
