@@ -77,9 +77,9 @@ bool ReadsBackFrameForFrame(const std::vector<uint8_t>& tag, const std::vector<R
   tagreader::TagReport report = tagreader::readTag(tag.data(), tag.size());
   if (!report.present || (report.major != 3 && report.major != 4) || report.frames.size() != frames.size())
     return false;
-  for (Anomaly broken : {Anomaly::BadFrameId, Anomaly::FrameRunsPastTag, Anomaly::PaddingNotZero,
-                         Anomaly::TagRunsPastEndOfFile, Anomaly::BadExtendedHeader, Anomaly::MissingFooter,
-                         Anomaly::BadSynchsafeInteger})
+  for (Anomaly broken :
+       {Anomaly::BadFrameId, Anomaly::FrameRunsPastTag, Anomaly::PaddingNotZero, Anomaly::TagRunsPastEndOfFile,
+        Anomaly::BadExtendedHeader, Anomaly::MissingFooter, Anomaly::BadSynchsafeInteger})
     if (report.has(broken)) return false;
   for (size_t i = 0; i < frames.size(); ++i) {
     const tagreader::FrameInfo& read = report.frames[i];

@@ -11,8 +11,8 @@
 
 struct RenderedFrame {
   std::string id;
-  size_t offset = 0;  // in FileFrames::bytes
-  size_t size = 0;    // header included
+  size_t offset = 0;            // in FileFrames::bytes
+  size_t size = 0;              // header included
   ID3_Frame* source = nullptr;  // the library frame rendered
 };
 

@@ -40,7 +40,8 @@ std::string UnsafeToRewrite(const tagreader::TagReport& report, const RepairedTa
     for (const tagreader::AnomalyRecord& anomaly : report.anomalies)
       if (anomaly.kind == Anomaly::BadSynchsafeInteger && anomaly.frame != tagreader::kTagLevel)
         return "an ID3v2.4 frame whose size is not synchsafe";
-  if (!repaired.unnamedFrame.empty()) return "an ID3v2.2 frame (" + repaired.unnamedFrame + ") that has no ID3v2.3 name";
+  if (!repaired.unnamedFrame.empty())
+    return "an ID3v2.2 frame (" + repaired.unnamedFrame + ") that has no ID3v2.3 name";
   if (repaired.framesLeftOut > 0) return "a frame that could not be read (compressed, or short of its header bytes)";
   if (repaired.framesTrimmed > 0) return "a frame holding more than the tag library reads";
   return {};

@@ -35,7 +35,8 @@ OleString FirstValue(uint8_t encoding, const uint8_t* data, size_t size) {
         MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data), static_cast<int>(length), nullptr, 0);
     text.resize(static_cast<size_t>(std::max(units, 0)));
     if (units > 0)
-      MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data), static_cast<int>(length), text.data(), units);
+      MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data), static_cast<int>(length), text.data(),
+                          units);
     return text;
   }
   for (size_t i = 0; i < length; ++i) text.push_back(data[i]);  // ISO-8859-1

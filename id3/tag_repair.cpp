@@ -99,7 +99,8 @@ Bytes RecodeText(const Bytes& data, std::string_view layout) {
   size_t at = 1;
   auto copy = [&](size_t n) {
     n = std::min(n, data.size() - at);
-    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+               data.begin() + static_cast<std::ptrdiff_t>(at + n));
     at += n;
   };
   // One string and its terminator; false when it ran to the end of the data.
@@ -109,7 +110,8 @@ Bytes RecodeText(const Bytes& data, std::string_view layout) {
     const bool terminated = end + unit <= data.size();
     end = std::min(end, data.size());
     const uint8_t* piece = data.data() + at;
-    AppendUtf16LittleEndian(out, encoding == kUtf8 ? DecodeUtf8(piece, end - at) : DecodeUtf16BigEndian(piece, end - at));
+    AppendUtf16LittleEndian(out,
+                            encoding == kUtf8 ? DecodeUtf8(piece, end - at) : DecodeUtf16BigEndian(piece, end - at));
     at = terminated ? end + unit : data.size();
     if (terminated) out.insert(out.end(), {0, 0});
     return terminated;
@@ -222,8 +224,8 @@ struct Version23Frame {
   bool compressed = false;  // stored compressed, inflated here
 };
 
-std::optional<Version23Frame> AsVersion23(FileImage& body, const TagReport& report, const FrameInfo& frame,
-                                          int index, bool& unnamed) {
+std::optional<Version23Frame> AsVersion23(FileImage& body, const TagReport& report, const FrameInfo& frame, int index,
+                                          bool& unnamed) {
   Version23Frame out{frame.id, frame.rawFlags, Slice(body, frame)};
   FrameParts& parts = out.parts;
   const int fd = body.Fd();

@@ -32,7 +32,8 @@ uint32_t BigEndian32(const uint8_t* p) {
 // itself when only the tag's header said so.
 std::optional<Bytes> StoredBytes(int fd, const StoredFrame& stored) {
   Bytes bytes(static_cast<size_t>(stored.size));
-  if (bytes.size() < kHeaderSize || ReadAll(fd, bytes.data(), bytes.size(), stored.fileOffset) != 0) return std::nullopt;
+  if (bytes.size() < kHeaderSize || ReadAll(fd, bytes.data(), bytes.size(), stored.fileOffset) != 0)
+    return std::nullopt;
   if (stored.unsynchronised) bytes[9] |= 0x02;
   return bytes;
 }
@@ -117,7 +118,8 @@ Bytes BuildVersion24Tag(const Bytes& frames, bool unsynchronised, bool footer, s
   const uint8_t flags = static_cast<uint8_t>((unsynchronised ? kUnsyncFlag : 0) | (footer ? kFooterFlag : 0));
   Bytes tag = {'I', 'D', '3', 4, 0, flags};
   Bytes size;
-  const size_t bodySize = footer ? frames.size() : std::max(frames.size(), minimumSize - std::min(minimumSize, kHeaderSize));
+  const size_t bodySize =
+      footer ? frames.size() : std::max(frames.size(), minimumSize - std::min(minimumSize, kHeaderSize));
   AppendSynchsafe32(size, bodySize);
   tag.insert(tag.end(), size.begin(), size.end());
   tag.insert(tag.end(), frames.begin(), frames.end());

@@ -74,7 +74,9 @@ void PrintListing(const std::string& path, const TagReading& reading) {
                   PropertyShown(property).c_str());
   // Each kind the tag object reports, by its version where the file shows one.
   const TagVersions versions = ReadTagVersions(path);
-  auto shown = [](bool present, const std::string& version) { return present && !version.empty() ? version.c_str() : YesNo(present); };
+  auto shown = [](bool present, const std::string& version) {
+    return present && !version.empty() ? version.c_str() : YesNo(present);
+  };
   std::printf("  ID3v1: %s  ID3v2: %s  Lyrics3: %s\n", shown(reading.v1, versions.v1), shown(reading.v2, versions.v2),
               shown(reading.lyrics, versions.lyrics));
   if (!reading.countRead) return;

@@ -51,7 +51,8 @@ namespace {
 json VersionsJson(const std::string& path, const TagReading& reading) {
   const TagVersions versions = ReadTagVersions(path);
   auto version = [](bool present, const std::string& name) { return present && !name.empty() ? json(name) : json(); };
-  return {{"ID3v1", version(reading.v1, versions.v1)}, {"ID3v2", version(reading.v2, versions.v2)},
+  return {{"ID3v1", version(reading.v1, versions.v1)},
+          {"ID3v2", version(reading.v2, versions.v2)},
           {"Lyrics3", version(reading.lyrics, versions.lyrics)}};
 }
 }  // namespace

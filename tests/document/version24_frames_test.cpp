@@ -66,7 +66,9 @@ TEST(Version24Frames, FlagsAndExtraBytesGoBothWays) {
     EXPECT_FALSE(asRead.frames[0].flags.unsynchronised);
     const size_t frameSize = asRead.frames[0].headerSize + asRead.frames[0].declaredSize;
     const Bytes back = Version24Frame(version23.data(), frameSize, false);
-    if (c.sameBack) EXPECT_EQ(back, stored);
+    if (c.sameBack) {
+      EXPECT_EQ(back, stored);
+    }
     // Whatever the way back, the reader reads it as an ID3v2.4 frame of the same content.
     const tagreader::TagReport written = ReadAsTag(4, back);
     ASSERT_EQ(written.frames.size(), 1u);
