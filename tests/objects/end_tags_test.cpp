@@ -116,7 +116,9 @@ TEST(EndTags, AnApeTagBeforeTheId3v1RecordStaysThroughEverySaveAndStrip) {
       const Bytes tail = Concatenated({audio, ape});
       ASSERT_GE(file.size(), tail.size() + (v1 ? 128 : 0));
       EXPECT_TRUE(std::equal(tail.begin(), tail.end(), file.end() - static_cast<std::ptrdiff_t>(tail.size() + (v1 ? 128 : 0))));
-      if (MutagenAvailable()) EXPECT_EQ(MutagenApeTitle(path), "Kept");
+      if (MutagenAvailable()) {
+        EXPECT_EQ(MutagenApeTitle(path), "Kept");
+      }
     }
   }
 }

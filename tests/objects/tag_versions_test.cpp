@@ -154,7 +154,9 @@ TEST(TagVersions, YearReadsTheRecordingTimeWhereThereIsNoYearFrame) {
     EXPECT_EQ(after.report.major, c.major);
     EXPECT_EQ(Ids(after), c.idsAfter);
     EXPECT_EQ(Shown(Get(LinkedTag(path), TextProperty::Year)), u"2001");
-    if (MutagenAvailable() && c.major == 4) EXPECT_EQ(MutagenText(path, "TDRC"), "2001");
+    if (MutagenAvailable() && c.major == 4) {
+      EXPECT_EQ(MutagenText(path, "TDRC"), "2001");
+    }
   }
 }
 
@@ -215,5 +217,7 @@ TEST(TagVersions, UnsynchronisationInAVersion24TagIsFrameByFrame) {
   EXPECT_FALSE(after.report.unsynchronised);
   EXPECT_EQ(after.frames[1], before.frames[1]);
   EXPECT_EQ(Shown(Get(LinkedTag(path), TextProperty::Title)), title);
-  if (MutagenAvailable()) EXPECT_EQ(MutagenText(path, "TIT2"), "\xc3\xbf\xc3\xbf");
+  if (MutagenAvailable()) {
+    EXPECT_EQ(MutagenText(path, "TIT2"), "\xc3\xbf\xc3\xbf");
+  }
 }
