@@ -90,6 +90,22 @@ Id3v1 Record() {
   return record;
 }
 
+// An ID3v2.4 tag as current taggers write it: UTF-8 text with several values, a full
+// recording time, a picture, frames the tag library does not know, and padding.
+Tag Version24(size_t pictureSize) {
+  const Bytes chapter = {'c', 'h', '0', 0, 0, 0, 0, 0, 0, 0, 0, 100, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  Tag tag(4);
+  tag.add(textFrame("TIT2", "T\xc3\xaftle", Encoding::Utf8))
+      .add(Frame("TPE1", {3, 'O', 'n', 'e', 0, 'T', 'w', 'o'}))
+      .add(textFrame("TDRC", "2004-05-06T07:08:09"))
+      .add(Frame("TIPL", {3, 'p', 'r', 'o', 'd', 'u', 'c', 'e', 'r', 0, 'P', 0, 'm', 'i', 'x', 0, 'M'}))
+      .add(Frame("CHAP", chapter))
+      .add(Frame("RVA2", {'t', 'r', 'a', 'c', 'k', 0, 1, 0xFB, 0, 16, 0x40, 0}))
+      .add(commentFrame(Encoding::Utf8, "eng", "", "N\xc3\xb6te"))
+      .add(pictureFrame("image/png", 3, "c\xc3\xb6ver", Picture(pictureSize), Encoding::Utf8));
+  return tag.padding(256);
+}
+
 Bytes Truncated(Bytes file, size_t keep) {
   file.resize(std::min(file.size(), keep));
   return file;
@@ -143,6 +159,23 @@ int main(int argc, char** argv) {
       {"v22-realistic", assembleFile({Realistic(2, 16 * 1024).build(), mpegFrames(6), {}, {}})},
       {"v24-realistic", assembleFile({Realistic(4, 16 * 1024).build(), mpegFrames(6), {}, {}})},
       {"v23-many-frames", WithAudio(ManyFrames().build())},
+      {"v24-utf8-values", WithAudio(Version24(64).build())},
+      {"v24-unsync-frames",
+       WithAudio(Tag(4).add(textFrame("TIT2", "\xc3\xbf\xc3\xbf", Encoding::Utf16).unsynchronised().dataLength())
+                     .add(pictureFrame("image/png", 3, "cover", Picture()).unsynchronised())
+                     .build())},
+      {"v24-unsync-tag", WithAudio(Version24(64).unsynchronise().build())},
+      {"v24-compressed", WithAudio(Tag(4).add(textFrame("TIT2", "Hello compressed").compressed()).build())},
+      {"v24-grouped-encrypted",
+       WithAudio(Tag(4).add(textFrame("TIT2", "Grouped").grouped(1)).add(textFrame("TALB", "Secret").encrypted()).build())},
+      {"v24-extended-crc", WithAudio(Version24(64).extendedHeader(true).build())},
+      {"v24-footer-id3v1", WithAudio(Version24(64).footer().build(), {}, id3v1(Record()))},
+      {"v24-footer-missing", WithAudio(Version24(64).headerFlags(0x10).build())},
+      {"v23-tdrc", WithAudio(Tag(3).add(textFrame("TDRC", "1999-01-02")).add(textFrame("TIT2", "T")).build())},
+      {"lyrics3v1-id3v1", WithAudio(Version24(64).build(), Bytes{'L', 'Y', 'R', 'I', 'C', 'S', 'B', 'E', 'G', 'I', 'N', 'l', 'a',
+                                                                  'L', 'Y', 'R', 'I', 'C', 'S', 'E', 'N', 'D'},
+                                    id3v1(Record()))},
+      {"v24-realistic-utf8", assembleFile({Version24(16 * 1024).build(), mpegFrames(6), {}, {}})},
   };
   for (const auto& [name, bytes] : seeds) {
     if (!writeFile(dir + "/" + name + ".mp3", bytes)) {

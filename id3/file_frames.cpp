@@ -67,7 +67,7 @@ FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark) {
       std::fill(first, first + static_cast<std::ptrdiff_t>(id.size()), 0);
       id.assign(id.size(), '\0');
     }
-    out.frames.push_back({id, start, size});
+    out.frames.push_back({id, start, size, frame});
   }
   return out;
 }
@@ -75,9 +75,11 @@ FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark) {
 bool ReadsBackFrameForFrame(const std::vector<uint8_t>& tag, const std::vector<RenderedFrame>& frames) {
   using tagreader::Anomaly;
   tagreader::TagReport report = tagreader::readTag(tag.data(), tag.size());
-  if (!report.present || report.major != 3 || report.frames.size() != frames.size()) return false;
-  for (Anomaly broken : {Anomaly::BadFrameId, Anomaly::FrameRunsPastTag, Anomaly::PaddingNotZero,
-                         Anomaly::TagRunsPastEndOfFile, Anomaly::BadExtendedHeader})
+  if (!report.present || (report.major != 3 && report.major != 4) || report.frames.size() != frames.size())
+    return false;
+  for (Anomaly broken :
+       {Anomaly::BadFrameId, Anomaly::FrameRunsPastTag, Anomaly::PaddingNotZero, Anomaly::TagRunsPastEndOfFile,
+        Anomaly::BadExtendedHeader, Anomaly::MissingFooter, Anomaly::BadSynchsafeInteger})
     if (report.has(broken)) return false;
   for (size_t i = 0; i < frames.size(); ++i) {
     const tagreader::FrameInfo& read = report.frames[i];

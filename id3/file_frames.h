@@ -11,8 +11,9 @@
 
 struct RenderedFrame {
   std::string id;
-  size_t offset = 0;  // in FileFrames::bytes
-  size_t size = 0;    // header included
+  size_t offset = 0;            // in FileFrames::bytes
+  size_t size = 0;              // header included
+  ID3_Frame* source = nullptr;  // the library frame rendered
 };
 
 struct FileFrames {
@@ -31,7 +32,7 @@ using HoldsPutMark = std::function<bool(const ID3_Frame&)>;
 
 FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark);
 
-// Whether the server's reader reads `tag` (a whole ID3v2.3 tag built around `frames`) back
-// as exactly those frames: the same IDs at the same places with the same sizes, and only
+// Whether the server's reader reads `tag` (a whole ID3v2.3 or ID3v2.4 tag built around
+// `frames`) back as exactly those frames: the same IDs at the same places with the same sizes, and only
 // zero padding after them.
 bool ReadsBackFrameForFrame(const std::vector<uint8_t>& tag, const std::vector<RenderedFrame>& frames);

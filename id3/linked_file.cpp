@@ -11,7 +11,7 @@
 #include "id3/library_frame_extent.h"
 #include "id3/library_io.h"
 #include "id3/tag_repair.h"
-#include "id3/version22_names.h"
+#include "id3/recording_time.h"
 
 namespace {
 using tagreader::Anomaly;
@@ -24,7 +24,6 @@ std::string UnsafeToRewrite(const tagreader::TagReport& report, const RepairedTa
     Anomaly anomaly;
     const char* text;
   } reasons[] = {
-      {Anomaly::Version24Tag, "an ID3v2.4 tag, which the tag library reads as empty"},
       {Anomaly::UnknownVersion, "an ID3v2 tag of an unknown version"},
       {Anomaly::TagRunsPastEndOfFile, "an ID3v2 tag whose size runs past the end of the file"},
       {Anomaly::FrameRunsPastTag, "a frame whose size runs past its ID3v2 tag"},
@@ -32,10 +31,18 @@ std::string UnsafeToRewrite(const tagreader::TagReport& report, const RepairedTa
       {Anomaly::CompressedTag, "a compressed ID3v2.2 tag"},
       {Anomaly::BadExtendedHeader, "a damaged extended header"},
       {Anomaly::EncryptedFrame, "an encrypted frame"},
+      {Anomaly::MissingFooter, "an ID3v2.4 tag without the footer its header announces"},
   };
   for (const Reason& reason : reasons)
     if (report.has(reason.anomaly)) return reason.text;
-  if (repaired.framesLeftOut > 0) return "a compressed frame that could not be read";
+  // An ID3v2.4 frame size that is not synchsafe: where the frame ends is a guess.
+  if (report.major == 4)
+    for (const tagreader::AnomalyRecord& anomaly : report.anomalies)
+      if (anomaly.kind == Anomaly::BadSynchsafeInteger && anomaly.frame != tagreader::kTagLevel)
+        return "an ID3v2.4 frame whose size is not synchsafe";
+  if (!repaired.unnamedFrame.empty())
+    return "an ID3v2.2 frame (" + repaired.unnamedFrame + ") that has no ID3v2.3 name";
+  if (repaired.framesLeftOut > 0) return "a frame that could not be read (compressed, or short of its header bytes)";
   if (repaired.framesTrimmed > 0) return "a frame holding more than the tag library reads";
   return {};
 }
@@ -67,6 +74,9 @@ void AddId3v1Frames(ID3_Tag& tag, ID3_Tag& v1, const AttachFrameFn& attach) {
       case ID3FID_COMMENT:
         present = has({ID3FID_COMMENT}, "ID3v1 Comment");
         break;
+      case ID3FID_YEAR:
+        present = has({ID3FID_YEAR}) || HoldsRecordingTime(tag);
+        break;
       default:
         present = has({frame->GetID()});
     }
@@ -90,6 +100,27 @@ void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& r
     for (const auto& compressed : repaired.compressedFrames)
       if (compressed.first == id && compressed.second == ordinal) frame->SetCompression(true);
   }
+}
+
+// Which library frame each frame of an ID3v2.4 tag became, so a save can write the frames
+// nobody changed as the file holds them; false when the library did not read them one
+// library frame each.
+bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, const tagreader::TagReport& report,
+                        const RepairedTag& repaired, std::vector<StoredFrame>& stored) {
+  stored.clear();
+  LibraryIterator frames = IterateFrames(tag);
+  size_t index = 0;
+  while (ID3_Frame* frame = frames->GetNext()) {
+    if (index++ < firstNewFrame) continue;
+    if (stored.size() == repaired.sourceFrames.size()) return false;
+    const tagreader::FrameInfo& source = report.frames[repaired.sourceFrames[stored.size()]];
+    const char* id = frame->GetTextID();
+    if (id == nullptr || source.id != id) return false;
+    stored.push_back({frame, TagStateDigest::OfFrame(*frame), source.fileOffset,
+                      uint64_t{source.headerSize} + source.declaredSize,
+                      source.flags.unsynchronised || report.unsynchronised});
+  }
+  return stored.size() == repaired.sourceFrames.size();
 }
 
 std::optional<ContentFingerprint> FingerprintOfTags(int fd, uint64_t size, const tagreader::TagReport& v2,
@@ -153,10 +184,14 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   tag.Link(reader, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
   if (reader.Stopped() && file.unsafeToRewrite.empty()) file.unsafeToRewrite = "a tag the tag library did not read to its end";
   RestoreCompression(tag, firstNewFrame, repaired);
-  std::string unnamed = NameVersion22Frames(tag, firstNewFrame);
-  if (file.unsafeToRewrite.empty()) file.unsafeToRewrite = unnamed;
+  if (report->present && report->major == 4) {
+    file.saveVersion = 4;
+    if (!RecordStoredFrames(tag, firstNewFrame, *report, repaired, file.storedFrames) && file.unsafeToRewrite.empty())
+      file.unsafeToRewrite = "a frame the tag library did not read";
+  }
   file.kinds.v2 = tag.HasTagType(ID3TT_ID3V2);
-  file.kinds.lyrics = tag.HasTagType(ID3TT_LYRICS3);
+  // The library's Lyrics3 kind, and a Lyrics3 v1 tag the server located itself.
+  file.kinds.lyrics = tag.HasTagType(ID3TT_LYRICS3) || file.trailing.lyrics3Version == 1;
 
   if (file.trailing.hasId3v1) {
     ID3_Tag v1;

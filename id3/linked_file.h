@@ -16,6 +16,7 @@
 #include "io/file_writer.h"
 #include "id3/tag_reader.h"
 #include "id3/tag_state.h"
+#include "id3/version24_tag.h"
 
 // The kinds of tag a file holds.
 struct TagKinds {
@@ -32,6 +33,11 @@ struct LinkedFile {
   // Why the file's ID3v2 tag must not be rewritten (the library could not read all of
   // it); empty when it may be.
   std::string unsafeToRewrite;
+  // The ID3v2 version a save writes: 4 for a tag read as ID3v2.4, which stays one (after a
+  // strip too), else 3 (the tag library renders no ID3v2.2).
+  uint8_t saveVersion = 3;
+  // The frames of an ID3v2.4 tag as the file holds them, in order, as last read or written.
+  std::vector<StoredFrame> storedFrames;
   // The tag as last read from or written to the file: the tag has changed when its state
   // differs.
   TagStateDigest saved;

@@ -143,13 +143,27 @@ WriteFailure TagDocument::SaveV2(bool linked) {
   if (!rendered.unwritable.empty()) return UnsafeRewrite(rendered.unwritable);
   LinkedFile& file = *m_file;
   uint64_t oldExtent = V2Extent(file);
+  // An ID3v2.4 tag stays one: its frames as that version holds them.
+  std::optional<Version24Frames> version24;
+  if (file.saveVersion == 4) {
+    version24 = ToVersion24(rendered, file.storedFrames, file.path, m_unsync);
+    if (!version24) return "it could not be read";
+  }
+  const FileFrames& frames = version24 ? version24->frames : rendered;
+  // A footer takes the place of padding.
+  const bool footer = version24 && file.v2.present && file.v2.footer;
+  auto build = [&](size_t minimumSize) {
+    return version24 ? BuildVersion24Tag(frames.bytes, version24->AllUnsynchronised(), footer, minimumSize)
+                     : BuildTag(frames.bytes, m_unsync, minimumSize);
+  };
   std::vector<uint8_t> tag;
-  if (!rendered.bytes.empty()) {
-    tag = BuildTag(rendered.bytes, m_unsync, m_padding ? static_cast<size_t>(oldExtent) : 0);
-    if (m_padding && tag.size() > oldExtent)
-      tag = BuildTag(rendered.bytes, m_unsync, (tag.size() + kPaddingGranule - 1) / kPaddingGranule * kPaddingGranule);
+  if (!frames.bytes.empty()) {
+    const bool padding = m_padding && !footer;
+    tag = build(padding ? static_cast<size_t>(oldExtent) : 0);
+    if (padding && tag.size() > oldExtent)
+      tag = build((tag.size() + kPaddingGranule - 1) / kPaddingGranule * kPaddingGranule);
     // What no reader would read back as these frames is never written.
-    if (!ReadsBackFrameForFrame(tag, rendered.frames))
+    if (!ReadsBackFrameForFrame(tag, frames.frames))
       return UnsafeRewrite("the new tag would not read back frame for frame");
   }
   bool readBack;
@@ -158,6 +172,11 @@ WriteFailure TagDocument::SaveV2(bool linked) {
   if (WriteFailure failure = Written(result, readBack)) return failure;
   RecordKinds();
   file.saved = digest;
+  if (version24) {
+    std::vector<uint64_t> offsets;
+    for (const tagreader::FrameInfo& written : file.v2.frames) offsets.push_back(written.fileOffset);
+    file.storedFrames = StoredAfterSave(*version24, offsets);
+  }
   return std::nullopt;
 }
 
@@ -170,6 +189,7 @@ WriteFailure TagDocument::StripV2(bool linked) {
   WriteResult result = RemoveRegion(file.path, Expected(file), 0, V2Extent(file), RefreshFrom(file, readBack));
   if (WriteFailure failure = Written(result, readBack)) return failure;
   // The frames stay in memory; the file now holds none of them.
+  file.storedFrames.clear();
   RecordKinds();
   file.saved = TagStateDigest::NoFrames(m_padding, m_unsync);
   return std::nullopt;

@@ -18,6 +18,9 @@ constexpr size_t kId3v1Size = 128;
 constexpr std::string_view kLyricsBegin = "LYRICSBEGIN";
 constexpr std::string_view kLyricsEnd = "LYRICS200";
 constexpr size_t kLyricsSizeDigits = 6;
+// Lyrics3 v1: "LYRICSBEGIN", at most 5100 bytes of lyrics, "LYRICSEND"; no size field.
+constexpr std::string_view kLyricsVersion1End = "LYRICSEND";
+constexpr size_t kLyricsVersion1Limit = 5100;
 
 uint32_t bigEndian(const uint8_t* p, size_t n) {
   uint32_t value = 0;
@@ -359,6 +362,32 @@ std::optional<uint64_t> fileSize(int fd) {
 
 using ReadAt = std::function<bool(uint64_t offset, uint8_t* out, size_t n)>;
 
+// A Lyrics3 v1 tag right before the ID3v1 record of `t`: "LYRICSEND" there, and the last
+// "LYRICSBEGIN" within reach before it (the lyrics may hold neither marker).
+std::optional<TrailingTags> locateVersion1Lyrics(TrailingTags t, const ReadAt& read) {
+  const uint64_t endSize = kLyricsVersion1End.size();
+  if (t.id3v1Offset < endSize + kLyricsBegin.size()) return t;
+  const uint64_t endOffset = t.id3v1Offset - endSize;
+  uint8_t end[kLyricsVersion1End.size()];
+  if (!read(endOffset, end, endSize)) return std::nullopt;
+  if (std::memcmp(end, kLyricsVersion1End.data(), endSize) != 0) return t;
+  const uint64_t reach = std::min<uint64_t>(endOffset, kLyricsBegin.size() + kLyricsVersion1Limit);
+  std::vector<uint8_t> window(static_cast<size_t>(reach));
+  if (!read(endOffset - reach, window.data(), window.size())) return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(window.data()), window.size());
+  const size_t begin = text.rfind(kLyricsBegin);
+  if (begin == std::string_view::npos) {
+    t.lyrics3Damaged = true;
+    return t;
+  }
+  t.hasLyrics3 = true;
+  t.lyrics3Version = 1;
+  t.lyrics3Offset = endOffset - reach + begin;
+  t.lyrics3Size = t.id3v1Offset - t.lyrics3Offset;
+  t.audioEnd = t.lyrics3Offset;
+  return t;
+}
+
 std::optional<TrailingTags> locateTrailing(uint64_t size, const ReadAt& read) {
   TrailingTags t;
   t.audioEnd = size;
@@ -375,7 +404,8 @@ std::optional<TrailingTags> locateTrailing(uint64_t size, const ReadAt& read) {
   uint8_t trailer[kLyricsSizeDigits + kLyricsEnd.size()];
   const uint64_t trailerOffset = t.id3v1Offset - trailerSize;
   if (!read(trailerOffset, trailer, trailerSize)) return std::nullopt;
-  if (std::memcmp(trailer + kLyricsSizeDigits, kLyricsEnd.data(), kLyricsEnd.size()) != 0) return t;
+  if (std::memcmp(trailer + kLyricsSizeDigits, kLyricsEnd.data(), kLyricsEnd.size()) != 0)
+    return locateVersion1Lyrics(t, read);
 
   // The size counts from "LYRICSBEGIN" up to the size field.
   uint64_t content = 0;
@@ -392,6 +422,7 @@ std::optional<TrailingTags> locateTrailing(uint64_t size, const ReadAt& read) {
     return t;
   }
   t.hasLyrics3 = true;
+  t.lyrics3Version = 2;
   t.lyrics3Offset = trailerOffset - content;
   t.lyrics3Size = content + trailerSize;
   t.audioEnd = t.lyrics3Offset;

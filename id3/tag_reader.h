@@ -1,7 +1,7 @@
 // Reads the layout of an ID3v2 tag -- its header, extended header and frame headers --
 // from a file's bytes without trusting any size in it, and reports what it found and
-// every irregularity. Also locates the ID3v1 record and a Lyrics3 v2.00 tag at the end
-// of a file. It never reads frame contents beyond the first body byte, nor the audio.
+// every irregularity. Also locates the ID3v1 record and a Lyrics3 tag (v2.00 or v1) at
+// the end of a file. It never reads frame contents beyond the first body byte, nor the audio.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -109,15 +109,17 @@ TagReport readTag(const uint8_t* data, size_t size);
 std::optional<TagReport> readTagFromFile(int fd);
 std::optional<TagReport> readTagFromFile(const std::string& path);
 
-// The tags at the end of a file: the 128-byte ID3v1 record ("TAG") and a Lyrics3 v2.00
-// tag ("LYRICSBEGIN" ... 6-digit size "LYRICS200") right before it.
+// The tags at the end of a file: the 128-byte ID3v1 record ("TAG") and a Lyrics3 tag right
+// before it, v2.00 ("LYRICSBEGIN" ... 6-digit size "LYRICS200") or v1 ("LYRICSBEGIN", at
+// most 5100 bytes of lyrics, "LYRICSEND").
 struct TrailingTags {
   bool hasId3v1 = false;
   uint64_t id3v1Offset = 0;
-  bool hasLyrics3 = false;      // marker, size and "LYRICSBEGIN" all agree
-  bool lyrics3Damaged = false;  // "LYRICS200" present but size or start marker wrong
+  bool hasLyrics3 = false;      // v2.00: marker, size and "LYRICSBEGIN" agree; v1: both markers
+  int lyrics3Version = 0;       // 1 or 2 with hasLyrics3
+  bool lyrics3Damaged = false;  // an end marker present but the size or start marker wrong
   uint64_t lyrics3Offset = 0;   // of "LYRICSBEGIN"
-  uint64_t lyrics3Size = 0;     // whole tag, including size field and "LYRICS200"
+  uint64_t lyrics3Size = 0;     // whole tag, up to the ID3v1 record
   uint64_t audioEnd = 0;        // where the trailing tags start (file size when none)
 };
 TrailingTags locateTrailingTags(const uint8_t* data, size_t size);

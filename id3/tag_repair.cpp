@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string_view>
+
+#include "id3/unsynchronisation.h"
+#include "id3/version22_names.h"
 
 namespace {
 using tagreader::Anomaly;
+using tagreader::FrameFlags;
 using tagreader::FrameInfo;
 using tagreader::TagReport;
 using Bytes = std::vector<uint8_t>;
@@ -17,18 +22,9 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t kHeaderSize = 10;
 constexpr uint8_t kUnsyncFlag = 0x80;
 constexpr uint8_t kExtendedHeaderFlag = 0x40;
+constexpr uint8_t kExperimentalFlag = 0x20;
 constexpr uint16_t kCompressionFlag = 0x0080;
 constexpr uint8_t kUtf16 = 1, kUtf16BE = 2, kUtf8 = 3;
-
-Bytes UndoUnsynchronisation(const uint8_t* in, size_t size) {
-  Bytes out;
-  out.reserve(size);
-  for (size_t i = 0; i < size; ++i) {
-    out.push_back(in[i]);
-    if (in[i] == 0xFF && i + 1 < size && in[i + 1] == 0x00) ++i;
-  }
-  return out;
-}
 
 void AppendBigEndian32(Bytes& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
@@ -56,11 +52,17 @@ std::optional<Bytes> Inflate(const uint8_t* data, size_t length, uint32_t size) 
   return out;
 }
 
-// The text frames whose strings follow the encoding byte (after a language for COMM, USLT).
-std::optional<size_t> StringsOffset(const std::string& id) {
-  if (id == "COMM" || id == "USLT") return 4;
-  if (!id.empty() && id[0] == 'T') return 1;
-  return std::nullopt;
+// Where a frame's strings in its own text encoding lie, after its encoding byte, as steps:
+// a digit skips that many bytes, 'l' skips an ISO-8859-1 string with its NUL, 's' is one
+// string in the frame's encoding, 'S' strings to the end, 'r' the rest as stored.
+std::string_view EncodedLayout(const std::string& id) {
+  if (id == "COMM" || id == "USLT" || id == "USER") return "3S";
+  if (id == "WXXX") return "sr";
+  if (id == "APIC") return "l1sr";
+  if (id == "GEOB") return "lssr";
+  if (id == "OWNE") return "l8S";
+  if (!id.empty() && id[0] == 'T') return "S";
+  return {};
 }
 
 void AppendUtf16LittleEndian(Bytes& out, const OleString& text) {
@@ -88,27 +90,82 @@ OleString DecodeUtf16BigEndian(const uint8_t* data, size_t length) {
   return text;
 }
 
-// Re-encodes the strings of a text frame in UTF-16BE or UTF-8 as UTF-16 with a byte-order
-// mark each, keeping the NUL separators.
-Bytes RecodeText(const Bytes& data, size_t stringsOffset) {
-  uint8_t encoding = data[0];
-  size_t unit = encoding == kUtf16BE ? 2 : 1;
-  Bytes out(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(stringsOffset));
-  out[0] = kUtf16;
-  size_t start = stringsOffset;
-  while (start < data.size()) {
-    size_t end = start;
+// Re-encodes the strings of a frame in UTF-16BE or UTF-8 as UTF-16 with a byte-order mark
+// each, keeping the NUL separators (ID3v2.4's separate values) and the bytes around them.
+Bytes RecodeText(const Bytes& data, std::string_view layout) {
+  const uint8_t encoding = data[0];
+  const size_t unit = encoding == kUtf16BE ? 2 : 1;
+  Bytes out = {kUtf16};
+  size_t at = 1;
+  auto copy = [&](size_t n) {
+    n = std::min(n, data.size() - at);
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+               data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  };
+  // One string and its terminator; false when it ran to the end of the data.
+  auto string = [&] {
+    size_t end = at;
     while (end + unit <= data.size() && !(data[end] == 0 && (unit == 1 || data[end + 1] == 0))) end += unit;
-    bool terminated = end + unit <= data.size();
-    if (end > data.size()) end = data.size();
-    const uint8_t* piece = data.data() + start;
-    AppendUtf16LittleEndian(out, encoding == kUtf8 ? DecodeUtf8(piece, end - start) : DecodeUtf16BigEndian(piece, end - start));
-    if (!terminated) break;
-    out.push_back(0);
-    out.push_back(0);
-    start = end + unit;
+    const bool terminated = end + unit <= data.size();
+    end = std::min(end, data.size());
+    const uint8_t* piece = data.data() + at;
+    AppendUtf16LittleEndian(out,
+                            encoding == kUtf8 ? DecodeUtf8(piece, end - at) : DecodeUtf16BigEndian(piece, end - at));
+    at = terminated ? end + unit : data.size();
+    if (terminated) out.insert(out.end(), {0, 0});
+    return terminated;
+  };
+  for (char step : layout) {
+    if (at >= data.size()) break;
+    if (step >= '0' && step <= '9') {
+      copy(static_cast<size_t>(step - '0'));
+    } else if (step == 'l') {
+      const auto nul = std::find(data.begin() + static_cast<std::ptrdiff_t>(at), data.end(), uint8_t{0});
+      copy(static_cast<size_t>(nul - data.begin()) - at + 1);
+    } else if (step == 's') {
+      string();
+    } else if (step == 'S') {
+      while (at < data.size() && string()) {
+      }
+    } else {
+      copy(data.size() - at);
+    }
   }
   return out;
+}
+
+// An ID3v2.2 picture as an ID3v2.3 one: its three-letter image format becomes a MIME type.
+Bytes Version23Picture(const Bytes& data) {
+  if (data.size() < 4) return data;
+  std::string format(data.begin() + 1, data.begin() + 4);
+  std::string lower;
+  for (char c : format) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  std::string mime = lower == "jpg" ? "image/jpeg" : format == "-->" ? format : "image/" + lower;
+  Bytes out = {data[0]};
+  out.insert(out.end(), mime.begin(), mime.end());
+  out.push_back(0);
+  out.insert(out.end(), data.begin() + 4, data.end());
+  return out;
+}
+
+// An ID3v2.2 link as an ID3v2.3 one: the frame ID it names in its ID3v2.3 form; nothing
+// when that has none.
+std::optional<Bytes> Version23Link(const Bytes& data) {
+  if (data.size() < 3) return std::nullopt;
+  std::string named = Version23Id(std::string(data.begin(), data.begin() + 3));
+  if (named.empty()) return std::nullopt;
+  Bytes out(named.begin(), named.end());
+  out.insert(out.end(), data.begin() + 3, data.end());
+  return out;
+}
+
+// The status and format flags of an ID3v2.4 frame as ID3v2.3 writes them. Unsynchronisation
+// and the data length indicator are undone by then, compression inflated.
+uint16_t Version23Flags(const FrameInfo& frame) {
+  const FrameFlags& f = frame.flags;
+  return static_cast<uint16_t>((f.tagAlterPreservation ? 0x8000 : 0) | (f.fileAlterPreservation ? 0x4000 : 0) |
+                               (f.readOnly ? 0x2000 : 0) | (f.encrypted ? 0x0040 : 0) | (f.grouped ? 0x0020 : 0));
 }
 
 struct FrameParts {
@@ -132,17 +189,21 @@ FileImage InMemory(int fd, const Bytes& bytes) {
 }
 }  // namespace
 
-// Every ID3v2.3 tag: where a tag is irregular the library walks frames differently from the
-// reader (it takes non-zero padding for frames, and parses a frame whose ID the reader
-// refused, its decompression included), and even in a regular tag it walks on from where a
-// frame's fields end rather than from where the frame ends.
-bool NeedsRepair(const TagReport& report) { return report.present && report.major == 3; }
+// Every ID3v2 tag of a version the reader reads. The library reads no ID3v2.4 tag, and
+// where a tag is irregular it walks frames differently from the reader (it takes non-zero
+// padding for frames, and parses a frame whose ID the reader refused, its decompression
+// included); even in a regular tag it walks on from where a frame's fields end rather than
+// from where the frame ends.
+bool NeedsRepair(const TagReport& report) { return report.present && report.major >= 2 && report.major <= 4; }
 
 FileImage TagBody(int fd, const TagReport& report, uint64_t fileSize) {
   FileImage body(fd);
   uint64_t bodyEnd = std::min(report.tagEnd, fileSize);
+  // A footer is no part of the frames.
+  if (report.footer) bodyEnd = std::min(bodyEnd, kHeaderSize + uint64_t{report.declaredSize});
   if (bodyEnd <= kHeaderSize) return body;
-  if (!report.unsynchronised) {
+  // ID3v2.4 unsynchronises frame by frame.
+  if (!report.unsynchronised || report.major >= 4) {
     body.AppendFileRange(kHeaderSize, bodyEnd - kHeaderSize);
     return body;
   }
@@ -153,11 +214,80 @@ FileImage TagBody(int fd, const TagReport& report, uint64_t fileSize) {
   return body;
 }
 
+namespace {
+// A frame of any version in the form of an ID3v2.3 frame: its ID, flags, extra header bytes
+// and content; nothing when it has none (`unnamed`: an ID3v2.2 frame without an ID3v2.3 ID).
+struct Version23Frame {
+  std::string id;
+  uint16_t flags = 0;
+  FrameParts parts;
+  bool compressed = false;  // stored compressed, inflated here
+};
+
+std::optional<Version23Frame> AsVersion23(FileImage& body, const TagReport& report, const FrameInfo& frame, int index,
+                                          bool& unnamed) {
+  Version23Frame out{frame.id, frame.rawFlags, Slice(body, frame)};
+  FrameParts& parts = out.parts;
+  const int fd = body.Fd();
+  auto content = [&] { return parts.data.Bytes(0, static_cast<size_t>(parts.data.Size())); };
+  if (report.major == 2) {
+    out.id = Version23Id(frame.id);
+    if (out.id.empty()) {
+      unnamed = true;
+      return std::nullopt;
+    }
+    if (out.id == "APIC") parts.data = InMemory(fd, Version23Picture(content()));
+    if (out.id == "LINK") {
+      std::optional<Bytes> link = Version23Link(content());
+      if (!link) {
+        unnamed = true;
+        return std::nullopt;
+      }
+      parts.data = InMemory(fd, *link);
+    }
+  } else if (report.major == 4) {
+    if (report.has(Anomaly::FrameHeaderDataMissing, index)) return std::nullopt;
+    out.flags = Version23Flags(frame);
+    // The group and encryption bytes stay (in ID3v2.3's order); the data length goes.
+    parts.extras.clear();
+    if (frame.encryptionMethod) parts.extras.push_back(*frame.encryptionMethod);
+    if (frame.groupId) parts.extras.push_back(*frame.groupId);
+    if (frame.flags.unsynchronised || report.unsynchronised) {
+      Bytes stored = content();
+      parts.data = InMemory(fd, UndoUnsynchronisation(stored.data(), stored.size()));
+    }
+  }
+  if (frame.flags.compressed) {
+    std::optional<Bytes> inflated;
+    const bool sized = report.major == 4 || parts.extras.size() >= 4;
+    if (!frame.flags.encrypted && frame.decompressedSize && sized) {
+      Bytes stored = content();
+      inflated = Inflate(stored.data(), stored.size(), *frame.decompressedSize);
+    }
+    if (!inflated) return std::nullopt;
+    parts.data = InMemory(fd, *inflated);
+    if (report.major == 3) parts.extras.erase(parts.extras.begin(), parts.extras.begin() + 4);  // the decompressed size
+    out.flags &= static_cast<uint16_t>(~kCompressionFlag);
+    out.compressed = true;
+  }
+  std::string_view layout = EncodedLayout(out.id);
+  if (!frame.flags.encrypted && !layout.empty() && parts.data.Size() > 1) {
+    uint8_t encoding = 0;
+    parts.data.Read(0, &encoding, 1);
+    if (encoding == kUtf16BE || encoding == kUtf8) parts.data = InMemory(fd, RecodeText(content(), layout));
+  }
+  return out;
+}
+}  // namespace
+
 RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExtentFn& extent) {
   RepairedTag repaired;
   repaired.image = FileImage(body.Fd());
-  Bytes header = {'I', 'D', '3', report.major, report.revision,
-                  static_cast<uint8_t>(report.rawFlags & ~(kUnsyncFlag | kExtendedHeaderFlag))};
+  // ID3v2.3 keeps the experimental flag (and the bits it does not define) of an ID3v2.3 tag.
+  const uint8_t flags = report.major == 3   ? static_cast<uint8_t>(report.rawFlags & ~(kUnsyncFlag | kExtendedHeaderFlag))
+                        : report.major == 4 ? static_cast<uint8_t>(report.rawFlags & kExperimentalFlag)
+                                            : 0;
+  Bytes header = {'I', 'D', '3', 3, 0, flags};
   FileImage& content = repaired.image;
   content.Append(header);
   content.Append(Bytes(4, 0));  // the size, filled in at the end
@@ -165,34 +295,18 @@ RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExten
   for (size_t index = 0; index < report.frames.size(); ++index) {
     const FrameInfo& frame = report.frames[index];
     if (report.has(Anomaly::BadFrameId, static_cast<int>(index))) break;
-    FrameParts parts = Slice(body, frame);
-    uint16_t flags = frame.rawFlags;
-    bool compressed = frame.flags.compressed;
-    if (compressed) {
-      std::optional<Bytes> inflated;
-      if (!frame.flags.encrypted && frame.decompressedSize && parts.extras.size() >= 4) {
-        Bytes stored = parts.data.Bytes(0, static_cast<size_t>(parts.data.Size()));
-        inflated = Inflate(stored.data(), stored.size(), *frame.decompressedSize);
-      }
-      if (!inflated) {
-        ++repaired.framesLeftOut;
-        continue;
-      }
-      parts.data = InMemory(body.Fd(), *inflated);
-      parts.extras.erase(parts.extras.begin(), parts.extras.begin() + 4);  // the decompressed size
-      flags &= static_cast<uint16_t>(~kCompressionFlag);
+    bool unnamed = false;
+    std::optional<Version23Frame> converted = AsVersion23(body, report, frame, static_cast<int>(index), unnamed);
+    if (!converted) {
+      if (unnamed && repaired.unnamedFrame.empty()) repaired.unnamedFrame = frame.id;
+      if (!unnamed) ++repaired.framesLeftOut;
+      continue;
     }
-    std::optional<size_t> strings = StringsOffset(frame.id);
-    if (!frame.flags.encrypted && strings && parts.data.Size() > *strings) {
-      uint8_t encoding = 0;
-      parts.data.Read(0, &encoding, 1);
-      if (encoding == kUtf16BE || encoding == kUtf8)
-        parts.data = InMemory(body.Fd(), RecodeText(parts.data.Bytes(0, static_cast<size_t>(parts.data.Size())), *strings));
-    }
+    FrameParts& parts = converted->parts;
 
     uint64_t dataSize = parts.data.Size();
     if (extent) {
-      size_t read = extent(frame.id, flags, parts.extras, parts.data);
+      size_t read = extent(converted->id, converted->flags, parts.extras, parts.data);
       if (read < dataSize) {
         ++repaired.framesTrimmed;
         if (read == 0) continue;
@@ -200,19 +314,22 @@ RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExten
       }
     }
 
-    size_t& ordinal = seen[frame.id];
-    if (compressed) repaired.compressedFrames.emplace_back(frame.id, ordinal);
+    size_t& ordinal = seen[converted->id];
+    // Only an ID3v2.3 save compresses again; an ID3v2.4 save writes the stored frame.
+    if (converted->compressed && report.major == 3) repaired.compressedFrames.emplace_back(converted->id, ordinal);
     ++ordinal;
-    content.Append(reinterpret_cast<const uint8_t*>(frame.id.data()), frame.id.size());
+    repaired.sourceFrames.push_back(index);
+    content.Append(reinterpret_cast<const uint8_t*>(converted->id.data()), converted->id.size());
     Bytes frameHeader;
     AppendBigEndian32(frameHeader, static_cast<uint32_t>(parts.extras.size() + dataSize));
-    frameHeader.push_back(static_cast<uint8_t>(flags >> 8));
-    frameHeader.push_back(static_cast<uint8_t>(flags & 0xFF));
+    frameHeader.push_back(static_cast<uint8_t>(converted->flags >> 8));
+    frameHeader.push_back(static_cast<uint8_t>(converted->flags & 0xFF));
     frameHeader.insert(frameHeader.end(), parts.extras.begin(), parts.extras.end());
     content.Append(frameHeader);
     content.AppendPart(parts.data, 0, dataSize);
   }
 
+  // The padding, and none after a footer.
   content.AppendZeros(std::min<uint64_t>(report.paddingSize, body.Size()));
   Bytes size;
   AppendSynchsafe32(size, static_cast<uint32_t>(content.Size() - kHeaderSize));

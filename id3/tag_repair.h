@@ -1,9 +1,12 @@
-// Repairs an ID3v2.3 tag before the tag library sees it, for what the library cannot read:
-// compressed frames (its decompression corrupts the heap) are inflated here, within caps,
-// and text in UTF-16BE or UTF-8 (which a v2.3 tag cannot hold, so the library reads it as
-// nothing and destroys it on render) is handed over as UTF-16. The library gets the frames
-// the reader read and zero padding, nothing else -- it would parse the rest unchecked --
-// and of each frame only the bytes its frame parse reads (see library_frame_extent.h).
+// Hands the tag library every ID3v2 tag as an ID3v2.3 tag, the one version it reads in
+// full: an ID3v2.4 tag's frames with ID3v2.3 headers and flags, their unsynchronisation
+// and data length indicators undone; an ID3v2.2 tag's frames under their ID3v2.3 IDs.
+// Compressed frames (the library's decompression corrupts the heap) are inflated here,
+// within caps, and text in UTF-16BE or UTF-8 (which the library reads as nothing and
+// destroys on render) is handed over as UTF-16, an ID3v2.4 text's separate values as the
+// NUL-separated items of its field. The library gets the frames the reader read and zero
+// padding, nothing else -- it would parse the rest unchecked -- and of each frame only the
+// bytes its frame parse reads (see library_frame_extent.h).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -18,8 +21,14 @@ struct RepairedTag {
   // Frames that were stored compressed, as (frame ID, how many frames of that ID come
   // before it in `image`), so a save compresses them again.
   std::vector<std::pair<std::string, size_t>> compressedFrames;
-  size_t framesLeftOut = 0;  // compressed frames past the caps, damaged or encrypted
+  // Compressed frames past the caps, damaged or encrypted; ID3v2.4 frames short of the
+  // header bytes their flags announce.
+  size_t framesLeftOut = 0;
   size_t framesTrimmed = 0;  // frames holding more than the library reads of them
+  // The ID of the first ID3v2.2 frame left out for want of an ID3v2.3 ID, or empty.
+  std::string unnamedFrame;
+  // For each frame of `image`, in order, its index among the frames the reader read.
+  std::vector<size_t> sourceFrames;
 };
 
 // How many bytes of a frame's data the tag library reads: (ID, flags, extra header bytes, data).

@@ -43,25 +43,36 @@ TagStateDigest TagStateDigest::NoFrames(bool padding, bool unsync) {
   return TagStateDigest(DigestWriter(padding, unsync).Digest());
 }
 
+namespace {
+// A frame's ID, flags and fields, ended by the length of its fields (as a frame's size
+// delimits it in the tag).
+void FeedFrame(DigestWriter& writer, ID3_Frame& frame) {
+  frame.SetSpec(ID3V2_3_0);
+  const char* textId = frame.GetTextID();
+  std::string marker = textId != nullptr ? textId : "#" + std::to_string(frame.GetID());
+  marker += {'\0', static_cast<char>(frame.GetCompression()), static_cast<char>(frame.GetEncryptionID()),
+             static_cast<char>(frame.GetGroupingID())};
+  writer.writeChars(marker.data(), static_cast<ID3_Writer::size_type>(marker.size()));
+  const ID3_Writer::pos_type start = writer.getCur();
+  FieldIterator fields = IterateFields(frame);
+  while (ID3_Field* field = fields->GetNext())
+    if (field->InScope(ID3V2_3_0)) field->Render(writer);
+  const uint32_t length = writer.getCur() - start;
+  const uint8_t trailer[4] = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                              static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+  writer.writeChars(trailer, sizeof trailer);
+}
+}  // namespace
+
 TagStateDigest TagStateDigest::OfTag(ID3_Tag& tag, bool padding, bool unsync) {
   DigestWriter writer(padding, unsync);
   LibraryIterator frames = IterateFrames(tag);
-  while (ID3_Frame* frame = frames->GetNext()) {
-    frame->SetSpec(ID3V2_3_0);
-    const char* textId = frame->GetTextID();
-    std::string marker = textId != nullptr ? textId : "#" + std::to_string(frame->GetID());
-    marker += {'\0', static_cast<char>(frame->GetCompression()), static_cast<char>(frame->GetEncryptionID()),
-               static_cast<char>(frame->GetGroupingID())};
-    writer.writeChars(marker.data(), static_cast<ID3_Writer::size_type>(marker.size()));
-    const ID3_Writer::pos_type start = writer.getCur();
-    FieldIterator fields = IterateFields(*frame);
-    while (ID3_Field* field = fields->GetNext())
-      if (field->InScope(ID3V2_3_0)) field->Render(writer);
-    // The length of the frame's fields ends it, as a frame's size delimits it in the tag.
-    const uint32_t length = writer.getCur() - start;
-    const uint8_t trailer[4] = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
-                                static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-    writer.writeChars(trailer, sizeof trailer);
-  }
+  while (ID3_Frame* frame = frames->GetNext()) FeedFrame(writer, *frame);
+  return TagStateDigest(writer.Digest());
+}
+
+TagStateDigest TagStateDigest::OfFrame(ID3_Frame& frame) {
+  DigestWriter writer(false, false);
+  FeedFrame(writer, frame);
   return TagStateDigest(writer.Digest());
 }

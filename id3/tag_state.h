@@ -17,6 +17,8 @@ class TagStateDigest {
   TagStateDigest() : TagStateDigest(NoFrames(true, false)) {}
   // The digest of the tag's state as it is now.
   static TagStateDigest OfTag(ID3_Tag& tag, bool padding, bool unsync);
+  // The digest of one frame's state alone.
+  static TagStateDigest OfFrame(ID3_Frame& frame);
   // The digest of a tag without frames (the file holds no ID3v2 tag).
   static TagStateDigest NoFrames(bool padding, bool unsync);
 

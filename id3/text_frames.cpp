@@ -4,6 +4,7 @@
 
 #include "id3/ansi_text.h"
 #include "id3/library_text.h"
+#include "id3/recording_time.h"
 
 namespace {
 // Encodings 0 to 4 are read; 4 is the further 8-bit encoding of some versions of the
@@ -14,6 +15,7 @@ constexpr DocumentFailure kNotStored = DocumentFailure::Failure("the tag library
 }  // namespace
 
 std::optional<OleString> FrameText(const ID3_Frame& frame) {
+  if (IsRecordingTime(frame)) return RecordingYear(frame);
   const ID3_Field* field = frame.GetField(ID3FN_TEXT);
   if (field == nullptr) return std::nullopt;
   int encoding = field->GetEncoding();

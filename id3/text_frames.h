@@ -13,7 +13,8 @@
 // 8-bit encoding alike) through the calling thread's ANSI code page. The field's own
 // encoding decides, since it says how the library holds the text in memory. nullopt: the
 // frame has no text field, an unknown encoding, 8-bit text the code page cannot convert,
-// or it is a comment frame with empty 8-bit text (which counts as no comment).
+// or it is a comment frame with empty 8-bit text (which counts as no comment). A recording
+// time (TDRC) answers its year (id3/recording_time.h).
 std::optional<OleString> FrameText(const ID3_Frame& frame);
 
 // A new frame holding `text` as UTF-16 (frame encoding and text field both UTF-16); its

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "id3/frame_walk.h"
+#include "id3/recording_time.h"
 #include "id3/tag_document.h"
 #include "id3/text_frames.h"
 
@@ -43,6 +44,7 @@ PutResult TagDocument::SetArtist(const OleString& text) {
 }
 
 FrameSearch::Match TagDocument::TextFrames(ID3_FrameID frameId) {
+  if (frameId == ID3FID_YEAR) return YearFrames(*m_tag);
   if (frameId != ID3FID_COMMENT) return [frameId](ID3_Frame& frame) { return frame.GetID() == frameId; };
   // Comments with a description (iTunNORM, iTunSMPB, a described note) are passed over
   // while the tag has a plain one.

@@ -1,15 +1,10 @@
-// ID3v2.2 frames that the tag library keeps without an ID3v2.3 name. It reads such a frame
-// (the compilation flag TCP that iTunes writes, an experimental XYZ) and renders it with no
-// frame ID at all, which every reader takes for the start of the padding: the frame and
-// all after it would be lost to them.
+// The ID3v2.3 names of ID3v2.2 frames. An ID3v2.2 tag is handed to the tag library as an
+// ID3v2.3 tag (id3/tag_repair.h), its three-character frame IDs replaced by these.
 #pragma once
-#include <id3/tag.h>
-
-#include <cstddef>
 #include <string>
+#include <string_view>
 
-// Gives each such frame of `tag`, from position `firstNewFrame` on, the ID3v2.3 name in
-// common use for it (TCP as TCMP), in its place in the frame order, before anything renders
-// the frames (rendering for ID3v2.3 makes the library forget the ID3v2.2 name). Answers why
-// the tag cannot be rewritten safely when a frame has no such name, else nothing.
-std::string NameVersion22Frames(ID3_Tag& tag, size_t firstNewFrame);
+// The ID3v2.3 frame ID of the ID3v2.2 frame `id`: the tag library's own name for it, else
+// the name in common use (the compilation flag TCP that iTunes writes as TCMP); empty when
+// there is none (an experimental XYZ, the encrypted meta frame CRM).
+std::string Version23Id(std::string_view id);

@@ -1,4 +1,5 @@
-// Year: the year's rule in one place, read and put as the text of its frame.
+// Year: read and put as the text of its frame, which is the year frame (TYER) or, in a tag
+// without one, the recording time (TDRC: id3/recording_time.h chooses; TextFrames asks it).
 #include "id3/tag_document.h"
 
 namespace {

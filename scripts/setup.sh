@@ -15,7 +15,7 @@ packages=(
   nlohmann-json3-dev
   id3v2
   valgrind
-  ffmpeg lame
+  ffmpeg lame eyed3
 )
 if [ "${1:-}" = "--wine" ]; then
   packages+=(wine64 wine64-tools libwine-dev)

@@ -9,6 +9,7 @@
 #include "host/vellum/json_text.h"
 #include "host/vellum/ole_dates.h"
 #include "host/vellum/tag_json.h"
+#include "host/vellum/tag_versions.h"
 #include "host/vellum/tag_reading.h"
 #include "host/vellum/tag_session.h"
 #include "host/vellum/usage_texts.h"
@@ -71,7 +72,13 @@ void PrintListing(const std::string& path, const TagReading& reading) {
     if (SUCCEEDED(property.status))
       std::printf("  %-8s %s\n", (std::string(PropertyName(property.property)) + ":").c_str(),
                   PropertyShown(property).c_str());
-  std::printf("  ID3v1: %s  ID3v2: %s  Lyrics3: %s\n", YesNo(reading.v1), YesNo(reading.v2), YesNo(reading.lyrics));
+  // Each kind the tag object reports, by its version where the file shows one.
+  const TagVersions versions = ReadTagVersions(path);
+  auto shown = [](bool present, const std::string& version) {
+    return present && !version.empty() ? version.c_str() : YesNo(present);
+  };
+  std::printf("  ID3v1: %s  ID3v2: %s  Lyrics3: %s\n", shown(reading.v1, versions.v1), shown(reading.v2, versions.v2),
+              shown(reading.lyrics, versions.lyrics));
   if (!reading.countRead) return;
   std::printf("  %ld frame%s\n", static_cast<long>(reading.count), reading.count == 1 ? "" : "s");
   for (const FrameReading& frame : reading.frames) {

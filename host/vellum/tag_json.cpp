@@ -5,6 +5,7 @@
 #include "host/vellum/host_text.h"
 #include "host/vellum/json_text.h"
 #include "host/vellum/ole_dates.h"
+#include "host/vellum/tag_versions.h"
 
 namespace {
 using json = nlohmann::ordered_json;
@@ -45,9 +46,21 @@ json PropertiesJson(const TagReading& reading) {
 }
 }  // namespace
 
+namespace {
+// The version of each kind of tag the tag object reports, where the file shows one.
+json VersionsJson(const std::string& path, const TagReading& reading) {
+  const TagVersions versions = ReadTagVersions(path);
+  auto version = [](bool present, const std::string& name) { return present && !name.empty() ? json(name) : json(); };
+  return {{"ID3v1", version(reading.v1, versions.v1)},
+          {"ID3v2", version(reading.v2, versions.v2)},
+          {"Lyrics3", version(reading.lyrics, versions.lyrics)}};
+}
+}  // namespace
+
 json TagJson(const std::string& path, const TagReading& reading, bool withData) {
   json document = {{"file", path},
                    {"tags", {{"ID3v1", reading.v1}, {"ID3v2", reading.v2}, {"Lyrics3", reading.lyrics}}},
+                   {"versions", VersionsJson(path, reading)},
                    {"properties", PropertiesJson(reading)}};
   json counters = json::array();
   for (const CounterReading& counter : reading.counters) {

@@ -11,8 +11,9 @@ struct CommandHelp {
 const CommandHelp kCommands[] = {
     {"show",
      "vellum show [-r] [--json [--data]] [--quiet] FILE...\n"
-     "        its properties, which tags it has, its frames in order (position, four-character\n"
-     "        ID, frame ID number, name) and their fields, its play counts and dated values;\n"
+     "        its properties, which tags it has and their versions, its frames in order\n"
+     "        (position, four-character ID, frame ID number, name) and their fields, its play\n"
+     "        counts and dated values;\n"
      "        --json: one JSON document per file, one per line; binary data as its size and\n"
      "        SHA-256, with --data also as base64\n"},
     {"set",

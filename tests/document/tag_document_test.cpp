@@ -11,6 +11,7 @@
 #include "id3/tag_document.h"
 #include "id3/tag_reader.h"
 #include "mp3gen.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 using namespace mp3gen;
@@ -99,15 +100,44 @@ TEST(TagDocument, TheId3v1RecordGoesOnlyToTheLinkedFile) {
 
 TEST(TagDocument, ATagTheLibraryCannotReadIsNeverRewritten) {
   TempDir dir;
-  const std::string path = WriteSample(dir, "v24.mp3", 4);
+  const std::string path = WriteSample(dir, "v25.mp3", 5);
+  const std::vector<uint8_t> before = ReadBytes(path);
   TagDocument document;
   document.Link(path);
   document.Attach(TextFrame(ID3FID_TITLE, "New"));
   const WriteFailure failure = document.SaveV2(true);
   ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->rfind("its ID3v2 tag cannot be rewritten safely (an ID3v2.4 tag", 0), 0u) << *failure;
+  EXPECT_EQ(*failure, "its ID3v2 tag cannot be rewritten safely (an ID3v2 tag of an unknown version)");
   EXPECT_EQ(document.StripV2(true), failure);
-  EXPECT_EQ(FrameIdsInFile(path), (std::vector<std::string>{"TIT2", "TALB", "TPE1"}));
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+// An ID3v2.4 tag stays one: the frames nobody changed keep their bytes, a new one is
+// converted, and after a strip the next save writes ID3v2.4 again.
+TEST(TagDocument, AVersion24TagIsSavedAsVersion24) {
+  TempDir dir;
+  const std::string path = WriteSample(dir, "v24.mp3", 4);
+  const std::vector<uint8_t> before = ReadBytes(path);
+  TagDocument document;
+  document.Link(path);
+  ASSERT_EQ(document.Tag().NumFrames(), 3u);
+  document.Attach(TextFrame(ID3FID_ENCODEDBY, "Enc"));
+  ASSERT_EQ(document.SaveV2(true), std::nullopt);
+  std::optional<tagreader::TagReport> written = tagreader::readTagFromFile(path);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->major, 4);
+  const std::vector<tagreader::AnomalyRecord> onlyTheVersion = {{tagreader::Anomaly::Version24Tag, tagreader::kTagLevel}};
+  EXPECT_EQ(written->anomalies, onlyTheVersion);
+  EXPECT_EQ(FrameIdsInFile(path), (std::vector<std::string>{"TIT2", "TALB", "TPE1", "TENC"}));
+  const std::vector<uint8_t> after = ReadBytes(path);
+  const size_t oldFrames = written->frames[3].fileOffset - 10;
+  EXPECT_TRUE(std::equal(before.begin() + 10, before.begin() + 10 + static_cast<std::ptrdiff_t>(oldFrames), after.begin() + 10));
+  EXPECT_EQ(document.StripV2(true), std::nullopt);
+  EXPECT_EQ(document.SaveV2(true), std::nullopt);
+  written = tagreader::readTagFromFile(path);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->major, 4);
+  EXPECT_EQ(FrameIdsInFile(path), (std::vector<std::string>{"TIT2", "TALB", "TPE1", "TENC"}));
 }
 
 }  // namespace

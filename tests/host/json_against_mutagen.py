@@ -34,6 +34,7 @@ for line in raw.decode("utf-8").splitlines():
         audio.seek(-128, 2)
         check(f"{path} ID3v1", doc["tags"]["ID3v1"], audio.read(3) == b"TAG")
     check(f"{path} ID3v2", doc["tags"]["ID3v2"], True)
+    check(f"{path} ID3v2 version", doc["versions"]["ID3v2"], "ID3v2.%d" % tags.version[1])
     ours = sorted(frame["id"] for frame in doc["frames"])
     check(f"{path} frame IDs", ours, sorted(frame.FrameID for frame in tags.values()))
     for frame in doc["frames"]:

@@ -205,8 +205,32 @@ TEST_F(VellumCollections, ListingShowsFourCharacterIdsAndNumbers) {
                            "    5  APIC    2  Attached picture\n", "             field  4: 8 bytes\n",
                            "             field 11: number 3\n", "    6  POPM   19  Popularimeter\n",
                            "             field  8: number 196\n", "             field 14: number 7\n",
-                           "  play count <a@b.c>: 7  rating: 196\n"})
+                           "  play count <a@b.c>: 7  rating: 196\n", "  ID3v1: ID3v1.0  ID3v2: ID3v2.3  Lyrics3: no\n"})
     EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
+}
+
+TEST_F(VellumCollections, ListingSaysWhichVersionEachTagIs) {
+  struct Case {
+    int major;
+    const char* shown;
+  } cases[] = {{2, "ID3v2: ID3v2.2"}, {3, "ID3v2: ID3v2.3"}, {4, "ID3v2: ID3v2.4"}};
+  for (const Case& c : cases) {
+    mp3gen::Tag tag(c.major);
+    tag.add(mp3gen::textFrame(c.major == 2 ? "TT2" : "TIT2", "T"));
+    mp3gen::Id3v1 v1;
+    v1.track = 4;
+    const std::string path = File("v" + std::to_string(c.major) + ".mp3");
+    const mp3gen::Bytes lyrics = {'L', 'Y', 'R', 'I', 'C', 'S', 'B', 'E', 'G', 'I', 'N', 'l', 'a',
+                                  'L', 'Y', 'R', 'I', 'C', 'S', 'E', 'N', 'D'};
+    mp3gen::writeFile(path, mp3gen::assembleFile({tag.build(), mp3gen::mpegFrames(5), lyrics, mp3gen::id3v1(v1)}));
+    HostRun run = RunVellum({"show", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, std::string("  ID3v1: ID3v1.1  ") + c.shown + "  Lyrics3: Lyrics3 v1\n")) << run.out;
+    HostRun json = RunVellum({"show", "--json", path});
+    EXPECT_TRUE(Contains(json.out, "\"versions\":{\"ID3v1\":\"ID3v1.1\",\"ID3v2\":\"ID3v2." + std::to_string(c.major) +
+                                       "\",\"Lyrics3\":\"Lyrics3 v1\"}"))
+        << json.out;
+  }
 }
 
 TEST_F(VellumCollections, HelpVersionAndUsageErrors) {

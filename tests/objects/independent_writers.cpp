@@ -13,6 +13,7 @@ bool Run(const std::string& command) { return std::system((command + " >/dev/nul
 
 bool FfmpegAvailable() { return Run("ffmpeg -version"); }
 bool LameAvailable() { return Run("lame --version"); }
+bool EyeD3Available() { return Run("eyeD3 --version") && LameAvailable() && FfmpegAvailable(); }
 
 bool FfmpegTaggedFile(const std::string& path, const std::string& workDirectory, int version, bool id3v1) {
   std::string picture = workDirectory + "/cover.png";
@@ -34,4 +35,18 @@ bool LameTaggedFile(const std::string& path, const std::string& workDirectory) {
   return Run("lame --quiet -r -s 44.1 --bitwidth 16 -m m --tt Title --ta Artist --tn 5/12 --tc Comment"
              " --ty 1999 --tg Jazz --id3v2-only " +
              Quoted(silence) + " " + Quoted(path));
+}
+
+bool EyeD3TaggedFile(const std::string& path, const std::string& workDirectory) {
+  std::string silence = workDirectory + "/silence.raw";
+  std::string picture = workDirectory + "/front.png";
+  {
+    std::ofstream out(silence, std::ios::binary);
+    out << std::string(35280, '\0');
+  }
+  return Run("lame --quiet -r -s 44.1 --bitwidth 16 -m m " + Quoted(silence) + " " + Quoted(path)) &&
+         Run("ffmpeg -v error -y -f lavfi -i color=c=blue:s=8x8 -frames:v 1 " + Quoted(picture)) &&
+         Run("eyeD3 --no-color --title 'Ëye' --artist Band --album Record --recording-date 2003-04-05"
+             " --comment Said --track 2 --track-total 9 --add-image " + Quoted(picture + ":FRONT_COVER:front") + " " +
+             Quoted(path));
 }

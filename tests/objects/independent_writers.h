@@ -1,9 +1,10 @@
-// Files written by independent software, as users get them: ffmpeg and lame from Debian.
+// Files written by independent software, as users get them: ffmpeg, lame and eyeD3 from Debian.
 #pragma once
 #include <string>
 
 bool FfmpegAvailable();
 bool LameAvailable();
+bool EyeD3Available();
 // An MP3 file ffmpeg writes with an ID3v2 tag of `version` (3 or 4: title "Old", artist
 // "Band", comment "Note", date 1999), an attached picture described "cover", and, when
 // asked, an ID3v1 record; false on failure.
@@ -11,3 +12,7 @@ bool FfmpegTaggedFile(const std::string& path, const std::string& workDirectory,
 // An MP3 file lame writes with an ID3v2.3 tag only: title "Title", artist "Artist", track
 // "5/12", comment "Comment", year 1999, genre Jazz; false on failure.
 bool LameTaggedFile(const std::string& path, const std::string& workDirectory);
+// An MP3 file (lame's, untagged) to which eyeD3 gives its default ID3v2.4 tag: title
+// "Ëye", artist "Band", album "Record", recording date 2003-04-05, comment "Said", track
+// 2/9, a picture described "front"; false on failure.
+bool EyeD3TaggedFile(const std::string& path, const std::string& workDirectory);

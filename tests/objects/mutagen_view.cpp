@@ -14,6 +14,16 @@ std::string Run(const std::string& command) {
   pclose(pipe);
   return out;
 }
+
+std::vector<std::string> Lines(const std::string& output) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start < output.size(); start = end + 1) {
+    end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    lines.push_back(output.substr(start, end - start));
+  }
+  return lines;
+}
 }  // namespace
 
 bool MutagenAvailable() { return std::system("/usr/bin/python3 -c 'import mutagen' 2>/dev/null") == 0; }
@@ -66,17 +76,23 @@ std::vector<std::string> MutagenFrames(const std::string& path) {
                            "[print(repr(f).encode(\"unicode_escape\").decode()) for f in "
                            "id3.ID3(sys.argv[1], load_v1=False, translate=False).values()]' '" +
                            path + "' 2>&1");
-  std::vector<std::string> lines;
-  for (size_t start = 0, end; start < output.size(); start = end + 1) {
-    end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    lines.push_back(output.substr(start, end - start));
-  }
-  return lines;
+  return Lines(output);
 }
 
 std::string MutagenFrameIds(const std::string& path) {
   return Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; "
              "print(\" \".join(sorted(k[:4] for k in id3.ID3(sys.argv[1]).keys())), end=\"\")' '" +
              path + "' 2>&1");
+}
+
+static std::string RunVersion24Script(const std::string& path, const char* mode) {
+  std::string script = (std::filesystem::path(__FILE__).parent_path() / "mutagen_version24.py").string();
+  return Run("/usr/bin/python3 '" + script + "' " + mode + " '" + path + "' 2>&1");
+}
+
+bool MutagenWriteVersion24(const std::string& path) { return RunVersion24Script(path, "write").empty(); }
+
+std::vector<std::string> MutagenVersion24Frames(const std::string& path) {
+  std::string output = RunVersion24Script(path, "read");
+  return Lines(output);
 }

@@ -25,4 +25,11 @@ std::string MutagenInterpreted(const std::string& path);
 // Every frame of the ID3v2 tag as mutagen reads it (its own text form), one line each, in
 // the file's order.
 std::vector<std::string> MutagenFrames(const std::string& path);
+// Gives the MP3 file an ID3v2.4 tag through mutagen's API (tests/objects/mutagen_version24.py):
+// UTF-8 and UTF-16 text, several values, a picture, chapters, a full recording time,
+// involved people, musician credits, a volume adjustment; false when mutagen fails.
+bool MutagenWriteVersion24(const std::string& path);
+// The tag's version, then every frame as mutagen reads it, one JSON line each
+// ({"ID": value}), in file order.
+std::vector<std::string> MutagenVersion24Frames(const std::string& path);
 bool MutagenAvailable();

@@ -265,7 +265,8 @@ TEST(Saving, TagsTheLibraryCannotReadWholeAreNeverRewritten) {
     const char* name;
     mp3gen::Tag tag;
   } cases[] = {
-      {"ID3v2.4", [] { mp3gen::Tag t(4); t.add(textFrame("TIT2", "Four")); return t; }()},
+      {"unknown version", [] { mp3gen::Tag t(5); t.add(textFrame("TIT2", "Five")); return t; }()},
+      {"ID3v2.4 without its footer", [] { mp3gen::Tag t(4); t.add(textFrame("TIT2", "Four")).headerFlags(0x10); return t; }()},
       {"size past the end of the file", [] {
          mp3gen::Tag t(3);
          t.add(textFrame("TIT2", "Big")).sizeField(10000000);

@@ -97,16 +97,19 @@ TEST(SearchByValue, NumbersMatchIntegerFields) {
     EXPECT_EQ(PositionOf(tag, FindNumber(tag, c.frame, c.field, c.value)), c.position) << c.name;
 }
 
-// The library reads no frame of an ID3v2.4 tag, so no search finds one there.
-TEST(SearchByValue, NothingMatchesInAVersion24Tag) {
+// Text of every ID3v2.4 encoding reaches the library as UTF-16 (or as stored), and the
+// searches find it.
+TEST(SearchByValue, EveryEncodingOfAVersion24TagMatches) {
   TempDir dir;
   CComPtr<IVellumTag> tag =
       LinkedTag(WriteTagVersion(dir.File("v24.mp3"), 4,
                                 {mp3gen::textFrame("TIT2", "Björk"), mp3gen::textFrame("TIT2", "Ночь", Encoding::Utf16),
                                  mp3gen::textFrame("TIT2", "Ночь", Encoding::Utf16, Bom::BigEndian),
                                  mp3gen::textFrame("TIT2", "Grüß", Encoding::Utf8)}));
-  EXPECT_EQ(FrameCount(tag), 0);
-  for (const char* text : {"Björk", "Ночь", "Grüß"}) EXPECT_FALSE(FindText(tag, ID3_TITLE, ID3_FIELD_TEXT, Bstr(text)));
+  EXPECT_EQ(FrameCount(tag), 4);
+  const std::pair<const char*, LONG> found[] = {{"Björk", 0}, {"Ночь", 1}, {"Ночь", 2}, {"Grüß", 3}};
+  for (const auto& [text, position] : found)
+    EXPECT_EQ(PositionOf(tag, FindText(tag, ID3_TITLE, ID3_FIELD_TEXT, Bstr(text))), position) << text;
 }
 
 TEST(SearchByValue, RepeatedSearchesCycleAndShareThePositionWithFindFrame) {

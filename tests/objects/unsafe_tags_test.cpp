@@ -29,10 +29,10 @@ Bytes Id3v1Record() {
   return mp3gen::id3v1(record);
 }
 
-// A file with the tag, audio and an ID3v1 record; ffmpeg's own file for "ffmpeg".
+// A file with the tag, audio and an ID3v1 record.
 struct UnsafeKind {
   const char* name;
-  std::function<mp3gen::Tag()> tag;  // none: the file ffmpeg writes
+  std::function<mp3gen::Tag()> tag;
 };
 
 mp3gen::Tag WithTitle(int major) {
@@ -42,12 +42,14 @@ mp3gen::Tag WithTitle(int major) {
 }
 
 const UnsafeKind kUnsafeKinds[] = {
-    {"ID3v2.4 with a picture",
+    {"ID3v2.4 without the footer it announces",
      [] {
        mp3gen::Tag t = WithTitle(4);
-       t.add(mp3gen::pictureFrame("image/png", 3, "cover", Bytes(40, 0x89)));
+       t.add(mp3gen::pictureFrame("image/png", 3, "cover", Bytes(40, 0x89))).headerFlags(0x10);
        return t;
      }},
+    {"ID3v2.4 encrypted frame", [] { return WithTitle(4).add(textFrame("TALB", "secret").encrypted()); }},
+    {"ID3v2.4 frame short of its data length", [] { return WithTitle(4).add(mp3gen::Frame("TALB", {0, 'a'}).flags(0x0001)); }},
     {"unknown version", [] { return WithTitle(5); }},
     {"size past the end of the file", [] { return WithTitle(3).sizeField(10000000); }},
     {"frame past its tag",
@@ -61,7 +63,6 @@ const UnsafeKind kUnsafeKinds[] = {
      [] { return WithTitle(3).add(mp3gen::Frame("PCNT", {0, 0, 0, 5, 1, 2, 3, 4})); }},
     {"ID3v2.2 frame without an ID3v2.3 name",
      [] { return WithTitle(2).add(textFrame("XYZ", "experimental")).add(textFrame("TAL", "Album")); }},
-    {"written by ffmpeg", nullptr},
 };
 
 struct Member {
@@ -83,10 +84,9 @@ constexpr size_t kMemberCount = std::size(kMembers);
 
 class UnsafeTags : public testing::TestWithParam<size_t> {
  protected:
-  // The file of this kind, or false when the software that writes it is missing.
+  // The file of this kind.
   bool Write(const std::string& path) {
     const UnsafeKind& kind = kUnsafeKinds[GetParam()];
-    if (!kind.tag) return FfmpegAvailable() && FfmpegTaggedFile(path, m_dir.Path(), 4, true);
     return mp3gen::writeFile(path, mp3gen::assembleFile({kind.tag().build(), mp3gen::mpegFrames(6), {}, Id3v1Record()}));
   }
   TempDir m_dir;
@@ -177,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UnsafeTags, testing::Range<size_t>(0, std::size(
                          });
 
 // The sequence that lost a whole ID3v2.4 tag: the end tags stripped, then a put and a save.
-TEST(UnsafeTagsOfOtherSoftware, StrippingTheId3v1RecordKeepsTheFfmpegTagFromBeingReplaced) {
+// The tag is saved as ID3v2.4 with its picture.
+TEST(UnsafeTagsOfOtherSoftware, StrippingTheId3v1RecordKeepsTheFfmpegTagWhole) {
   if (!FfmpegAvailable() || !MutagenAvailable()) GTEST_SKIP() << "ffmpeg or mutagen is not installed";
   TempDir dir;
   std::string path = dir.File("ffmpeg.mp3");
@@ -186,10 +187,11 @@ TEST(UnsafeTagsOfOtherSoftware, StrippingTheId3v1RecordKeepsTheFfmpegTagFromBein
   ASSERT_EQ(tag->StripV1Tag(), S_OK);
   std::string frames = MutagenFrameIds(path);
   ASSERT_NE(frames.find("APIC"), std::string::npos);
-  EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), kWriteFailure);
-  TakeErrorRecord();
-  EXPECT_EQ(tag->SaveV2Tag(), kWriteFailure);
-  TakeErrorRecord();
-  EXPECT_EQ(MutagenFrameIds(path), frames);
-  EXPECT_EQ(MutagenText(path, "TIT2"), "Old");
+  EXPECT_EQ(Put(tag, TextProperty::Title, u"New"), S_OK);
+  EXPECT_EQ(tag->SaveV2Tag(), S_OK);
+  // Every frame stays; the ID3v1 record's comment, which the ID3v2 tag lacked, joins them.
+  EXPECT_EQ(frames, "APIC TDRC TIT2 TPE1 TSSE TXXX");
+  EXPECT_EQ(MutagenFrameIds(path), "APIC COMM TDRC TIT2 TPE1 TSSE TXXX");
+  EXPECT_EQ(MutagenText(path, "TIT2"), "New");
+  EXPECT_EQ(ReadBytes(path)[3], 4);
 }

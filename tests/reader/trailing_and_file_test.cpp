@@ -1,4 +1,4 @@
-// Reading tags from files, and locating the ID3v1 record and a Lyrics3 v2.00 tag.
+// Reading tags from files, and locating the ID3v1 record and a Lyrics3 tag (v2.00 or v1).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +17,9 @@ namespace {
 
 const Id3v1 kRecord{"Title", "Artist", "Album", "2001", "Comment", 4, 12};
 
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+// A Lyrics3 v1 tag: no size, the lyrics between the two markers.
+Bytes lyricsVersion1() { return Text("LYRICSBEGIN[00:01]la la LYRICS200 in the textLYRICSEND"); }
 Bytes lyrics() { return Lyrics3().field("IND", "10").field("LYR", "[00:01]la la").field("ETT", "Title").build(); }
 
 TEST(TagFile, ReadsOnlyTheTagAndMatchesTheBufferReader) {
@@ -74,9 +77,31 @@ const TrailingCase kTrailing[] = {
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_TRUE(t.hasId3v1);
        EXPECT_TRUE(t.hasLyrics3);
+       EXPECT_EQ(t.lyrics3Version, 2);
        EXPECT_EQ(t.lyrics3Size, lyrics().size());
        EXPECT_EQ(t.lyrics3Offset, size - 128 - lyrics().size());
        EXPECT_EQ(t.audioEnd, t.lyrics3Offset);
+     }},
+    {"Lyrics3Version1AndId3v1", [] { return assembleFile({{}, mpegFrames(3), lyricsVersion1(), id3v1(kRecord)}); },
+     [](const tagreader::TrailingTags& t, size_t size) {
+       EXPECT_TRUE(t.hasLyrics3);
+       EXPECT_EQ(t.lyrics3Version, 1);
+       EXPECT_EQ(t.lyrics3Size, lyricsVersion1().size());
+       EXPECT_EQ(t.lyrics3Offset, size - 128 - lyricsVersion1().size());
+       EXPECT_EQ(t.audioEnd, t.lyrics3Offset);
+     }},
+    {"Lyrics3Version1BeyondItsLimit",
+     [] {
+       Bytes tag = Text("LYRICSBEGIN");
+       tag.resize(tag.size() + 5101, 'x');
+       Bytes end = Text("LYRICSEND");
+       tag.insert(tag.end(), end.begin(), end.end());
+       return assembleFile({{}, mpegFrames(3), tag, id3v1(kRecord)});
+     },
+     [](const tagreader::TrailingTags& t, size_t size) {
+       EXPECT_FALSE(t.hasLyrics3);
+       EXPECT_TRUE(t.lyrics3Damaged);
+       EXPECT_EQ(t.audioEnd, size - 128);
      }},
     {"Lyrics3WithWrongSize",
      [] { return assembleFile({{}, mpegFrames(3), Lyrics3().field("LYR", "x").sizeField(999999).build(), id3v1(kRecord)}); },

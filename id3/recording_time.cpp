@@ -1,0 +1,78 @@
+#include "id3/recording_time.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "id3/frame_walk.h"
+
+namespace {
+constexpr char kRecordingTime[] = "TDRC";
+
+// The first value of text in one of the four ID3v2 text encodings.
+OleString FirstValue(uint8_t encoding, const uint8_t* data, size_t size) {
+  OleString text;
+  if (encoding == 1 || encoding == 2) {
+    bool bigEndian = encoding == 2;
+    size_t at = 0;
+    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
+      bigEndian = data[0] == 0xFE;
+      at = 2;
+    }
+    for (; at + 1 < size; at += 2) {
+      const OLECHAR unit = bigEndian ? static_cast<OLECHAR>((data[at] << 8) | data[at + 1])
+                                     : static_cast<OLECHAR>(data[at] | (data[at + 1] << 8));
+      if (unit == 0) break;
+      text.push_back(unit);
+    }
+    return text;
+  }
+  const size_t length = static_cast<size_t>(std::find(data, data + size, uint8_t{0}) - data);
+  if (encoding == 3 && length > 0) {
+    const int units =
+        MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data), static_cast<int>(length), nullptr, 0);
+    text.resize(static_cast<size_t>(std::max(units, 0)));
+    if (units > 0)
+      MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data), static_cast<int>(length), text.data(),
+                          units);
+    return text;
+  }
+  for (size_t i = 0; i < length; ++i) text.push_back(data[i]);  // ISO-8859-1
+  return text;
+}
+}  // namespace
+
+bool IsRecordingTime(const ID3_Frame& frame) {
+  const char* id = frame.GetTextID();
+  return frame.GetID() == ID3FID_NOFRAME && id != nullptr && std::strcmp(id, kRecordingTime) == 0;
+}
+
+namespace {
+bool Holds(ID3_Tag& tag, bool (*matches)(const ID3_Frame&)) {
+  LibraryIterator frames = IterateFrames(tag);
+  while (ID3_Frame* frame = frames->GetNext())
+    if (matches(*frame)) return true;
+  return false;
+}
+
+bool IsYear(const ID3_Frame& frame) { return frame.GetID() == ID3FID_YEAR; }
+}  // namespace
+
+bool HoldsRecordingTime(ID3_Tag& tag) { return Holds(tag, IsRecordingTime); }
+
+std::optional<OleString> RecordingYear(const ID3_Frame& frame) {
+  const ID3_Field* data = frame.GetField(ID3FN_DATA);
+  const uchar* bytes = data ? data->GetRawBinary() : nullptr;
+  const size_t size = data ? data->Size() : 0;
+  if (bytes == nullptr || size < 1 || bytes[0] > 3) return std::nullopt;
+  OleString value = FirstValue(bytes[0], bytes + 1, size - 1);
+  const size_t end = value.find_first_of(OLESTR("-T"));
+  return end == OleString::npos ? value : value.substr(0, end);
+}
+
+FrameSearch::Match YearFrames(ID3_Tag& tag) {
+  if (Holds(tag, IsYear)) return [](ID3_Frame& frame) { return IsYear(frame); };
+  return [](ID3_Frame& frame) { return IsRecordingTime(frame); };
+}

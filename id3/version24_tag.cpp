@@ -1,0 +1,140 @@
+#include "id3/version24_tag.h"
+
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "id3/unsynchronisation.h"
+#include "io/positional_io.h"
+#include "io/unique_fd.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kHeaderSize = 10;
+constexpr uint8_t kUnsyncFlag = 0x80, kFooterFlag = 0x10;
+
+// ID3v2.3 frames whose content ID3v2.4 keeps under another ID.
+constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
+    {"TYER", "TDRC"},  // the year is the recording time's first part
+    {"TORY", "TDOR"},  // likewise the original release year
+    {"IPLS", "TIPL"},  // involved people, laid out alike
+};
+
+void AppendSynchsafe32(Bytes& out, uint64_t value) {
+  for (int shift = 21; shift >= 0; shift -= 7) out.push_back(static_cast<uint8_t>((value >> shift) & 0x7F));
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// The frame's bytes as the file holds them, its unsynchronisation flagged in the frame
+// itself when only the tag's header said so.
+std::optional<Bytes> StoredBytes(int fd, const StoredFrame& stored) {
+  Bytes bytes(static_cast<size_t>(stored.size));
+  if (bytes.size() < kHeaderSize || ReadAll(fd, bytes.data(), bytes.size(), stored.fileOffset) != 0)
+    return std::nullopt;
+  if (stored.unsynchronised) bytes[9] |= 0x02;
+  return bytes;
+}
+}  // namespace
+
+bool Version24Frames::AllUnsynchronised() const {
+  for (bool each : unsynchronised)
+    if (!each) return false;
+  return !unsynchronised.empty();
+}
+
+Bytes Version24Frame(const uint8_t* frame, size_t size, bool unsync) {
+  if (size < kHeaderSize) return Bytes(frame, frame + size);
+  std::string id(frame, frame + 4);
+  for (const auto& [old, renamed] : kRenamed)
+    if (id == old) id = renamed;
+  const uint16_t flags = static_cast<uint16_t>((frame[8] << 8) | frame[9]);
+  const uint8_t* at = frame + kHeaderSize;
+  const uint8_t* end = frame + size;
+  // ID3v2.3's extra header bytes: the decompressed size, the encryption method, the group.
+  std::optional<uint32_t> decompressedSize;
+  std::optional<uint8_t> method, group;
+  if ((flags & 0x0080) && end - at >= 4) {
+    decompressedSize = BigEndian32(at);
+    at += 4;
+  }
+  if ((flags & 0x0040) && at < end) method = *at++;
+  if ((flags & 0x0020) && at < end) group = *at++;
+
+  uint16_t flags24 = static_cast<uint16_t>(((flags & 0xE000) >> 1) | (group ? 0x0040 : 0) | (method ? 0x0004 : 0) |
+                                           (decompressedSize ? 0x0009 : 0));
+  Bytes data(at, end);
+  std::optional<uint32_t> dataLength = decompressedSize;
+  if (unsync) {
+    if (!dataLength) dataLength = static_cast<uint32_t>(data.size());
+    data = Unsynchronise(data.data(), data.size());
+    flags24 |= 0x0003;
+  }
+  // ID3v2.4's order: the group, the encryption method, the data length.
+  Bytes extras;
+  if (group) extras.push_back(*group);
+  if (method) extras.push_back(*method);
+  if (dataLength) AppendSynchsafe32(extras, *dataLength);
+
+  Bytes out(id.begin(), id.end());
+  AppendSynchsafe32(out, extras.size() + data.size());
+  out.push_back(static_cast<uint8_t>(flags24 >> 8));
+  out.push_back(static_cast<uint8_t>(flags24 & 0xFF));
+  out.insert(out.end(), extras.begin(), extras.end());
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+std::optional<Version24Frames> ToVersion24(const FileFrames& rendered, const std::vector<StoredFrame>& stored,
+                                           const std::string& path, bool unsync) {
+  std::unordered_map<const ID3_Frame*, const StoredFrame*> byFrame;
+  for (const StoredFrame& frame : stored) byFrame.emplace(frame.frame, &frame);
+  UniqueFd fd;
+  Version24Frames out;
+  for (const RenderedFrame& frame : rendered.frames) {
+    TagStateDigest state = TagStateDigest::OfFrame(*frame.source);
+    auto found = byFrame.find(frame.source);
+    std::optional<Bytes> bytes;
+    bool unsynchronised = unsync;
+    if (found != byFrame.end() && found->second->state == state) {
+      if (fd.Get() < 0) fd = OpenForReading(path);
+      if (fd.Get() < 0 || !(bytes = StoredBytes(fd.Get(), *found->second))) return std::nullopt;
+      unsynchronised = found->second->unsynchronised;
+    } else {
+      bytes = Version24Frame(rendered.bytes.data() + frame.offset, frame.size, unsync);
+    }
+    const size_t offset = out.frames.bytes.size();
+    out.frames.bytes.insert(out.frames.bytes.end(), bytes->begin(), bytes->end());
+    out.frames.frames.push_back({std::string(bytes->begin(), bytes->begin() + 4), offset, bytes->size(), frame.source});
+    out.unsynchronised.push_back(unsynchronised);
+    out.states.push_back(state);
+  }
+  return out;
+}
+
+Bytes BuildVersion24Tag(const Bytes& frames, bool unsynchronised, bool footer, size_t minimumSize) {
+  const uint8_t flags = static_cast<uint8_t>((unsynchronised ? kUnsyncFlag : 0) | (footer ? kFooterFlag : 0));
+  Bytes tag = {'I', 'D', '3', 4, 0, flags};
+  Bytes size;
+  const size_t bodySize =
+      footer ? frames.size() : std::max(frames.size(), minimumSize - std::min(minimumSize, kHeaderSize));
+  AppendSynchsafe32(size, bodySize);
+  tag.insert(tag.end(), size.begin(), size.end());
+  tag.insert(tag.end(), frames.begin(), frames.end());
+  tag.resize(kHeaderSize + bodySize, 0);
+  if (footer) {
+    tag.insert(tag.end(), {'3', 'D', 'I', 4, 0, flags});
+    tag.insert(tag.end(), size.begin(), size.end());
+  }
+  return tag;
+}
+
+std::vector<StoredFrame> StoredAfterSave(const Version24Frames& written, const std::vector<uint64_t>& offsets) {
+  std::vector<StoredFrame> stored;
+  for (size_t i = 0; i < written.frames.frames.size() && i < offsets.size(); ++i)
+    stored.push_back({written.frames.frames[i].source, written.states[i], offsets[i], written.frames.frames[i].size,
+                      written.unsynchronised[i]});
+  return stored;
+}
