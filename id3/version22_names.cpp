@@ -1,7 +1,6 @@
 #include "id3/version22_names.h"
 
-#include <id3/field.h>
-#include <id3/globals.h>
+#include <id3/tag.h>
 
 #include <cstring>
 #include <utility>
