@@ -120,13 +120,13 @@ FrameParts Slice(FileImage& body, const FrameInfo& frame) {
   uint64_t start = std::min<uint64_t>(frame.tagOffset + frame.headerSize, body.Size());
   uint64_t end = std::min<uint64_t>(start + frame.declaredSize, body.Size());
   uint64_t extrasEnd = std::min<uint64_t>(start + frame.extraHeaderSize, end);
-  FrameParts parts{body.Bytes(start, static_cast<size_t>(extrasEnd - start)), FileImage(body.Fd())};
+  FrameParts parts{body.Bytes(start, static_cast<size_t>(extrasEnd - start)), FileImage(body.File())};
   parts.data.AppendPart(body, extrasEnd, end - extrasEnd);
   return parts;
 }
 
-FileImage InMemory(int fd, const Bytes& bytes) {
-  FileImage image(fd);
+FileImage InMemory(FileRegions* file, const Bytes& bytes) {
+  FileImage image(file);
   image.Append(bytes);
   return image;
 }
@@ -138,15 +138,15 @@ FileImage InMemory(int fd, const Bytes& bytes) {
 // frame's fields end rather than from where the frame ends.
 bool NeedsRepair(const TagReport& report) { return report.present && report.major == 3; }
 
-FileImage TagBody(int fd, const TagReport& report, uint64_t fileSize) {
-  FileImage body(fd);
+FileImage TagBody(FileRegions& file, const TagReport& report, uint64_t fileSize) {
+  FileImage body(&file);
   uint64_t bodyEnd = std::min(report.tagEnd, fileSize);
   if (bodyEnd <= kHeaderSize) return body;
   if (!report.unsynchronised) {
     body.AppendFileRange(kHeaderSize, bodyEnd - kHeaderSize);
     return body;
   }
-  FileImage stored(fd);
+  FileImage stored(&file);
   stored.AppendFileRange(kHeaderSize, bodyEnd - kHeaderSize);
   Bytes bytes = stored.Bytes(0, static_cast<size_t>(bodyEnd - kHeaderSize));
   body.Append(UndoUnsynchronisation(bytes.data(), bytes.size()));
@@ -155,7 +155,7 @@ FileImage TagBody(int fd, const TagReport& report, uint64_t fileSize) {
 
 RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExtentFn& extent) {
   RepairedTag repaired;
-  repaired.image = FileImage(body.Fd());
+  repaired.image = FileImage(body.File());
   Bytes header = {'I', 'D', '3', report.major, report.revision,
                   static_cast<uint8_t>(report.rawFlags & ~(kUnsyncFlag | kExtendedHeaderFlag))};
   FileImage& content = repaired.image;
@@ -178,7 +178,7 @@ RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExten
         ++repaired.framesLeftOut;
         continue;
       }
-      parts.data = InMemory(body.Fd(), *inflated);
+      parts.data = InMemory(body.File(), *inflated);
       parts.extras.erase(parts.extras.begin(), parts.extras.begin() + 4);  // the decompressed size
       flags &= static_cast<uint16_t>(~kCompressionFlag);
     }
@@ -187,7 +187,7 @@ RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExten
       uint8_t encoding = 0;
       parts.data.Read(0, &encoding, 1);
       if (encoding == kUtf16BE || encoding == kUtf8)
-        parts.data = InMemory(body.Fd(), RecodeText(parts.data.Bytes(0, static_cast<size_t>(parts.data.Size())), *strings));
+        parts.data = InMemory(body.File(), RecodeText(parts.data.Bytes(0, static_cast<size_t>(parts.data.Size())), *strings));
     }
 
     uint64_t dataSize = parts.data.Size();
