@@ -10,7 +10,7 @@
 namespace {
 // What a read outside the held stretches fetches at least: the library probes a few bytes
 // at a time (an MPEG frame header, a marker before the tags at the end).
-constexpr size_t kWindowSize = 4096;
+constexpr size_t kWindowSize = 512;
 
 struct ProcessMisses {
   std::atomic<uint64_t> requests{0}, fileReads{0}, fileBytes{0};
