@@ -209,6 +209,9 @@ struct ReadFigures {
   Figures vtable, byDispid, byName, taglib, library;
 };
 
+// Only the server's v-table reads when profiling them.
+bool g_serverOnly = false;
+
 ReadFigures MeasureReads(Corpus& corpus, int passes) {
   const size_t files = corpus.paths.size();
   CComPtr<IVellumTag> probe = NewTag();
@@ -224,6 +227,7 @@ ReadFigures MeasureReads(Corpus& corpus, int passes) {
       ReadThroughVtable(tag);
     }
   });
+  if (g_serverOnly) return figures;
   figures.byDispid = Measure(files, passes, [&](int) {
     for (const CComBSTR& name : corpus.names) {
       CComPtr<IVellumTag> tag = NewTag();
@@ -379,7 +383,12 @@ void PrintReads(const char* title, const Corpus& corpus, const ReadFigures& f) {
 }
 }  // namespace
 
-int main() {
+// With the argument "reads" only the reads of the ~250 KB corpus run, with "server" only the
+// server's v-table reads of it (for profiling).
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  const bool readsOnly = only == "reads" || only == "server";
+  g_serverOnly = only == "server";
   const std::string registry = TemporaryDirectory("read-cost-registry");
   RegisterTypeLibrary(registry);
   std::printf("read_cost_bench: %u cores; TagLib %s\n", std::thread::hardware_concurrency(),
@@ -388,6 +397,10 @@ int main() {
   Corpus small("read-cost-small", kSmallFiles, kSmallAudioFrames);
   ReadFigures smallReads = MeasureReads(small, 7);
   PrintReads("~250 KB files", small, smallReads);
+  if (readsOnly) {
+    std::filesystem::remove_all(registry);
+    return 0;
+  }
   ReadFigures largeReads;
   {
     Corpus large("read-cost-large", kLargeFiles, kLargeAudioFrames);
