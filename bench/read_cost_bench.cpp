@@ -284,7 +284,8 @@ SaveFigures MeasureInPlaceSaves(Corpus& corpus, int passes) {
 }
 
 // A growing save of a 50 MB file (its tag outgrows its padding) against cp of the file and
-// one fsync of the copy: medians of a few runs, each on a fresh copy with nothing dirty.
+// one fsync of the copy: medians of a few runs in turns, each on a fresh copy with nothing
+// dirty.
 struct GrowingFigures {
   double serverMillis = 0, copyMillis = 0;
   double fileBytes = 0;
@@ -303,23 +304,34 @@ GrowingFigures MeasureGrowingSave(int runs) {
   if (!mp3gen::writeFile(original, bytes)) std::abort();
   const CComBSTR longTitle(WideName(std::string(6000, 'x')));
   std::vector<double> server, copy;
-  for (int run = 0; run < runs; ++run) {
+  auto saveThroughServer = [&] {
     std::filesystem::copy_file(original, work, std::filesystem::copy_options::overwrite_existing);
     CComPtr<IVellumTag> tag = NewTag();
     if (FAILED(tag->Link(WideName(work)))) std::abort();
     sync();
-    auto start = Clock::now();
+    const auto start = Clock::now();
     if (FAILED(tag->put_Title(longTitle))) std::abort();
     server.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-
+  };
+  auto copyAndSync = [&] {
     std::filesystem::remove(copied);
     sync();
-    start = Clock::now();
+    const auto start = Clock::now();
     if (std::system(("cp " + original + " " + copied).c_str()) != 0) std::abort();
     const int fd = open(copied.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || fsync(fd) != 0) std::abort();
     close(fd);
     copy.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  };
+  // In turns, each going first as often, so neither gains from the other's write-back.
+  for (int run = 0; run < runs; ++run) {
+    if (run % 2 == 0) {
+      saveThroughServer();
+      copyAndSync();
+    } else {
+      copyAndSync();
+      saveThroughServer();
+    }
   }
   std::filesystem::remove_all(dir);
   return {Median(server), Median(copy), double(bytes.size())};
@@ -384,11 +396,16 @@ void PrintReads(const char* title, const Corpus& corpus, const ReadFigures& f) {
 }  // namespace
 
 // With the argument "reads" only the reads of the ~250 KB corpus run, with "server" only the
-// server's v-table reads of it (for profiling).
+// server's v-table reads of it, with "growing" only the growing save (for profiling).
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   const bool readsOnly = only == "reads" || only == "server";
   g_serverOnly = only == "server";
+  if (only == "growing") {
+    GrowingFigures growing = MeasureGrowingSave(2);
+    std::printf("server: %.1f ms, cp + fsync: %.1f ms\n", growing.serverMillis, growing.copyMillis);
+    return 0;
+  }
   const std::string registry = TemporaryDirectory("read-cost-registry");
   RegisterTypeLibrary(registry);
   std::printf("read_cost_bench: %u cores; TagLib %s\n", std::thread::hardware_concurrency(),
@@ -421,7 +438,7 @@ int main(int argc, char** argv) {
     std::printf("ratio server / TagLib: %.2f\n", saves.server.microsPerFile / saves.taglib.microsPerFile);
   }
 
-  GrowingFigures growing = MeasureGrowingSave(5);
+  GrowingFigures growing = MeasureGrowingSave(8);
   std::printf("\n== A growing save of a %.0f MB file\n", growing.fileBytes / 1e6);
   std::printf("server: %.1f ms, cp + fsync: %.1f ms, ratio %.2f (goal: at most 1.2)\n", growing.serverMillis,
               growing.copyMillis, growing.serverMillis / growing.copyMillis);
