@@ -39,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSmallFiles = 300;
 constexpr int kSmallAudioFrames = 600;  // about 250 KB
-constexpr int kLargeFiles = 100;
+constexpr int kLargeFiles = 300;
 constexpr int kLargeAudioFrames = 24000;  // about 10 MB
 constexpr int kGrowingAudioFrames = 120000;  // about 50 MB
 constexpr int kLinkedTags = 10000;
@@ -101,27 +101,35 @@ struct Figures {
   double outsideBytesPerFile = 0;
 };
 
-// Runs `pass` over the corpus once to warm up, then `passes` times: the median time, the
-// bytes of one pass.
-Figures Measure(size_t files, int passes, const std::function<void(int pass)>& pass) {
-  pass(0);
-  std::vector<double> micros;
-  Figures figures;
-  for (int p = 1; p <= passes; ++p) {
-    const ProcessIo before = IoSoFar();
-    const FileRegions::Misses missedBefore = FileRegions::MissedInProcess();
-    const auto start = Clock::now();
-    pass(p);
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / double(files));
-    const ProcessIo after = IoSoFar();
-    const FileRegions::Misses missedAfter = FileRegions::MissedInProcess();
-    figures.readPerFile = double(after.read - before.read) / double(files);
-    figures.writtenPerFile = double(after.written - before.written) / double(files);
-    figures.outsideRequestsPerFile = double(missedAfter.requests - missedBefore.requests) / double(files);
-    figures.outsideBytesPerFile = double(missedAfter.fileBytes - missedBefore.fileBytes) / double(files);
+using Pass = std::function<void(int pass)>;
+
+// Runs each of `passes` over the corpus once to warm up, then `rounds` times in turns, so
+// that a machine busy for a moment slows them alike: per pass the median time and the bytes
+// of one round.
+std::vector<Figures> MeasureInTurns(size_t files, int rounds, const std::vector<Pass>& passes) {
+  for (const Pass& pass : passes) pass(0);
+  std::vector<std::vector<double>> micros(passes.size());
+  std::vector<Figures> figures(passes.size());
+  for (int round = 1; round <= rounds; ++round) {
+    for (size_t which = 0; which < passes.size(); ++which) {
+      const ProcessIo before = IoSoFar();
+      const FileRegions::Misses missedBefore = FileRegions::MissedInProcess();
+      const auto start = Clock::now();
+      passes[which](round);
+      micros[which].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / double(files));
+      const ProcessIo after = IoSoFar();
+      const FileRegions::Misses missedAfter = FileRegions::MissedInProcess();
+      Figures& f = figures[which];
+      f.readPerFile = double(after.read - before.read) / double(files);
+      f.writtenPerFile = double(after.written - before.written) / double(files);
+      f.outsideRequestsPerFile = double(missedAfter.requests - missedBefore.requests) / double(files);
+      f.outsideBytesPerFile = double(missedAfter.fileBytes - missedBefore.fileBytes) / double(files);
+    }
   }
-  std::sort(micros.begin(), micros.end());
-  figures.microsPerFile = micros[micros.size() / 2];
+  for (size_t which = 0; which < passes.size(); ++which) {
+    std::sort(micros[which].begin(), micros[which].end());
+    figures[which].microsPerFile = micros[which][micros[which].size() / 2];
+  }
   return figures;
 }
 
@@ -212,42 +220,49 @@ struct ReadFigures {
 // Only the server's v-table reads when profiling them.
 bool g_serverOnly = false;
 
-ReadFigures MeasureReads(Corpus& corpus, int passes) {
+ReadFigures MeasureReads(Corpus& corpus, int rounds) {
   const size_t files = corpus.paths.size();
   CComPtr<IVellumTag> probe = NewTag();
   DISPID link = LookUp(probe, u"Link");
   std::vector<DISPID> members;
   for (const char16_t* name : kReadMembers) members.push_back(LookUp(probe, name));
 
-  ReadFigures figures;
-  figures.vtable = Measure(files, passes, [&](int) {
+  std::vector<Pass> passes;
+  passes.push_back([&](int) {
     for (const CComBSTR& name : corpus.names) {
       CComPtr<IVellumTag> tag = NewTag();
       tag->Link(name);
       ReadThroughVtable(tag);
     }
   });
+  if (!g_serverOnly) {
+    passes.push_back([&](int) {
+      for (const CComBSTR& name : corpus.names) {
+        CComPtr<IVellumTag> tag = NewTag();
+        InvokeLink(tag, link, name);
+        for (DISPID id : members) InvokeGet(tag, id);
+      }
+    });
+    passes.push_back([&, cache = HostNameCache()](int) mutable {
+      for (const CComBSTR& name : corpus.names) {
+        CComPtr<IVellumTag> tag = NewTag();
+        InvokeLink(tag, cache(tag, u"Link"), name);
+        for (const char16_t* member : kReadMembers) InvokeGet(tag, cache(tag, member));
+      }
+    });
+    passes.push_back([&](int) {
+      for (const std::string& path : corpus.paths) ReadThroughLibrary(path);
+    });
+    if (taglib_peer::Available()) passes.push_back([&](int) { taglib_peer::OpenAndRead(corpus.paths); });
+  }
+  std::vector<Figures> measured = MeasureInTurns(files, rounds, passes);
+  ReadFigures figures;
+  figures.vtable = measured[0];
   if (g_serverOnly) return figures;
-  figures.byDispid = Measure(files, passes, [&](int) {
-    for (const CComBSTR& name : corpus.names) {
-      CComPtr<IVellumTag> tag = NewTag();
-      InvokeLink(tag, link, name);
-      for (DISPID id : members) InvokeGet(tag, id);
-    }
-  });
-  HostNameCache cache;
-  figures.byName = Measure(files, passes, [&](int) {
-    for (const CComBSTR& name : corpus.names) {
-      CComPtr<IVellumTag> tag = NewTag();
-      InvokeLink(tag, cache(tag, u"Link"), name);
-      for (const char16_t* member : kReadMembers) InvokeGet(tag, cache(tag, member));
-    }
-  });
-  if (taglib_peer::Available())
-    figures.taglib = Measure(files, passes, [&](int) { taglib_peer::OpenAndRead(corpus.paths); });
-  figures.library = Measure(files, passes, [&](int) {
-    for (const std::string& path : corpus.paths) ReadThroughLibrary(path);
-  });
+  figures.byDispid = measured[1];
+  figures.byName = measured[2];
+  figures.library = measured[3];
+  if (taglib_peer::Available()) figures.taglib = measured[4];
   return figures;
 }
 
@@ -259,7 +274,7 @@ struct SaveFigures {
   Figures server, taglib;
 };
 
-SaveFigures MeasureInPlaceSaves(Corpus& corpus, int passes) {
+SaveFigures MeasureInPlaceSaves(Corpus& corpus, int rounds) {
   SaveFigures figures;
   const std::string copy = TemporaryDirectory("taglib-saves");
   std::vector<std::string> taglibPaths;
@@ -267,7 +282,8 @@ SaveFigures MeasureInPlaceSaves(Corpus& corpus, int passes) {
     taglibPaths.push_back(copy + "/" + std::to_string(i) + ".mp3");
     std::filesystem::copy_file(corpus.paths[i], taglibPaths.back());
   }
-  figures.server = Measure(corpus.paths.size(), passes, [&](int pass) {
+  std::vector<Pass> passes;
+  passes.push_back([&](int pass) {
     CComBSTR title(WideName(PassTitle(pass)));
     for (const CComBSTR& name : corpus.names) {
       CComPtr<IVellumTag> tag = NewTag();
@@ -276,9 +292,12 @@ SaveFigures MeasureInPlaceSaves(Corpus& corpus, int passes) {
     }
   });
   if (taglib_peer::Available())
-    figures.taglib = Measure(taglibPaths.size(), passes, [&](int pass) {
+    passes.push_back([&](int pass) {
       if (!taglib_peer::SaveTitle(taglibPaths, PassTitle(pass))) std::abort();
     });
+  std::vector<Figures> measured = MeasureInTurns(corpus.paths.size(), rounds, passes);
+  figures.server = measured[0];
+  if (taglib_peer::Available()) figures.taglib = measured[1];
   std::filesystem::remove_all(copy);
   return figures;
 }
