@@ -91,6 +91,22 @@ void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& r
   }
 }
 
+// Frames larger than this are not kept in memory once the tag's layout is read: the library
+// reads them from the file again (into the one copy it makes), so a large picture is never
+// held twice. Smaller ones, cover pictures among them, are read once.
+constexpr uint64_t kLargestFrameHeld = 1024 * 1024;
+
+void ReleaseLargeFrames(FileRegions& file, const tagreader::TagReport& report, uint64_t size) {
+  // An unsynchronised tag is taken into memory whole, its unsynchronisation undone.
+  if (report.unsynchronised) return;
+  const uint64_t tagEnd = std::min(report.tagEnd, size);
+  for (const tagreader::FrameInfo& frame : report.frames) {
+    const uint64_t start = frame.fileOffset + frame.headerSize;
+    const uint64_t end = std::min(start + frame.declaredSize, tagEnd);
+    if (end > start && end - start > kLargestFrameHeld) file.Release(start, end - start);
+  }
+}
+
 // The record of the file as `file` reads it: the ID3v2 tag's layout, the tags at the end and
 // their fingerprint, after which `file` holds those tags' bytes in memory.
 bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
@@ -100,6 +116,7 @@ bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
   std::optional<ContentFingerprint> content =
       FingerprintOf(file, size, report->present ? std::min(report->tagEnd, size) : 0, trailing->audioEnd);
   if (!content) return false;
+  ReleaseLargeFrames(file, *report, size);
   record.size = size;
   record.v2 = *report;
   record.trailing = *trailing;

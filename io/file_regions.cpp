@@ -76,6 +76,22 @@ bool FileRegions::Hold(uint64_t offset, uint64_t length) {
   return true;
 }
 
+void FileRegions::Release(uint64_t offset, uint64_t length) {
+  const uint64_t end = offset + std::min(length, std::numeric_limits<uint64_t>::max() - offset);
+  std::vector<Stretch> kept;
+  for (Stretch& stretch : m_held) {
+    if (stretch.End() <= offset || stretch.offset >= end) {
+      kept.push_back(std::move(stretch));
+      continue;
+    }
+    // The parts before and after are copied out, so the released bytes' memory goes.
+    if (stretch.offset < offset)
+      kept.push_back({stretch.offset, {stretch.bytes.begin(), stretch.bytes.begin() + (offset - stretch.offset)}});
+    if (stretch.End() > end) kept.push_back({end, {stretch.bytes.begin() + (end - stretch.offset), stretch.bytes.end()}});
+  }
+  m_held = std::move(kept);
+}
+
 const uint8_t* FileRegions::Held(uint64_t offset, uint64_t length) const {
   auto stretch = After(offset);
   if (stretch == m_held.end() || stretch->offset > offset || length > stretch->End() - offset) return nullptr;

@@ -21,6 +21,8 @@ class FileRegions {
   // Reads the file's bytes [offset, offset + length) into memory, those not held yet, as far
   // as the file holds them; false when a read fails.
   bool Hold(uint64_t offset, uint64_t length);
+  // Lets go of the held bytes [offset, offset + length): later reads of them go to the file.
+  void Release(uint64_t offset, uint64_t length);
   // The held bytes [offset, offset + length) when one held stretch holds them all, else null.
   const uint8_t* Held(uint64_t offset, uint64_t length) const;
 

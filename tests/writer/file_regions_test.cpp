@@ -55,6 +55,14 @@ TEST_F(FileRegionsTest, HeldStretchesAreReadOnceAndServedFromMemory) {
   EXPECT_EQ(Read(regions, 98500, 1500), Expected(98500, 1500));
   EXPECT_EQ(regions.Missed().requests, 0u);
   EXPECT_EQ(Read(regions, 99990, 100), Expected(99990, 100));  // short at the end of the file
+
+  // Released bytes are read from the file again; the bytes around them stay held.
+  regions.Release(1000, 1500);
+  EXPECT_EQ(regions.Held(1000, 1), nullptr);
+  EXPECT_NE(regions.Held(0, 1000), nullptr);
+  EXPECT_NE(regions.Held(2500, 510), nullptr);
+  EXPECT_EQ(Read(regions, 0, 3010), Expected(0, 3010));
+  EXPECT_EQ(regions.Missed().fileBytes, 1500u);
   EXPECT_EQ(std::vector<uint8_t>(regions.Held(98000, 2000), regions.Held(98000, 2000) + 2000), Expected(98000, 2000));
 }
 
