@@ -65,16 +65,34 @@ void FileImage::Overwrite(uint64_t offset, const std::vector<uint8_t>& bytes) {
   }
 }
 
+const FileImage::Piece& FileImage::PieceAt(uint64_t offset) {
+  if (m_lastPiece >= m_pieces.size() || offset < m_pieces[m_lastPiece].start ||
+      offset >= m_pieces[m_lastPiece].start + m_pieces[m_lastPiece].size) {
+    auto piece = std::upper_bound(m_pieces.begin(), m_pieces.end(), offset,
+                                  [](uint64_t at, const Piece& p) { return at < p.start; });
+    m_lastPiece = static_cast<size_t>(piece - m_pieces.begin()) - 1;
+  }
+  return m_pieces[m_lastPiece];
+}
+
+const uint8_t* FileImage::Contiguous(uint64_t offset, uint64_t& length) {
+  length = 0;
+  if (offset >= m_size) return nullptr;
+  const Piece& piece = PieceAt(offset);
+  const uint64_t within = offset - piece.start;
+  const uint8_t* bytes = nullptr;
+  if (piece.kind == Kind::Memory)
+    bytes = m_memory.data() + piece.source + within;
+  else if (piece.kind == Kind::File && m_file != nullptr)
+    bytes = m_file->Held(piece.source + within, piece.size - within);
+  if (bytes != nullptr) length = piece.size - within;
+  return bytes;
+}
+
 size_t FileImage::Read(uint64_t offset, uint8_t* out, size_t size) {
   size_t copied = 0;
   while (copied < size && offset < m_size) {
-    if (m_lastPiece >= m_pieces.size() || offset < m_pieces[m_lastPiece].start ||
-        offset >= m_pieces[m_lastPiece].start + m_pieces[m_lastPiece].size) {
-      auto piece = std::upper_bound(m_pieces.begin(), m_pieces.end(), offset,
-                                    [](uint64_t at, const Piece& p) { return at < p.start; });
-      m_lastPiece = static_cast<size_t>(piece - m_pieces.begin()) - 1;
-    }
-    const Piece& piece = m_pieces[m_lastPiece];
+    const Piece& piece = PieceAt(offset);
     uint64_t within = offset - piece.start;
     size_t n = static_cast<size_t>(std::min<uint64_t>(size - copied, piece.size - within));
     if (piece.kind == Kind::File) {

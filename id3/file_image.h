@@ -34,6 +34,9 @@ class FileImage {
   // Copies up to `size` bytes at `offset`; answers how many. Fewer than asked (before the end)
   // means the file no longer holds them.
   size_t Read(uint64_t offset, uint8_t* out, size_t size);
+  // The bytes from `offset` on that lie in memory one after another (a piece held in memory,
+  // or a range of the file its regions hold), `length` of them; null when there are none.
+  const uint8_t* Contiguous(uint64_t offset, uint64_t& length);
   // The bytes [offset, offset + size) in memory; fewer when the file no longer holds them.
   std::vector<uint8_t> Bytes(uint64_t offset, size_t size);
 
@@ -46,6 +49,8 @@ class FileImage {
     uint64_t source;  // offset in m_memory or in the file
   };
   void AddPiece(Kind kind, uint64_t source, uint64_t size);
+  // The piece holding `offset` (< Size()), remembered for the next call.
+  const Piece& PieceAt(uint64_t offset);
 
   FileRegions* m_file;
   std::vector<Piece> m_pieces;
