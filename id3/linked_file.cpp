@@ -183,11 +183,12 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 
   if (file.trailing.hasId3v1) {
     ID3_Tag v1;
-    // The record alone: the library reads it from the end of what it is given.
-    FileImage record(&regions);
-    record.AppendFileRange(file.trailing.id3v1Offset, file.size - file.trailing.id3v1Offset);
-    FileImageReader recordReader(record, kLibraryTailWork);
-    v1.Link(recordReader, static_cast<flags_t>(ID3TT_ID3V1));
+    // The whole file as the library expects it (given the record alone, its audio probe reads
+    // bytes it never got); the record comes from memory, the audio is not read.
+    FileImage whole(&regions);
+    whole.AppendFileRange(0, file.size);
+    FileImageReader wholeReader(whole, kLibraryTailWork);
+    v1.Link(wholeReader, static_cast<flags_t>(ID3TT_ID3V1));
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
   }
