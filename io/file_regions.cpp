@@ -9,8 +9,10 @@
 
 namespace {
 // What a read outside the held stretches fetches at least: the library probes a few bytes
-// at a time (an MPEG frame header, a marker before the tags at the end).
+// at a time (an MPEG frame header, a marker before the tags at the end). Reads that go on
+// in order (the library stepping through zeros after a tag) double the window each time.
 constexpr size_t kWindowSize = 512;
+constexpr size_t kLargestWindow = 64 * 1024;
 
 struct ProcessMisses {
   std::atomic<uint64_t> requests{0}, fileReads{0}, fileBytes{0};
@@ -136,7 +138,9 @@ size_t FileRegions::ReadOutside(uint64_t offset, uint8_t* out, size_t size, uint
     return got > 0 ? static_cast<size_t>(got) : 0;
   }
   if (offset < m_windowOffset || offset + size > m_windowOffset + m_window.size()) {
-    m_window.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, limit - offset)));
+    const bool inOrder = !m_window.empty() && offset == m_windowOffset + m_window.size();
+    m_windowSize = inOrder ? std::min(m_windowSize * 2, kLargestWindow) : kWindowSize;
+    m_window.resize(static_cast<size_t>(std::min<uint64_t>(m_windowSize, limit - offset)));
     const ssize_t got = ReadFile(offset, m_window.data(), m_window.size());
     count(got);
     m_window.resize(got > 0 ? static_cast<size_t>(got) : 0);

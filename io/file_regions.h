@@ -57,5 +57,6 @@ class FileRegions {
   std::vector<Stretch> m_held;  // in file order, apart from each other
   std::vector<uint8_t> m_window;
   uint64_t m_windowOffset = 0;  // file offset of m_window[0]
+  size_t m_windowSize = 0;      // what the window was last filled with
   Misses m_missed;
 };

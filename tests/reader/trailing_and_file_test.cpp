@@ -207,8 +207,9 @@ TEST_P(TrailingTags, LocatesBufferAndFileAlike) {
   const auto held = tagreader::locateTrailingTagsInFile(regions, bytes.size());
   ASSERT_TRUE(held.has_value());
   GetParam().check(*held, bytes.size());
-  if (held->endTagsStart < bytes.size())
+  if (held->endTagsStart < bytes.size()) {
     EXPECT_NE(regions.Held(held->endTagsStart, bytes.size() - held->endTagsStart), nullptr);
+  }
   EXPECT_EQ(regions.Missed().fileReads, 0u);
   ::close(fd);
 }

@@ -86,4 +86,20 @@ TEST_F(FileRegionsTest, ReadsElsewhereGoThroughASmallWindowAndAreCounted) {
   EXPECT_EQ(after.fileBytes - before.fileBytes, regions.Missed().fileBytes);
 }
 
+TEST_F(FileRegionsTest, AWindowThatReadsGoOnThroughInOrderGrows) {
+  FileRegions regions(fd_.Get());
+  std::vector<uint8_t> walked;
+  for (uint64_t at = 60000; at < content_.size(); ++at) {
+    uint8_t byte = 0;
+    ASSERT_TRUE(regions.ReadExactly(at, &byte, 1));
+    walked.push_back(byte);
+  }
+  EXPECT_EQ(walked, Expected(60000, 40000));
+  EXPECT_LE(regions.Missed().fileReads, 10u);  // 512 bytes, then twice as many each time
+  // A probe elsewhere starts small again.
+  const uint64_t before = regions.Missed().fileBytes;
+  EXPECT_EQ(Read(regions, 100, 4), Expected(100, 4));
+  EXPECT_LE(regions.Missed().fileBytes - before, 512u);
+}
+
 }  // namespace
