@@ -364,7 +364,7 @@ std::optional<uint64_t> fileSize(int fd) {
 
 using ReadAt = std::function<bool(uint64_t offset, uint8_t* out, size_t n)>;
 
-uint32_t LittleEndian32(const uint8_t* bytes) {
+uint32_t littleEndian32(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
          static_cast<uint32_t>(bytes[3]) << 24;
 }
@@ -395,8 +395,8 @@ std::optional<bool> locateApe(uint64_t end, const ReadAt& read, TrailingTags& t)
   if (!read(end - kApeFooterSize, footer, sizeof footer)) return std::nullopt;
   if (std::memcmp(footer, kApeMarker.data(), kApeMarker.size()) != 0) return false;
   // The size counts the items and the footer, not the header.
-  uint64_t size = LittleEndian32(footer + 12);
-  if (LittleEndian32(footer + 20) & kApeHasHeader) size += kApeFooterSize;
+  uint64_t size = littleEndian32(footer + 12);
+  if (littleEndian32(footer + 20) & kApeHasHeader) size += kApeFooterSize;
   if (size < kApeFooterSize || size > end) return false;
   t.hasApe = true;
   t.apeOffset = end - size;
