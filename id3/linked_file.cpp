@@ -91,20 +91,22 @@ void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& r
   }
 }
 
-// Frames larger than this are not kept in memory once the tag's layout is read: the library
-// reads them from the file again (into the one copy it makes), so a large picture is never
-// held twice. Smaller ones, cover pictures among them, are read once.
-constexpr uint64_t kLargestFrameHeld = 1024 * 1024;
+// Frames (and padding) larger than this are not kept in memory once the tag's layout is
+// read: the library reads them from the file again (into the one copy it makes), so a large
+// picture is never held twice. Smaller ones, cover pictures among them, are read once.
+constexpr uint64_t kLargestPartHeld = 1024 * 1024;
 
-void ReleaseLargeFrames(FileRegions& file, const tagreader::TagReport& report, uint64_t size) {
+void ReleaseLargeParts(FileRegions& file, const tagreader::TagReport& report, uint64_t size) {
   // An unsynchronised tag is taken into memory whole, its unsynchronisation undone.
   if (report.unsynchronised) return;
   const uint64_t tagEnd = std::min(report.tagEnd, size);
-  for (const tagreader::FrameInfo& frame : report.frames) {
-    const uint64_t start = frame.fileOffset + frame.headerSize;
-    const uint64_t end = std::min(start + frame.declaredSize, tagEnd);
-    if (end > start && end - start > kLargestFrameHeld) file.Release(start, end - start);
-  }
+  auto release = [&](uint64_t start, uint64_t length) {
+    const uint64_t end = std::min(start + length, tagEnd);
+    if (end > start && end - start > kLargestPartHeld) file.Release(start, end - start);
+  };
+  for (const tagreader::FrameInfo& frame : report.frames)
+    release(frame.fileOffset + frame.headerSize, frame.declaredSize);
+  release(kTagHeaderSize + report.paddingOffset, report.paddingSize);
 }
 
 // The record of the file as `file` reads it: the ID3v2 tag's layout, the tags at the end and
@@ -116,7 +118,7 @@ bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
   std::optional<ContentFingerprint> content =
       FingerprintOf(file, size, report->present ? std::min(report->tagEnd, size) : 0, trailing->audioEnd);
   if (!content) return false;
-  ReleaseLargeFrames(file, *report, size);
+  ReleaseLargeParts(file, *report, size);
   record.size = size;
   record.v2 = *report;
   record.trailing = *trailing;
@@ -183,12 +185,14 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 
   if (file.trailing.hasId3v1) {
     ID3_Tag v1;
-    // The whole file as the library expects it (given the record alone, its audio probe reads
-    // bytes it never got); the record comes from memory, the audio is not read.
-    FileImage whole(&regions);
-    whole.AppendFileRange(0, file.size);
-    FileImageReader wholeReader(whole, kLibraryTailWork);
-    v1.Link(wholeReader, static_cast<flags_t>(ID3TT_ID3V1));
+    // The file after its ID3v2 tag: the library probes for audio where its image starts, and
+    // would step through the whole ID3v2 tag to find it (given the record alone, the probe
+    // reads bytes it never got). The record comes from memory, the audio is not read.
+    const uint64_t start = std::min(tagLength, file.trailing.id3v1Offset);
+    FileImage rest(&regions);
+    rest.AppendFileRange(start, file.size - start);
+    FileImageReader restReader(rest, kLibraryTailWork);
+    v1.Link(restReader, static_cast<flags_t>(ID3TT_ID3V1));
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
   }

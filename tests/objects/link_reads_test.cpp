@@ -40,6 +40,7 @@ struct LinkReadCase {
   Bytes id3v1;
   bool v1;
   bool lyrics;  // what HasLyrics answers: the library reports Lyrics3 v1 tags only
+  size_t padding = 512;
 };
 void PrintTo(const LinkReadCase& c, std::ostream* os) { *os << c.name; }
 
@@ -63,6 +64,8 @@ const LinkReadCase kCases[] = {
     {"Lyrics3v1AndId3v1", "Older lyrics", {textFrame("TIT2", "Older lyrics")}, LyricsV1(), Record(), true, true},
     {"LargePicture", "A cover", {textFrame("TIT2", "A cover"), pictureFrame("image/png", 3, "cover", Picture())}, {},
      Record(), true, false},
+    // Padding past what a link keeps in memory: read once for its layout, then let go.
+    {"LargePadding", "Much room", {textFrame("TIT2", "Much room")}, {}, Record(), true, false, 3 << 20},
 };
 
 class LinkReads : public testing::TestWithParam<LinkReadCase> {};
@@ -73,7 +76,7 @@ TEST_P(LinkReads, ReadTheTagsAndNotTheAudio) {
   const std::string path = dir.File("holey.mp3");
   Tag tag(3);
   for (const Frame& frame : c.frames) tag.add(frame);
-  const Bytes head = assembleFile({tag.padding(512).build(), mpegFrames(4), {}, {}});
+  const Bytes head = assembleFile({tag.padding(c.padding).build(), mpegFrames(4), {}, {}});
   const Bytes tail = assembleFile({{}, mpegFrames(4), c.lyrics3, c.id3v1});
   {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
