@@ -186,9 +186,10 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   if (file.trailing.hasId3v1) {
     ID3_Tag v1;
     // The file after its ID3v2 tag: the library probes for audio where its image starts, and
-    // would step through the whole ID3v2 tag to find it (given the record alone, the probe
-    // reads bytes it never got). The record comes from memory, the audio is not read.
-    const uint64_t start = std::min(tagLength, file.trailing.id3v1Offset);
+    // would step through the whole ID3v2 tag to find it. Given the record alone (a tag that
+    // reaches it), the probe reads bytes it never got: then the whole file. The record comes
+    // from memory, the audio is not read.
+    const uint64_t start = tagLength < file.trailing.id3v1Offset ? tagLength : 0;
     FileImage rest(&regions);
     rest.AppendFileRange(start, file.size - start);
     FileImageReader restReader(rest, kLibraryTailWork);
