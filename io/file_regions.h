@@ -3,9 +3,9 @@
 // from there; a read anywhere else goes to the file through a small window and is counted,
 // so that what a link reads beyond the tags can be told.
 #pragma once
-#include <cstddef>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,8 +15,6 @@ class FileRegions {
   explicit FileRegions(int fd) : m_fd(fd) {}
   FileRegions(const FileRegions&) = delete;
   FileRegions& operator=(const FileRegions&) = delete;
-
-  int Fd() const { return m_fd; }
 
   // Reads the file's bytes [offset, offset + length) into memory, those not held yet, as far
   // as the file holds them; false when a read fails.
