@@ -4,7 +4,7 @@
 
 using namespace mp3gen;
 
-Bytes BenchFile(int index, std::mt19937& random, const Bytes& audio) {
+Bytes BenchFile(int index, std::mt19937& random, const Bytes& audio, bool pictures) {
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   Tag tag(3);
   const Encoding unicode = index % 3 == 0 ? Encoding::Latin1 : Encoding::Utf16;
@@ -18,7 +18,7 @@ Bytes BenchFile(int index, std::mt19937& random, const Bytes& audio) {
   const char* extras[] = {"TCOM", "TPE2", "TENC", "TCOP", "TPUB", "TLEN", "TIT3"};
   int extraCount = pick(1, 7);
   for (int e = 0; e < extraCount; ++e) tag.add(textFrame(extras[e], "Extra " + std::to_string(e), unicode));
-  if (index % 4 == 0) {
+  if (pictures && index % 4 == 0) {
     Bytes picture(static_cast<size_t>(pick(20, 100)) * 1024);
     for (auto& byte : picture) byte = static_cast<uint8_t>(random());
     tag.add(pictureFrame("image/jpeg", 3, "cover", picture));

@@ -5,5 +5,5 @@
 #include "mp3gen.h"
 
 // v2.3 with 8-15 frames: text in Latin-1 and UTF-16, a comment, in every fourth a picture
-// of 20-100 KB, padding; an ID3v1 record on every second file.
-mp3gen::Bytes BenchFile(int index, std::mt19937& random, const mp3gen::Bytes& audio);
+// of 20-100 KB (unless `pictures` is false), padding; an ID3v1 record on every second file.
+mp3gen::Bytes BenchFile(int index, std::mt19937& random, const mp3gen::Bytes& audio, bool pictures = true);

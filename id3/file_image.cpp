@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "io/positional_io.h"
-
 namespace {
-constexpr size_t kWindowSize = 64 * 1024;
 // Parts of another image up to this size are copied: a piece per small frame would cost
 // more than its bytes.
 constexpr uint64_t kCopiedPartSize = 4096;
@@ -68,20 +65,38 @@ void FileImage::Overwrite(uint64_t offset, const std::vector<uint8_t>& bytes) {
   }
 }
 
+const FileImage::Piece& FileImage::PieceAt(uint64_t offset) {
+  if (m_lastPiece >= m_pieces.size() || offset < m_pieces[m_lastPiece].start ||
+      offset >= m_pieces[m_lastPiece].start + m_pieces[m_lastPiece].size) {
+    auto piece = std::upper_bound(m_pieces.begin(), m_pieces.end(), offset,
+                                  [](uint64_t at, const Piece& p) { return at < p.start; });
+    m_lastPiece = static_cast<size_t>(piece - m_pieces.begin()) - 1;
+  }
+  return m_pieces[m_lastPiece];
+}
+
+const uint8_t* FileImage::Contiguous(uint64_t offset, uint64_t& length) {
+  length = 0;
+  if (offset >= m_size) return nullptr;
+  const Piece& piece = PieceAt(offset);
+  const uint64_t within = offset - piece.start;
+  const uint8_t* bytes = nullptr;
+  if (piece.kind == Kind::Memory)
+    bytes = m_memory.data() + piece.source + within;
+  else if (piece.kind == Kind::File && m_file != nullptr)
+    bytes = m_file->Held(piece.source + within, piece.size - within);
+  if (bytes != nullptr) length = piece.size - within;
+  return bytes;
+}
+
 size_t FileImage::Read(uint64_t offset, uint8_t* out, size_t size) {
   size_t copied = 0;
   while (copied < size && offset < m_size) {
-    if (m_lastPiece >= m_pieces.size() || offset < m_pieces[m_lastPiece].start ||
-        offset >= m_pieces[m_lastPiece].start + m_pieces[m_lastPiece].size) {
-      auto piece = std::upper_bound(m_pieces.begin(), m_pieces.end(), offset,
-                                    [](uint64_t at, const Piece& p) { return at < p.start; });
-      m_lastPiece = static_cast<size_t>(piece - m_pieces.begin()) - 1;
-    }
-    const Piece& piece = m_pieces[m_lastPiece];
+    const Piece& piece = PieceAt(offset);
     uint64_t within = offset - piece.start;
     size_t n = static_cast<size_t>(std::min<uint64_t>(size - copied, piece.size - within));
     if (piece.kind == Kind::File) {
-      size_t got = ReadFile(piece.source + within, out + copied, n);
+      size_t got = m_file != nullptr ? m_file->Read(piece.source + within, out + copied, n) : 0;
       copied += got;
       if (got < n) break;  // the file no longer holds it
     } else {
@@ -100,23 +115,4 @@ std::vector<uint8_t> FileImage::Bytes(uint64_t offset, size_t size) {
   std::vector<uint8_t> bytes(size);
   bytes.resize(Read(offset, bytes.data(), size));
   return bytes;
-}
-
-size_t FileImage::ReadFile(uint64_t fileOffset, uint8_t* out, size_t size) {
-  size_t copied = 0;
-  while (copied < size) {
-    uint64_t at = fileOffset + copied;
-    if (at < m_windowOffset || at >= m_windowOffset + m_window.size()) {
-      m_window.resize(kWindowSize);
-      const ssize_t got = ReadSome(m_fd, m_window.data(), kWindowSize, at);
-      m_window.resize(got > 0 ? static_cast<size_t>(got) : 0);
-      m_windowOffset = at;
-      if (got <= 0) break;
-    }
-    size_t within = static_cast<size_t>(at - m_windowOffset);
-    size_t n = std::min(size - copied, m_window.size() - within);
-    std::memcpy(out + copied, m_window.data() + within, n);
-    copied += n;
-  }
-  return copied;
 }

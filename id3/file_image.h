@@ -1,16 +1,18 @@
 // The bytes the tag library reads in place of a file: pieces held in memory (the headers
-// and the frames the server rebuilt) and ranges of the file itself, read on demand through a
-// window. A large frame the server hands on unchanged is never copied: the library reads it
-// from the file.
+// and the frames the server rebuilt) and ranges of the file itself, read on demand from the
+// file's regions (io/file_regions.h: what the link holds in memory, anything else through a
+// small window). A large frame the server hands on unchanged is never copied into the image.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "io/file_regions.h"
+
 class FileImage {
  public:
-  // `fd` is read for the file ranges; it must stay open while the image is read.
-  explicit FileImage(int fd = -1) : m_fd(fd) {}
+  // `file` is read for the file ranges; it must outlive the image.
+  explicit FileImage(FileRegions* file = nullptr) : m_file(file) {}
 
   // Appends a copy of the bytes.
   void Append(const uint8_t* data, size_t size);
@@ -28,10 +30,13 @@ class FileImage {
   void Overwrite(uint64_t offset, const std::vector<uint8_t>& bytes);
 
   uint64_t Size() const { return m_size; }
-  int Fd() const { return m_fd; }
+  FileRegions* File() const { return m_file; }
   // Copies up to `size` bytes at `offset`; answers how many. Fewer than asked (before the end)
   // means the file no longer holds them.
   size_t Read(uint64_t offset, uint8_t* out, size_t size);
+  // The bytes from `offset` on that lie in memory one after another (a piece held in memory,
+  // or a range of the file its regions hold), `length` of them; null when there are none.
+  const uint8_t* Contiguous(uint64_t offset, uint64_t& length);
   // The bytes [offset, offset + size) in memory; fewer when the file no longer holds them.
   std::vector<uint8_t> Bytes(uint64_t offset, size_t size);
 
@@ -44,13 +49,12 @@ class FileImage {
     uint64_t source;  // offset in m_memory or in the file
   };
   void AddPiece(Kind kind, uint64_t source, uint64_t size);
-  size_t ReadFile(uint64_t fileOffset, uint8_t* out, size_t size);
+  // The piece holding `offset` (< Size()), remembered for the next call.
+  const Piece& PieceAt(uint64_t offset);
 
-  int m_fd;
+  FileRegions* m_file;
   std::vector<Piece> m_pieces;
   std::vector<uint8_t> m_memory;
   uint64_t m_size = 0;
   size_t m_lastPiece = 0;  // reads are mostly in order
-  std::vector<uint8_t> m_window;
-  uint64_t m_windowOffset = 0;  // file offset of m_window[0]
 };

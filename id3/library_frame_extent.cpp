@@ -22,7 +22,7 @@ size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vect
   header.push_back(static_cast<uint8_t>(flags >> 8));
   header.push_back(static_cast<uint8_t>(flags & 0xFF));
   header.insert(header.end(), extras.begin(), extras.end());
-  FileImage frame(data.Fd());
+  FileImage frame(data.File());
   frame.Append(header);
   frame.AppendPart(data, 0, data.Size());
 

@@ -1,6 +1,7 @@
 #include "id3/library_io.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "id3/frame_walk.h"
 
@@ -75,6 +76,19 @@ ID3_Reader::size_type FileImageReader::readChars(char_type buf[], size_type len)
 
 ID3_Reader::size_type FileImageReader::Copy(char_type* out, size_type len) {
   size_type wanted = std::min<size_type>(len, m_end - m_cur);
+  const auto inSpan = [&] {
+    return m_span != nullptr && m_cur >= m_spanStart && m_cur <= m_spanEnd && wanted <= m_spanEnd - m_cur;
+  };
+  if (!inSpan()) {
+    uint64_t length = 0;
+    m_span = m_image.Contiguous(m_cur, length);
+    m_spanStart = m_cur;
+    m_spanEnd = m_cur + static_cast<pos_type>(std::min<uint64_t>(length, m_end - m_cur));
+  }
+  if (inSpan()) {
+    std::memcpy(out, m_span + (m_cur - m_spanStart), wanted);
+    return wanted;
+  }
   size_type copied = static_cast<size_type>(m_image.Read(m_cur, out, wanted));
   if (copied < wanted) Stop();  // the file no longer holds what the image should
   return copied;

@@ -85,6 +85,10 @@ class FileImageReader : public ID3_Reader {
   size_type Copy(char_type* out, size_type len);
 
   FileImage& m_image;
+  // The bytes in memory around the current position, [m_spanStart, m_spanEnd) of the image:
+  // the library reads a byte or a few at a time, mostly within them.
+  const uint8_t* m_span = nullptr;
+  pos_type m_spanStart = 0, m_spanEnd = 0;
   pos_type m_end;
   pos_type m_cur = 0;
   uint64_t m_workLeft;

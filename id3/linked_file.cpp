@@ -5,7 +5,6 @@
 #include "io/unique_fd.h"
 #include "io/consistent_read.h"
 #include "io/file_identity.h"
-#include "io/positional_io.h"
 #include "id3/file_frames.h"
 #include "id3/frame_walk.h"
 #include "id3/library_frame_extent.h"
@@ -123,9 +122,39 @@ bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, const tagreader::Tag
   return stored.size() == repaired.sourceFrames.size();
 }
 
-std::optional<ContentFingerprint> FingerprintOfTags(int fd, uint64_t size, const tagreader::TagReport& v2,
-                                                    const tagreader::TrailingTags& trailing) {
-  return FingerprintOf(fd, size, v2.present ? std::min(v2.tagEnd, size) : 0, trailing.audioEnd);
+// Frames (and padding) larger than this are not kept in memory once the tag's layout is
+// read: the library reads them from the file again (into the one copy it makes), so a large
+// picture is never held twice. Smaller ones, cover pictures among them, are read once.
+constexpr uint64_t kLargestPartHeld = 1024 * 1024;
+
+void ReleaseLargeParts(FileRegions& file, const tagreader::TagReport& report, uint64_t size) {
+  // An unsynchronised tag is taken into memory whole, its unsynchronisation undone.
+  if (report.unsynchronised) return;
+  const uint64_t tagEnd = std::min(report.tagEnd, size);
+  auto release = [&](uint64_t start, uint64_t length) {
+    const uint64_t end = std::min(start + length, tagEnd);
+    if (end > start && end - start > kLargestPartHeld) file.Release(start, end - start);
+  };
+  for (const tagreader::FrameInfo& frame : report.frames)
+    release(frame.fileOffset + frame.headerSize, frame.declaredSize);
+  release(kTagHeaderSize + report.paddingOffset, report.paddingSize);
+}
+
+// The record of the file as `file` reads it: the ID3v2 tag's layout, the tags at the end and
+// their fingerprint, after which `file` holds those tags' bytes in memory.
+bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
+  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(file, size);
+  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(file, size);
+  if (!report || !trailing) return false;
+  std::optional<ContentFingerprint> content =
+      FingerprintOf(file, size, report->present ? std::min(report->tagEnd, size) : 0, trailing->audioEnd);
+  if (!content) return false;
+  ReleaseLargeParts(file, *report, size);
+  record.size = size;
+  record.v2 = *report;
+  record.trailing = *trailing;
+  record.content = *content;
+  return true;
 }
 }  // namespace
 
@@ -141,24 +170,20 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   LinkedFile file;
   file.path = path;
   file.identity = IdentityOf(info);
-  file.size = static_cast<uint64_t>(info.st_size);
-  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd.Get());
-  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd.Get());
-  if (!report || !trailing) return std::nullopt;
-  file.v2 = *report;
-  file.trailing = *trailing;
-  std::optional<ContentFingerprint> content = FingerprintOfTags(fd.Get(), file.size, file.v2, file.trailing);
-  if (!content) return std::nullopt;
-  file.content = *content;
+  // The tags are read once and held in memory for the library; what else it asks for it gets
+  // through a small window, the audio in between is never read.
+  FileRegions regions(fd.Get());
+  if (!ReadRecord(regions, static_cast<uint64_t>(info.st_size), file)) return std::nullopt;
+  const tagreader::TagReport* report = &file.v2;
 
   // The library reads the tag as the server repaired it, and the rest of the file, through
-  // an image: what the server did not change it reads from the file.
+  // an image: what the server did not change it reads from the file's regions.
   uint64_t tagLength = report->present ? std::min(report->tagEnd, file.size) : 0;
   RepairedTag repaired;
-  FileImage image(fd.Get());
+  FileImage image(&regions);
   uint64_t replacedLength = 0;
   if (NeedsRepair(*report) && tagLength >= kTagHeaderSize) {
-    FileImage body = TagBody(fd.Get(), *report, file.size);
+    FileImage body = TagBody(regions, *report, file.size);
     repaired = RepairTag(body, *report, LibraryFrameExtent);
     image = std::move(repaired.image);
     replacedLength = tagLength;
@@ -170,7 +195,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   // unchecked: its "ID3" is hidden from the library.
   if (report->present && tagLength + 3 <= file.size) {
     std::vector<uint8_t> next(3);
-    if (ReadAll(fd.Get(), next.data(), next.size(), tagLength) != 0) return std::nullopt;
+    if (!regions.ReadExactly(tagLength, next.data(), next.size())) return std::nullopt;
     if (next == std::vector<uint8_t>{'I', 'D', '3'}) {
       image.AppendFileRange(replacedLength, tagLength - replacedLength);
       image.AppendZeros(3);
@@ -195,10 +220,15 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 
   if (file.trailing.hasId3v1) {
     ID3_Tag v1;
-    FileImage whole(fd.Get());
-    whole.AppendFileRange(0, file.size);
-    FileImageReader wholeReader(whole, kLibraryTailWork);
-    v1.Link(wholeReader, static_cast<flags_t>(ID3TT_ID3V1));
+    // The file after its ID3v2 tag: the library probes for audio where its image starts, and
+    // would step through the whole ID3v2 tag to find it. Given the record alone (a tag that
+    // reaches it), the probe reads bytes it never got: then the whole file. The record comes
+    // from memory, the audio is not read.
+    const uint64_t start = tagLength < file.trailing.id3v1Offset ? tagLength : 0;
+    FileImage rest(&regions);
+    rest.AppendFileRange(start, file.size - start);
+    FileImageReader restReader(rest, kLibraryTailWork);
+    v1.Link(restReader, static_cast<flags_t>(ID3TT_ID3V1));
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
   }
@@ -208,19 +238,15 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 bool RefreshLinkedFile(LinkedFile& file, int fd) {
   const std::optional<struct stat> status = StatusOf(fd);
   if (!status || !S_ISREG(status->st_mode)) return false;
-  const struct stat& info = *status;
-  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd);
-  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(fd);
-  if (!report || !trailing) return false;
-  std::optional<ContentFingerprint> content =
-      FingerprintOfTags(fd, static_cast<uint64_t>(info.st_size), *report, *trailing);
-  if (!content) return false;
-  file.content = *content;
-  file.identity = IdentityOf(info);
-  file.size = static_cast<uint64_t>(info.st_size);
-  file.v2 = *report;
-  file.trailing = *trailing;
-  file.kinds.v2 = report->present;
-  file.kinds.v1 = trailing->hasId3v1;
+  FileRegions regions(fd);
+  LinkedFile read;
+  if (!ReadRecord(regions, static_cast<uint64_t>(status->st_size), read)) return false;
+  file.content = read.content;
+  file.identity = IdentityOf(*status);
+  file.size = read.size;
+  file.v2 = read.v2;
+  file.trailing = read.trailing;
+  file.kinds.v2 = read.v2.present;
+  file.kinds.v1 = read.trailing.hasId3v1;
   return true;
 }

@@ -21,6 +21,9 @@ constexpr size_t kLyricsSizeDigits = 6;
 // Lyrics3 v1: "LYRICSBEGIN", at most 5100 bytes of lyrics, "LYRICSEND"; no size field.
 constexpr std::string_view kLyricsVersion1End = "LYRICSEND";
 constexpr size_t kLyricsVersion1Limit = 5100;
+constexpr std::string_view kApeMarker = "APETAGEX";
+constexpr size_t kApeFooterSize = 32;
+constexpr uint32_t kApeHasHeader = 0x80000000u;
 
 uint32_t bigEndian(const uint8_t* p, size_t n) {
   uint32_t value = 0;
@@ -388,24 +391,59 @@ std::optional<TrailingTags> locateVersion1Lyrics(TrailingTags t, const ReadAt& r
   return t;
 }
 
+uint32_t littleEndian32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
+         static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// An APEv2 tag whose footer ends at `end`.
+std::optional<bool> locateApe(uint64_t end, const ReadAt& read, TrailingTags& t) {
+  if (end < kApeFooterSize) return false;
+  uint8_t footer[kApeFooterSize];
+  if (!read(end - kApeFooterSize, footer, sizeof footer)) return std::nullopt;
+  if (std::memcmp(footer, kApeMarker.data(), kApeMarker.size()) != 0) return false;
+  // The size counts the items and the footer, not the header.
+  uint64_t size = littleEndian32(footer + 12);
+  if (littleEndian32(footer + 20) & kApeHasHeader) size += kApeFooterSize;
+  if (size < kApeFooterSize || size > end) return false;
+  t.hasApe = true;
+  t.apeOffset = end - size;
+  t.apeSize = size;
+  return true;
+}
+
 std::optional<TrailingTags> locateTrailing(uint64_t size, const ReadAt& read) {
   TrailingTags t;
   t.audioEnd = size;
+  t.endTagsStart = size;
+  // An APEv2 tag comes before the others, or ends the file.
+  auto ape = [&](uint64_t end) -> std::optional<TrailingTags> {
+    std::optional<bool> found = locateApe(end, read, t);
+    if (!found) return std::nullopt;
+    if (*found) t.endTagsStart = t.apeOffset;
+    return t;
+  };
   uint8_t magic[3];
-  if (size < kId3v1Size) return t;
+  if (size < kId3v1Size) return ape(size);
   if (!read(size - kId3v1Size, magic, 3)) return std::nullopt;
-  if (std::memcmp(magic, "TAG", 3) != 0) return t;
+  if (std::memcmp(magic, "TAG", 3) != 0) return ape(size);
   t.hasId3v1 = true;
   t.id3v1Offset = size - kId3v1Size;
   t.audioEnd = t.id3v1Offset;
+  t.endTagsStart = t.id3v1Offset;
 
   const uint64_t trailerSize = kLyricsSizeDigits + kLyricsEnd.size();
-  if (t.id3v1Offset < trailerSize) return t;
+  if (t.id3v1Offset < trailerSize) return ape(t.id3v1Offset);
   uint8_t trailer[kLyricsSizeDigits + kLyricsEnd.size()];
   const uint64_t trailerOffset = t.id3v1Offset - trailerSize;
   if (!read(trailerOffset, trailer, trailerSize)) return std::nullopt;
-  if (std::memcmp(trailer + kLyricsSizeDigits, kLyricsEnd.data(), kLyricsEnd.size()) != 0)
-    return locateVersion1Lyrics(t, read);
+  if (std::memcmp(trailer + kLyricsSizeDigits, kLyricsEnd.data(), kLyricsEnd.size()) != 0) {
+    std::optional<TrailingTags> v1 = locateVersion1Lyrics(t, read);
+    if (!v1) return std::nullopt;
+    t = *v1;
+    if (t.hasLyrics3) t.endTagsStart = t.lyrics3Offset;
+    return t.lyrics3Damaged ? t : ape(t.endTagsStart);
+  }
 
   // The size counts from "LYRICSBEGIN" up to the size field.
   uint64_t content = 0;
@@ -426,7 +464,8 @@ std::optional<TrailingTags> locateTrailing(uint64_t size, const ReadAt& read) {
   t.lyrics3Offset = trailerOffset - content;
   t.lyrics3Size = content + trailerSize;
   t.audioEnd = t.lyrics3Offset;
-  return t;
+  t.endTagsStart = t.lyrics3Offset;
+  return ape(t.endTagsStart);
 }
 
 }  // namespace
@@ -444,17 +483,23 @@ TagReport readTag(const uint8_t* data, size_t size) {
   return Reader(data, size).read();
 }
 
+std::optional<TagReport> readTagFromFile(FileRegions& file, uint64_t size) {
+  const uint64_t headerLength = std::min<uint64_t>(size, kHeaderSize);
+  const uint8_t* header = file.Hold(0, headerLength) ? file.Held(0, headerLength) : nullptr;
+  if (header == nullptr) return std::nullopt;
+  const TagReport report = readTag(header, static_cast<size_t>(headerLength));
+  if (!report.present || headerLength < kHeaderSize) return report;
+  const uint64_t extent = std::min<uint64_t>(report.tagEnd, size);
+  const uint8_t* tag = file.Hold(0, extent) ? file.Held(0, extent) : nullptr;
+  if (tag == nullptr) return std::nullopt;
+  return readTag(tag, static_cast<size_t>(extent));
+}
+
 std::optional<TagReport> readTagFromFile(int fd) {
   const auto size = fileSize(fd);
   if (!size) return std::nullopt;
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(*size, kHeaderSize)));
-  if (!readAt(fd, 0, bytes.data(), bytes.size())) return std::nullopt;
-  const TagReport header = readTag(bytes.data(), bytes.size());
-  if (!header.present || bytes.size() < kHeaderSize) return header;
-  const uint64_t extent = std::min<uint64_t>(header.tagEnd, *size);
-  bytes.resize(static_cast<size_t>(extent));
-  if (!readAt(fd, kHeaderSize, bytes.data() + kHeaderSize, bytes.size() - kHeaderSize)) return std::nullopt;
-  return readTag(bytes.data(), bytes.size());
+  FileRegions file(fd);
+  return readTagFromFile(file, *size);
 }
 
 std::optional<TagReport> readTagFromFile(const std::string& path) {
@@ -477,6 +522,18 @@ std::optional<TrailingTags> locateTrailingTagsInFile(int fd) {
   const auto size = fileSize(fd);
   if (!size) return std::nullopt;
   return locateTrailing(*size, [fd](uint64_t offset, uint8_t* out, size_t n) { return readAt(fd, offset, out, n); });
+}
+
+std::optional<TrailingTags> locateTrailingTagsInFile(FileRegions& file, uint64_t size) {
+  // Every marker the search looks at first, in one read: the ID3v1 record, the Lyrics3 size
+  // and end marker, an APEv2 footer before the record.
+  const uint64_t markers = std::min<uint64_t>(size, kId3v1Size + kApeFooterSize);
+  if (!file.Hold(size - markers, markers)) return std::nullopt;
+  std::optional<TrailingTags> found = locateTrailing(size, [&file](uint64_t offset, uint8_t* out, size_t n) {
+    return file.Hold(offset, n) && file.ReadExactly(offset, out, n);
+  });
+  if (found && !file.Hold(found->endTagsStart, size - found->endTagsStart)) return std::nullopt;
+  return found;
 }
 
 }  // namespace tagreader

@@ -1,13 +1,16 @@
 // Reads the layout of an ID3v2 tag -- its header, extended header and frame headers --
 // from a file's bytes without trusting any size in it, and reports what it found and
-// every irregularity. Also locates the ID3v1 record and a Lyrics3 tag (v2.00 or v1) at
-// the end of a file. It never reads frame contents beyond the first body byte, nor the audio.
+// every irregularity. Also locates the tags at the end of a file: the ID3v1 record, a
+// Lyrics3 tag and an APEv2 tag. It never reads frame contents beyond the first body byte,
+// nor the audio.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "io/file_regions.h"
 
 namespace tagreader {
 
@@ -108,10 +111,14 @@ TagReport readTag(const uint8_t* data, size_t size);
 // nullopt when the file cannot be opened or read.
 std::optional<TagReport> readTagFromFile(int fd);
 std::optional<TagReport> readTagFromFile(const std::string& path);
+// The same, reading `file` of `size` bytes, which then holds the tag's bytes in memory.
+std::optional<TagReport> readTagFromFile(FileRegions& file, uint64_t size);
 
-// The tags at the end of a file: the 128-byte ID3v1 record ("TAG") and a Lyrics3 tag right
-// before it, v2.00 ("LYRICSBEGIN" ... 6-digit size "LYRICS200") or v1 ("LYRICSBEGIN", at
-// most 5100 bytes of lyrics, "LYRICSEND").
+// The tags at the end of a file: the 128-byte ID3v1 record ("TAG"), a Lyrics3 v2.00 tag
+// ("LYRICSBEGIN" ... 6-digit size "LYRICS200") or v1 tag ("LYRICSBEGIN" ... "LYRICSEND",
+// at most 5100 bytes of lyrics) right before it, and an APEv2 tag (its footer "APETAGEX")
+// before those or at the very end. The APEv2 tag is only located: the writes keep it as
+// it is.
 struct TrailingTags {
   bool hasId3v1 = false;
   uint64_t id3v1Offset = 0;
@@ -120,9 +127,15 @@ struct TrailingTags {
   bool lyrics3Damaged = false;  // an end marker present but the size or start marker wrong
   uint64_t lyrics3Offset = 0;   // of "LYRICSBEGIN"
   uint64_t lyrics3Size = 0;     // whole tag, up to the ID3v1 record
-  uint64_t audioEnd = 0;        // where the trailing tags start (file size when none)
+  uint64_t audioEnd = 0;        // where the ID3v1 record and a Lyrics3 tag start (file size when none)
+  bool hasApe = false;
+  uint64_t apeOffset = 0;     // of its header, or where its items start when it has none
+  uint64_t apeSize = 0;       // whole tag, header and footer included
+  uint64_t endTagsStart = 0;  // where the first of all these tags starts (file size when none)
 };
 TrailingTags locateTrailingTags(const uint8_t* data, size_t size);
 std::optional<TrailingTags> locateTrailingTagsInFile(int fd);
+// The same, reading `file` of `size` bytes, which then holds all the tags located in memory.
+std::optional<TrailingTags> locateTrailingTagsInFile(FileRegions& file, uint64_t size);
 
 }  // namespace tagreader

@@ -177,13 +177,13 @@ FrameParts Slice(FileImage& body, const FrameInfo& frame) {
   uint64_t start = std::min<uint64_t>(frame.tagOffset + frame.headerSize, body.Size());
   uint64_t end = std::min<uint64_t>(start + frame.declaredSize, body.Size());
   uint64_t extrasEnd = std::min<uint64_t>(start + frame.extraHeaderSize, end);
-  FrameParts parts{body.Bytes(start, static_cast<size_t>(extrasEnd - start)), FileImage(body.Fd())};
+  FrameParts parts{body.Bytes(start, static_cast<size_t>(extrasEnd - start)), FileImage(body.File())};
   parts.data.AppendPart(body, extrasEnd, end - extrasEnd);
   return parts;
 }
 
-FileImage InMemory(int fd, const Bytes& bytes) {
-  FileImage image(fd);
+FileImage InMemory(FileRegions* file, const Bytes& bytes) {
+  FileImage image(file);
   image.Append(bytes);
   return image;
 }
@@ -196,8 +196,8 @@ FileImage InMemory(int fd, const Bytes& bytes) {
 // from where the frame ends.
 bool NeedsRepair(const TagReport& report) { return report.present && report.major >= 2 && report.major <= 4; }
 
-FileImage TagBody(int fd, const TagReport& report, uint64_t fileSize) {
-  FileImage body(fd);
+FileImage TagBody(FileRegions& file, const TagReport& report, uint64_t fileSize) {
+  FileImage body(&file);
   uint64_t bodyEnd = std::min(report.tagEnd, fileSize);
   // A footer is no part of the frames.
   if (report.footer) bodyEnd = std::min(bodyEnd, kHeaderSize + uint64_t{report.declaredSize});
@@ -207,7 +207,7 @@ FileImage TagBody(int fd, const TagReport& report, uint64_t fileSize) {
     body.AppendFileRange(kHeaderSize, bodyEnd - kHeaderSize);
     return body;
   }
-  FileImage stored(fd);
+  FileImage stored(&file);
   stored.AppendFileRange(kHeaderSize, bodyEnd - kHeaderSize);
   Bytes bytes = stored.Bytes(0, static_cast<size_t>(bodyEnd - kHeaderSize));
   body.Append(UndoUnsynchronisation(bytes.data(), bytes.size()));
@@ -228,7 +228,7 @@ std::optional<Version23Frame> AsVersion23(FileImage& body, const TagReport& repo
                                           bool& unnamed) {
   Version23Frame out{frame.id, frame.rawFlags, Slice(body, frame)};
   FrameParts& parts = out.parts;
-  const int fd = body.Fd();
+  FileRegions* const file = body.File();
   auto content = [&] { return parts.data.Bytes(0, static_cast<size_t>(parts.data.Size())); };
   if (report.major == 2) {
     out.id = Version23Id(frame.id);
@@ -236,14 +236,14 @@ std::optional<Version23Frame> AsVersion23(FileImage& body, const TagReport& repo
       unnamed = true;
       return std::nullopt;
     }
-    if (out.id == "APIC") parts.data = InMemory(fd, Version23Picture(content()));
+    if (out.id == "APIC") parts.data = InMemory(file, Version23Picture(content()));
     if (out.id == "LINK") {
       std::optional<Bytes> link = Version23Link(content());
       if (!link) {
         unnamed = true;
         return std::nullopt;
       }
-      parts.data = InMemory(fd, *link);
+      parts.data = InMemory(file, *link);
     }
   } else if (report.major == 4) {
     if (report.has(Anomaly::FrameHeaderDataMissing, index)) return std::nullopt;
@@ -254,7 +254,7 @@ std::optional<Version23Frame> AsVersion23(FileImage& body, const TagReport& repo
     if (frame.groupId) parts.extras.push_back(*frame.groupId);
     if (frame.flags.unsynchronised || report.unsynchronised) {
       Bytes stored = content();
-      parts.data = InMemory(fd, UndoUnsynchronisation(stored.data(), stored.size()));
+      parts.data = InMemory(file, UndoUnsynchronisation(stored.data(), stored.size()));
     }
   }
   if (frame.flags.compressed) {
@@ -265,7 +265,7 @@ std::optional<Version23Frame> AsVersion23(FileImage& body, const TagReport& repo
       inflated = Inflate(stored.data(), stored.size(), *frame.decompressedSize);
     }
     if (!inflated) return std::nullopt;
-    parts.data = InMemory(fd, *inflated);
+    parts.data = InMemory(file, *inflated);
     if (report.major == 3) parts.extras.erase(parts.extras.begin(), parts.extras.begin() + 4);  // the decompressed size
     out.flags &= static_cast<uint16_t>(~kCompressionFlag);
     out.compressed = true;
@@ -274,7 +274,7 @@ std::optional<Version23Frame> AsVersion23(FileImage& body, const TagReport& repo
   if (!frame.flags.encrypted && !layout.empty() && parts.data.Size() > 1) {
     uint8_t encoding = 0;
     parts.data.Read(0, &encoding, 1);
-    if (encoding == kUtf16BE || encoding == kUtf8) parts.data = InMemory(fd, RecodeText(content(), layout));
+    if (encoding == kUtf16BE || encoding == kUtf8) parts.data = InMemory(file, RecodeText(content(), layout));
   }
   return out;
 }
@@ -282,7 +282,7 @@ std::optional<Version23Frame> AsVersion23(FileImage& body, const TagReport& repo
 
 RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExtentFn& extent) {
   RepairedTag repaired;
-  repaired.image = FileImage(body.Fd());
+  repaired.image = FileImage(body.File());
   // ID3v2.3 keeps the experimental flag (and the bits it does not define) of an ID3v2.3 tag.
   const uint8_t flags = report.major == 3   ? static_cast<uint8_t>(report.rawFlags & ~(kUnsyncFlag | kExtendedHeaderFlag))
                         : report.major == 4 ? static_cast<uint8_t>(report.rawFlags & kExperimentalFlag)

@@ -37,10 +37,10 @@ using FrameExtentFn = std::function<size_t(const std::string&, uint16_t, const s
 // Whether the tag needs RepairTag before the library reads it.
 bool NeedsRepair(const tagreader::TagReport& report);
 
-// The body of the tag in the file `fd` (the bytes after its 10-byte header, as far as the file
+// The body of the tag in `file` (the bytes after its 10-byte header, as far as the file
 // holds them): a range of the file, or when the tag is unsynchronised its bytes with the
 // unsynchronisation undone, in memory.
-FileImage TagBody(int fd, const tagreader::TagReport& report, uint64_t fileSize);
+FileImage TagBody(FileRegions& file, const tagreader::TagReport& report, uint64_t fileSize);
 
 // The tag the library reads in place of the one `report` describes, whose body is `body`.
 // Frames the server hands on unchanged stay ranges of the file. `extent`, when given, cuts

@@ -25,6 +25,15 @@ bool RollBack(const std::string& path, const std::string& target, const struct s
   return RollBackInterruptedWrite(target, fd.Get()) == 0;
 }
 
+// Where the file's journal is looked for: beside the file itself, so beside the target of a
+// symbolic link. A path whose last part is no link names the file's own directory entry,
+// through whatever links its directories go; only a link needs resolving.
+std::optional<std::string> JournalTarget(const std::string& path) {
+  struct stat entry;
+  if (lstat(path.c_str(), &entry) == 0 && !S_ISLNK(entry.st_mode)) return path;
+  return ResolvedPath(path);
+}
+
 // Whether reading the file gives what its size announces: its first byte can be read and
 // nothing lies past its end. Files of /proc announce 0 bytes and hold more, or fail to read.
 bool ReadsAsItsSize(int fd, const struct stat& info) {
@@ -38,7 +47,7 @@ std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct st
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    std::optional<std::string> target = ResolvedPath(path);
+    std::optional<std::string> target = JournalTarget(path);
     if (!target) return std::nullopt;
     // A reader that may not write the file reads it only when there is nothing to roll back.
     if (JournalExists(*target) && !RollBack(path, *target, info) && !NothingToRollBack(*target, fd.Get()))

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "io/file_regions.h"
+
 struct ContentFingerprint {
   uint64_t size = 0;        // of the whole file
   uint64_t headLength = 0;  // the leading tag: bytes [0, headLength)
@@ -19,3 +21,6 @@ struct ContentFingerprint {
 // Reads the two regions of the open file of `size` bytes; nothing when they do not lie in
 // the file or cannot be read.
 std::optional<ContentFingerprint> FingerprintOf(int fd, uint64_t size, uint64_t headLength, uint64_t tailStart);
+// The same, of `file`, from memory as far as it holds the two regions.
+std::optional<ContentFingerprint> FingerprintOf(FileRegions& file, uint64_t size, uint64_t headLength,
+                                                uint64_t tailStart);

@@ -24,6 +24,9 @@
 namespace {
 
 constexpr size_t kCopyChunk = 256 * 1024;
+// The kernel copies as much as one call asks for: a call per chunk would cost more than the
+// copying itself.
+constexpr size_t kKernelCopyStep = size_t{1} << 30;
 // End-of-file tags (Lyrics3 and ID3v1) are a few KB; a longer old tail is not kept in memory.
 constexpr uint64_t kLargestTailKeptInMemory = 64 * 1024;
 
@@ -98,7 +101,7 @@ int CopyRange(int in, uint64_t from, int out, uint64_t to, uint64_t length) {
   while (length > 0) {
     auto inOffset = static_cast<off_t>(from);
     auto outOffset = static_cast<off_t>(to);
-    const size_t step = length < kCopyChunk ? static_cast<size_t>(length) : kCopyChunk;
+    const size_t step = length < kKernelCopyStep ? static_cast<size_t>(length) : kKernelCopyStep;
     const ssize_t copied = copy_file_range(in, &inOffset, out, &outOffset, step, 0);
     if (copied < 0) {
       if (errno == EINTR) continue;

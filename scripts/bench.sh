@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release, build/bench) and runs them: linking 300 generated files
-# through the server's tag object and through the tag library alone, late-bound calls
-# against v-table calls, large tags (many frames, a large picture), and late-bound Title reads
-# from Python against mutagen.
+# Builds the benchmarks (Release, build/bench) and runs them: the read cost of the server
+# against TagLib and the tag library alone, side by side on the same generated files (Link
+# plus the seven properties and the frame count, by v-table and late-bound; bytes read;
+# saves; a growing save against cp and fsync; 10,000 linked tags), then linking 300
+# generated files through the server's tag object and through the tag library alone,
+# late-bound calls against v-table calls, large tags (many frames, a large picture), and
+# late-bound Title reads from Python against mutagen.
+# TagLib (Debian's libtag1-dev) is installed here for the comparison only: nothing of the
+# server links it.
 # Usage: scripts/bench.sh [extra Google Benchmark flags...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+if ! dpkg-query -W -f='${Status}' libtag1-dev 2>/dev/null | grep -q "install ok installed"; then
+  echo "bench: installing libtag1-dev (the TagLib comparison only)"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends libtag1-dev
+fi
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENBROOK_BUILD_BENCH=ON \
   -DQUENBROOK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel --target link_bench dispatch_bench large_tag_bench
+cmake --build "$build" --parallel --target read_cost_bench link_bench dispatch_bench large_tag_bench
+"$build/bench/read_cost_bench"
 "$build/bench/link_bench" --benchmark_min_time=2 "$@"
 "$build/bench/dispatch_bench" "$@"
 "$build/bench/large_tag_bench" "$@"

@@ -8,6 +8,7 @@
 
 #include "id3/tag_reader.h"
 #include "id3/tag_repair.h"
+#include "io/file_regions.h"
 #include "id3/version24_tag.h"
 #include "mp3gen.h"
 #include "support/temp_dir.h"
@@ -23,7 +24,8 @@ Bytes Repaired(const mp3gen::Frame& frame, const TempDir& dir) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd);
   EXPECT_TRUE(report);
-  FileImage body = TagBody(fd, *report, report->tagEnd);
+  FileRegions regions(fd);
+  FileImage body = TagBody(regions, *report, report->tagEnd);
   RepairedTag repaired = RepairTag(body, *report);
   Bytes image = repaired.image.Bytes(0, static_cast<size_t>(repaired.image.Size()));
   ::close(fd);

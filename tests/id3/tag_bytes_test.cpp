@@ -16,6 +16,7 @@
 #include "id3/library_io.h"
 #include "id3/tag_reader.h"
 #include "id3/tag_repair.h"
+#include "io/file_regions.h"
 #include "mp3gen.h"
 #include "support/temp_dir.h"
 
@@ -123,7 +124,8 @@ TEST(TagBuild, AnUnsynchronisedTagReadsBackAsItsFrames) {
   EXPECT_EQ(report->frames[1].declaredSize, 7u);
   // Four zeros went in (after 0xFF 0xE0, 0xFF 0x00, 0xFF 0xFB and the final 0xFF) and the
   // padding fills the rest of the 96 bytes.
-  FileImage body = TagBody(file.fd, *report, file.size);
+  FileRegions regions(file.fd);
+  FileImage body = TagBody(regions, *report, file.size);
   EXPECT_EQ(body.Bytes(0, static_cast<size_t>(body.Size())), Joined({frames, Bytes(96 - 10 - frames.size() - 4, 0)}));
 }
 
@@ -188,7 +190,8 @@ TEST(TagRepair, TheLibraryIsHandedOnlyWhatItCanRead) {
     const auto report = tagreader::readTagFromFile(file.fd);
     ASSERT_TRUE(report && report->present) << c.what;
     ASSERT_TRUE(NeedsRepair(*report)) << c.what;
-    FileImage body = TagBody(file.fd, *report, file.size);
+    FileRegions regions(file.fd);
+    FileImage body = TagBody(regions, *report, file.size);
     RepairedTag repaired = RepairTag(body, *report);
     EXPECT_EQ(repaired.image.Bytes(0, static_cast<size_t>(repaired.image.Size())), c.expected) << c.what;
     EXPECT_EQ(repaired.framesLeftOut, c.framesLeftOut) << c.what;
@@ -207,7 +210,8 @@ TEST(TagRepair, CompressedFramesAreRememberedForTheSave) {
   TestFile file(tag);
   const auto report = tagreader::readTagFromFile(file.fd);
   ASSERT_TRUE(report);
-  FileImage body = TagBody(file.fd, *report, file.size);
+  FileRegions regions(file.fd);
+  FileImage body = TagBody(regions, *report, file.size);
   const RepairedTag repaired = RepairTag(body, *report);
   const std::vector<std::pair<std::string, size_t>> expected = {{"TXXX", 1}, {"TIT2", 0}};
   EXPECT_EQ(repaired.compressedFrames, expected);

@@ -26,12 +26,13 @@ TEST(FileImageReader, ServesPiecesInMemoryAndOfTheFileInOrder) {
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 13);
   ASSERT_TRUE(mp3gen::writeFile(path, content));
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  FileImage image(fd.Get());
+  FileRegions file(fd.Get());
+  FileImage image(&file);
   image.Append(mp3gen::Bytes{'n', 'e', 'w'});
   image.AppendFileRange(100, 10000);
   image.AppendZeros(2);
   image.AppendFileRange(3, 5);
-  FileImage part(fd.Get());  // large parts stay in the file, small ones are copied
+  FileImage part(&file);  // large parts stay in the file, small ones are copied
   part.AppendPart(image, 1, 10004);
   part.AppendPart(image, 10004, 4);
   part.Overwrite(0, {'E'});
@@ -57,7 +58,8 @@ TEST(FileImageReader, StopsAtItsEndWhenTheFileNoLongerHoldsIt) {
   std::string path = dir.File("shrunk.bin");
   ASSERT_TRUE(mp3gen::writeFile(path, mp3gen::Bytes(100, 'x')));
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  FileImage image(fd.Get());
+  FileRegions file(fd.Get());
+  FileImage image(&file);
   image.AppendFileRange(0, 100000);  // the size taken before the file shrank
   FileImageReader reader(image, 1000000);
   EXPECT_EQ(ReadToEnd(reader), 100u);

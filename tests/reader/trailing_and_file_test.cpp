@@ -1,9 +1,11 @@
-// Reading tags from files, and locating the ID3v1 record and a Lyrics3 tag (v2.00 or v1).
+// Reading tags from files, and locating the tags at the end: the ID3v1 record, Lyrics3 v2.00
+// and v1 tags, an APEv2 tag.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -19,8 +21,45 @@ const Id3v1 kRecord{"Title", "Artist", "Album", "2001", "Comment", 4, 12};
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 // A Lyrics3 v1 tag: no size, the lyrics between the two markers.
-Bytes lyricsVersion1() { return Text("LYRICSBEGIN[00:01]la la LYRICS200 in the textLYRICSEND"); }
 Bytes lyrics() { return Lyrics3().field("IND", "10").field("LYR", "[00:01]la la").field("ETT", "Title").build(); }
+
+Bytes lyricsV1(const std::string& words) { return Text("LYRICSBEGIN" + words + "LYRICSEND"); }
+Bytes lyricsVersion1() { return lyricsV1("[00:01]la la LYRICS200 in the text"); }
+
+void appendLittleEndian(Bytes& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// An APEv2 tag holding one item, with or without its header; `sizeField` replaces the size.
+Bytes ape(bool withHeader, std::optional<uint32_t> sizeField = std::nullopt) {
+  Bytes item;
+  appendLittleEndian(item, 5);
+  appendLittleEndian(item, 0);
+  for (uint8_t byte : Text("Title")) item.push_back(byte);
+  item.push_back(0);
+  for (uint8_t byte : Text("Songs")) item.push_back(byte);
+  const uint32_t size = sizeField.value_or(static_cast<uint32_t>(item.size() + 32));
+  auto frame = [&](bool header) {
+    Bytes out = Text("APETAGEX");
+    appendLittleEndian(out, 2000);
+    appendLittleEndian(out, size);
+    appendLittleEndian(out, 1);
+    appendLittleEndian(out, (withHeader ? 0x80000000u : 0) | (header ? 0x20000000u : 0));
+    out.resize(out.size() + 8, 0);
+    return out;
+  };
+  Bytes tag = withHeader ? frame(true) : Bytes{};
+  tag.insert(tag.end(), item.begin(), item.end());
+  Bytes footer = frame(false);
+  tag.insert(tag.end(), footer.begin(), footer.end());
+  return tag;
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
 
 TEST(TagFile, ReadsOnlyTheTagAndMatchesTheBufferReader) {
   TempDir dir;
@@ -61,7 +100,9 @@ const TrailingCase kTrailing[] = {
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_FALSE(t.hasId3v1);
        EXPECT_FALSE(t.hasLyrics3);
+       EXPECT_FALSE(t.hasApe);
        EXPECT_EQ(t.audioEnd, size);
+       EXPECT_EQ(t.endTagsStart, size);
      }},
     {"ShorterThanARecord", [] { return Bytes{'T', 'A', 'G'}; },
      [](const tagreader::TrailingTags& t, size_t) { EXPECT_FALSE(t.hasId3v1); }},
@@ -72,6 +113,7 @@ const TrailingCase kTrailing[] = {
        EXPECT_FALSE(t.hasLyrics3);
        EXPECT_FALSE(t.lyrics3Damaged);
        EXPECT_EQ(t.audioEnd, size - 128);
+       EXPECT_EQ(t.endTagsStart, size - 128);
      }},
     {"Lyrics3AndId3v1", [] { return assembleFile({{}, mpegFrames(3), lyrics(), id3v1(kRecord)}); },
      [](const tagreader::TrailingTags& t, size_t size) {
@@ -81,6 +123,7 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.lyrics3Size, lyrics().size());
        EXPECT_EQ(t.lyrics3Offset, size - 128 - lyrics().size());
        EXPECT_EQ(t.audioEnd, t.lyrics3Offset);
+       EXPECT_EQ(t.endTagsStart, t.lyrics3Offset);
      }},
     {"Lyrics3Version1AndId3v1", [] { return assembleFile({{}, mpegFrames(3), lyricsVersion1(), id3v1(kRecord)}); },
      [](const tagreader::TrailingTags& t, size_t size) {
@@ -89,6 +132,7 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.lyrics3Size, lyricsVersion1().size());
        EXPECT_EQ(t.lyrics3Offset, size - 128 - lyricsVersion1().size());
        EXPECT_EQ(t.audioEnd, t.lyrics3Offset);
+       EXPECT_EQ(t.endTagsStart, t.lyrics3Offset);
      }},
     {"Lyrics3Version1BeyondItsLimit",
      [] {
@@ -110,6 +154,48 @@ const TrailingCase kTrailing[] = {
        EXPECT_TRUE(t.lyrics3Damaged);
        EXPECT_EQ(t.audioEnd, size - 128);
      }},
+    {"Lyrics3v1EndWithoutBegin", [] { return join({mpegFrames(3), Text("la la LYRICSEND"), id3v1(kRecord)}); },
+     [](const tagreader::TrailingTags& t, size_t size) {
+       EXPECT_FALSE(t.hasLyrics3);
+       EXPECT_TRUE(t.lyrics3Damaged);
+       EXPECT_EQ(t.endTagsStart, size - 128);
+     }},
+    {"ApeWithHeaderBeforeId3v1", [] { return join({mpegFrames(3), ape(true), id3v1(kRecord)}); },
+     [](const tagreader::TrailingTags& t, size_t size) {
+       EXPECT_TRUE(t.hasApe);
+       EXPECT_EQ(t.apeSize, ape(true).size());
+       EXPECT_EQ(t.apeOffset, size - 128 - ape(true).size());
+       EXPECT_EQ(t.endTagsStart, t.apeOffset);
+       EXPECT_EQ(t.audioEnd, size - 128);
+     }},
+    {"ApeWithoutHeaderAtTheEnd", [] { return join({mpegFrames(3), ape(false)}); },
+     [](const tagreader::TrailingTags& t, size_t size) {
+       EXPECT_FALSE(t.hasId3v1);
+       EXPECT_TRUE(t.hasApe);
+       EXPECT_EQ(t.apeOffset, size - ape(false).size());
+       EXPECT_EQ(t.endTagsStart, t.apeOffset);
+       EXPECT_EQ(t.audioEnd, size);
+     }},
+    {"ApeBeforeLyrics3AndId3v1", [] { return join({mpegFrames(3), ape(true), lyrics(), id3v1(kRecord)}); },
+     [](const tagreader::TrailingTags& t, size_t size) {
+       EXPECT_TRUE(t.hasLyrics3);
+       EXPECT_TRUE(t.hasApe);
+       EXPECT_EQ(t.apeOffset, size - 128 - lyrics().size() - ape(true).size());
+       EXPECT_EQ(t.endTagsStart, t.apeOffset);
+       EXPECT_EQ(t.audioEnd, t.lyrics3Offset);
+     }},
+    {"ApeBeforeLyrics3v1", [] { return join({mpegFrames(3), ape(false), lyricsV1("words"), id3v1(kRecord)}); },
+     [](const tagreader::TrailingTags& t, size_t size) {
+       EXPECT_EQ(t.lyrics3Version, 1);
+       EXPECT_TRUE(t.hasApe);
+       EXPECT_EQ(t.apeOffset, size - 128 - lyricsV1("words").size() - ape(false).size());
+       EXPECT_EQ(t.endTagsStart, t.apeOffset);
+     }},
+    {"ApeSizePastTheStartOfTheFile", [] { return join({Bytes(40, 'a'), ape(false, 100000)}); },
+     [](const tagreader::TrailingTags& t, size_t size) {
+       EXPECT_FALSE(t.hasApe);
+       EXPECT_EQ(t.endTagsStart, size);
+     }},
 };
 
 class TrailingTags : public testing::TestWithParam<TrailingCase> {};
@@ -124,9 +210,19 @@ TEST_P(TrailingTags, LocatesBufferAndFileAlike) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   const auto fromFile = tagreader::locateTrailingTagsInFile(fd);
-  ::close(fd);
   ASSERT_TRUE(fromFile.has_value());
   GetParam().check(*fromFile, bytes.size());
+
+  // Located through the regions of a link, which then hold every tag located in memory.
+  FileRegions regions(fd);
+  const auto held = tagreader::locateTrailingTagsInFile(regions, bytes.size());
+  ASSERT_TRUE(held.has_value());
+  GetParam().check(*held, bytes.size());
+  if (held->endTagsStart < bytes.size()) {
+    EXPECT_NE(regions.Held(held->endTagsStart, bytes.size() - held->endTagsStart), nullptr);
+  }
+  EXPECT_EQ(regions.Missed().fileReads, 0u);
+  ::close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TrailingTags, testing::ValuesIn(kTrailing),
