@@ -10,9 +10,14 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENBROOK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel
 "$build/bin/vellum" register --user
+# From now on Debian's python3 finds the quenbrook module beside vellum: a path file in the
+# user's own site folder (no system folder is written).
+site="$(/usr/bin/python3 -m site --user-site)"
+mkdir -p "$site"
+printf '%s\n' "$PWD/$build/bin" > "$site/quenbrook.pth"
 sample="$build/sample.mp3"
 "$build/tools/mp3gen/make-sample" "$sample"
 "$build/bin/vellum" set "$sample" Title="Quenbrook sample" Artist="The vellum host" Track=1 Genre=Jazz
 "$build/bin/vellum" show "$sample"
 # The same sample tagged from Python through the extension module beside vellum.
-PYTHONPATH="$PWD/$build/bin" /usr/bin/python3 host/python/examples/tag_file.py "$sample"
+/usr/bin/python3 host/python/examples/tag_file.py "$sample"
