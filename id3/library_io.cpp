@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "id3/frame_walk.h"
+#include "id3/synchsafe.h"
+#include "id3/unsynchronisation.h"
 
 namespace {
 // The library counts positions in 32 bits.
@@ -22,17 +24,13 @@ std::vector<uint8_t> RenderFrames(ID3_Tag& tag) {
 }
 
 std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, size_t minimumSize) {
-  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, static_cast<uint8_t>(unsync ? 0x80 : 0), 0, 0, 0, 0};
-  for (size_t i = 0; i < frames.size(); ++i) {
-    tag.push_back(frames[i]);
-    // Unsynchronisation: a zero after every 0xFF that a zero or a byte of 0xE0 and above
-    // follows, and after a final 0xFF.
-    if (unsync && frames[i] == 0xFF && (i + 1 == frames.size() || frames[i + 1] == 0 || frames[i + 1] >= 0xE0))
-      tag.push_back(0);
-  }
-  if (tag.size() < minimumSize) tag.resize(minimumSize, 0);
-  size_t size = tag.size() - 10;
-  for (int i = 0; i < 4; ++i) tag[6 + i] = static_cast<uint8_t>((size >> (7 * (3 - i))) & 0x7F);
+  const std::vector<uint8_t> body = unsync ? Unsynchronise(frames.data(), frames.size()) : frames;
+  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, static_cast<uint8_t>(unsync ? 0x80 : 0)};
+  constexpr size_t kHeaderSize = 10;
+  const size_t size = std::max(body.size(), minimumSize - std::min(minimumSize, kHeaderSize));
+  AppendSynchsafe32(tag, static_cast<uint32_t>(size));
+  tag.insert(tag.end(), body.begin(), body.end());
+  tag.resize(kHeaderSize + size, 0);
   return tag;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "id3/synchsafe.h"
 #include "id3/unsynchronisation.h"
 #include "id3/version22_names.h"
 
@@ -28,10 +29,6 @@ constexpr uint8_t kUtf16 = 1, kUtf16BE = 2, kUtf8 = 3;
 
 void AppendBigEndian32(Bytes& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void AppendSynchsafe32(Bytes& out, uint32_t value) {
-  for (int shift = 21; shift >= 0; shift -= 7) out.push_back(static_cast<uint8_t>((value >> shift) & 0x7F));
 }
 
 // Inflates exactly `size` bytes, or nothing when the data does not hold them.

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "id3/synchsafe.h"
 #include "id3/unsynchronisation.h"
 #include "io/positional_io.h"
 #include "io/unique_fd.h"
@@ -19,10 +20,6 @@ constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
     {"TORY", "TDOR"},  // likewise the original release year
     {"IPLS", "TIPL"},  // involved people, laid out alike
 };
-
-void AppendSynchsafe32(Bytes& out, uint64_t value) {
-  for (int shift = 21; shift >= 0; shift -= 7) out.push_back(static_cast<uint8_t>((value >> shift) & 0x7F));
-}
 
 uint32_t BigEndian32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -79,7 +76,7 @@ Bytes Version24Frame(const uint8_t* frame, size_t size, bool unsync) {
   if (dataLength) AppendSynchsafe32(extras, *dataLength);
 
   Bytes out(id.begin(), id.end());
-  AppendSynchsafe32(out, extras.size() + data.size());
+  AppendSynchsafe32(out, static_cast<uint32_t>(extras.size() + data.size()));
   out.push_back(static_cast<uint8_t>(flags24 >> 8));
   out.push_back(static_cast<uint8_t>(flags24 & 0xFF));
   out.insert(out.end(), extras.begin(), extras.end());
@@ -120,7 +117,7 @@ Bytes BuildVersion24Tag(const Bytes& frames, bool unsynchronised, bool footer, s
   Bytes size;
   const size_t bodySize =
       footer ? frames.size() : std::max(frames.size(), minimumSize - std::min(minimumSize, kHeaderSize));
-  AppendSynchsafe32(size, bodySize);
+  AppendSynchsafe32(size, static_cast<uint32_t>(bodySize));
   tag.insert(tag.end(), size.begin(), size.end());
   tag.insert(tag.end(), frames.begin(), frames.end());
   tag.resize(kHeaderSize + bodySize, 0);
