@@ -23,12 +23,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Joined(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
+using mp3gen::concat;
 
 // A v2.3 frame as a file holds it: ID, big-endian size, flags 0, data.
 Bytes StoredFrame(const char* id, const Bytes& data) {
@@ -49,14 +44,14 @@ TEST(TagBuild, TheHeaderSizeAndPaddingAreWrittenAsTheFormatSays) {
     Bytes expected;
   } cases[] = {
       {"no frames", {}, 0, {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0}},
-      {"frames, no padding asked", kTitleHi, 0, Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 13}, kTitleHi})},
+      {"frames, no padding asked", kTitleHi, 0, concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 13}, kTitleHi})},
       {"padded with zeros up to the whole size", kTitleHi, 32,
-       Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 22}, kTitleHi, Bytes(9, 0)})},
+       concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 22}, kTitleHi, Bytes(9, 0)})},
       {"frames beyond the size asked: no padding", kTitleHi, 20,
-       Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 13}, kTitleHi})},
+       concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 13}, kTitleHi})},
       // 200 = 1 * 128 + 72: seven bits to a size byte.
       {"the size is a synchsafe integer", Bytes(200, 'A'), 0,
-       Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 1, 72}, Bytes(200, 'A')})},
+       concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 1, 72}, Bytes(200, 'A')})},
   };
   for (const Case& c : cases) EXPECT_EQ(BuildTag(c.frames, false, c.minimumSize), c.expected) << c.what;
 }
@@ -81,7 +76,7 @@ TEST(TagBuild, UnsynchronisationEscapesWhatCouldReadAsASync) {
       {"padding counted after the escapes", {0xFF}, 16, {0xFF, 0x00, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    const Bytes expected = Joined({{'I', 'D', '3', 3, 0, 0x80, 0, 0, 0, static_cast<uint8_t>(c.body.size())}, c.body});
+    const Bytes expected = concat({{'I', 'D', '3', 3, 0, 0x80, 0, 0, 0, static_cast<uint8_t>(c.body.size())}, c.body});
     EXPECT_EQ(BuildTag(c.frames, true, c.minimumSize), expected) << c.what;
   }
 }
@@ -108,7 +103,7 @@ struct TestFile {
 TEST(TagBuild, AnUnsynchronisedTagReadsBackAsItsFrames) {
   const Bytes title = StoredFrame("TIT2", {0, 0xFF, 0xE0, 0xFF});  // Latin-1 "ÿàÿ"
   const Bytes priv = StoredFrame("PRIV", {'o', 0, 0xFF, 0x00, 0xFF, 0xFB, 0xFF});
-  const Bytes frames = Joined({title, priv});
+  const Bytes frames = concat({title, priv});
   const std::vector<RenderedFrame> rendered = {{"TIT2", 0, title.size()}, {"PRIV", title.size(), priv.size()}};
   const Bytes tag = BuildTag(frames, true, 96);
   EXPECT_TRUE(ReadsBackFrameForFrame(tag, rendered));
@@ -126,7 +121,7 @@ TEST(TagBuild, AnUnsynchronisedTagReadsBackAsItsFrames) {
   // padding fills the rest of the 96 bytes.
   FileRegions regions(file.fd);
   FileImage body = TagBody(regions, *report, file.size);
-  EXPECT_EQ(body.Bytes(0, static_cast<size_t>(body.Size())), Joined({frames, Bytes(96 - 10 - frames.size() - 4, 0)}));
+  EXPECT_EQ(body.Bytes(0, static_cast<size_t>(body.Size())), concat({frames, Bytes(96 - 10 - frames.size() - 4, 0)}));
 }
 
 // What mutagen, a reader of its own, reads from the file: its lines, or "no-mutagen".
@@ -141,7 +136,7 @@ std::string MutagenFrames(const std::string& path) {
 }
 
 TEST(TagBuild, AnotherReaderReadsTheUnsynchronisedFramesAsBuilt) {
-  const Bytes frames = Joined(
+  const Bytes frames = concat(
       {StoredFrame("TIT2", {0, 0xFF, 0xE0, 0xFF}), StoredFrame("PRIV", {'o', 0, 0xFF, 0x00, 0xFF, 0xFB, 0xE0, 0xFF})});
   TestFile file(BuildTag(frames, true, 64));
   const std::string seen = MutagenFrames(file.path);
@@ -162,28 +157,28 @@ TEST(TagRepair, TheLibraryIsHandedOnlyWhatItCanRead) {
     size_t framesLeftOut;
   } cases[] = {
       {"a sound tag passes as it is", Tag(3).add(Frame("TIT2", {0, 'H', 'i'})).padding(4).build(),
-       Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 17}, kTitleHi, Bytes(4, 0)}), 0},
+       concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 17}, kTitleHi, Bytes(4, 0)}), 0},
       {"unsynchronisation undone and its flag cleared",
        Tag(3).unsynchronise().add(Frame("TIT2", {0, 0xFF, 0xE0})).build(),
-       Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 13}, StoredFrame("TIT2", {0, 0xFF, 0xE0})}), 0},
+       concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 13}, StoredFrame("TIT2", {0, 0xFF, 0xE0})}), 0},
       {"the extended header left out", Tag(3).extendedHeader().add(Frame("TIT2", {0, 'H', 'i'})).build(),
-       Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 13}, kTitleHi}), 0},
+       concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 13}, kTitleHi}), 0},
       {"UTF-8 text recoded as UTF-16", Tag(3).add(Frame("TIT2", {3, 0xC3, 0xA9})).build(),
-       Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 15}, StoredFrame("TIT2", {1, 0xFF, 0xFE, 0xE9, 0})}), 0},
+       concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 15}, StoredFrame("TIT2", {1, 0xFF, 0xFE, 0xE9, 0})}), 0},
       {"UTF-16BE strings recoded as UTF-16, each with its mark",
        Tag(3).add(Frame("TXXX", {2, 0, 'a', 0, 0, 0xFE, 0xFF, 0, 'b'})).build(),
-       Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 21},
+       concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 21},
                StoredFrame("TXXX", {1, 0xFF, 0xFE, 'a', 0, 0, 0, 0xFF, 0xFE, 'b', 0})}),
        0},
       {"a compressed frame inflated and its flag cleared",
        Tag(3).add(Frame("TIT2", {0, 'H', 'i'}).compressed()).add(Frame("TALB", {0, 'A', 'l'})).build(),
-       Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 26}, kTitleHi, album}), 0},
+       concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 26}, kTitleHi, album}), 0},
       {"a compressed frame that does not inflate to its size left out",
        Tag(3).add(Frame("TIT2", {0, 'H', 'i'}).compressed(100)).add(Frame("TALB", {0, 'A', 'l'})).build(),
-       Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 13}, album}), 1},
+       concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 13}, album}), 1},
       {"non-zero padding handed over as zeros",
        Tag(3).add(Frame("TIT2", {0, 'H', 'i'})).afterFrames({0, 0, 'X', 'Y'}).build(),
-       Joined({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 17}, kTitleHi, Bytes(4, 0)}), 0},
+       concat({{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 17}, kTitleHi, Bytes(4, 0)}), 0},
   };
   for (const Case& c : cases) {
     TestFile file(c.tag);

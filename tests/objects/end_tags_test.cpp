@@ -17,34 +17,10 @@
 using mp3gen::Bytes;
 
 namespace {
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-Bytes Concatenated(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
 Bytes Record() {
   mp3gen::Id3v1 record;
   record.title = "v1 title";
   return mp3gen::id3v1(record);
-}
-
-Bytes Little32(uint32_t value) {
-  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-          static_cast<uint8_t>(value >> 24)};
-}
-
-// An APEv2 tag with a header, one item ("Title" = `title`) and its footer.
-Bytes ApeTag(const std::string& title) {
-  Bytes item = Concatenated({Little32(static_cast<uint32_t>(title.size())), Little32(0), Text("Title"), {0}, Text(title)});
-  auto frame = [&](bool header) {
-    const uint32_t flags = 0x80000000u | (header ? 0x20000000u : 0);
-    return Concatenated({Text("APETAGEX"), Little32(2000), Little32(static_cast<uint32_t>(item.size() + 32)), Little32(1),
-                         Little32(flags), Bytes(8, 0)});
-  };
-  return Concatenated({frame(true), item, frame(false)});
 }
 
 bool HasLyrics(IVellumTag* tag) {
@@ -72,7 +48,7 @@ bool EndsWith(const Bytes& file, const Bytes& tail) {
 
 TEST(EndTags, ALyrics3Version1TagCountsAsLyricsAndGoesWithTheId3v1Record) {
   TempDir dir;
-  const Bytes lyrics = Concatenated({Text("LYRICSBEGIN"), Text("[00:01]la la\r\nLYRICS in a line"), Text("LYRICSEND")});
+  const Bytes lyrics = mp3gen::lyrics3v1("[00:01]la la\r\nLYRICS in a line");
   std::string path = WriteTaggedFile(dir.File("l1.mp3"), {mp3gen::textFrame("TIT2", "Song")}, lyrics, Record());
   const Bytes before = ReadBytes(path);
   CComPtr<IVellumTag> tag = LinkedTag(path);
@@ -82,16 +58,16 @@ TEST(EndTags, ALyrics3Version1TagCountsAsLyricsAndGoesWithTheId3v1Record) {
   const Bytes after = ReadBytes(path);
   EXPECT_EQ(after, Bytes(before.begin(), before.end() - static_cast<std::ptrdiff_t>(lyrics.size() + 128)));
   // Without its start marker the end marker is not a tag: the record goes alone.
-  std::string damaged = WriteTaggedFile(dir.File("d.mp3"), {}, Concatenated({Text("la la"), Text("LYRICSEND")}), Record());
+  std::string damaged = WriteTaggedFile(dir.File("d.mp3"), {}, mp3gen::textBytes("la laLYRICSEND"), Record());
   CComPtr<IVellumTag> other = LinkedTag(damaged);
   EXPECT_FALSE(HasLyrics(other));
   ASSERT_EQ(other->StripV1Tag(), S_OK);
-  EXPECT_TRUE(EndsWith(ReadBytes(damaged), Text("LYRICSEND")));
+  EXPECT_TRUE(EndsWith(ReadBytes(damaged), mp3gen::textBytes("LYRICSEND")));
 }
 
 TEST(EndTags, AnApeTagBeforeTheId3v1RecordStaysThroughEverySaveAndStrip) {
   TempDir dir;
-  const Bytes ape = ApeTag("Kept");
+  const Bytes ape = mp3gen::apeTag("Kept");
   const std::pair<const char*, std::function<HRESULT(IVellumTag*)>> steps[] = {
       {"Title put", [](IVellumTag* t) { return Put(t, TextProperty::Title, OLESTR("Longer title that grows the tag")); }},
       {"SaveV1Tag", [](IVellumTag* t) { return t->SaveV1Tag(); }},
@@ -114,7 +90,7 @@ TEST(EndTags, AnApeTagBeforeTheId3v1RecordStaysThroughEverySaveAndStrip) {
       const Bytes file = ReadBytes(path);
       const bool v1 = std::string(name).find("StripV1Tag") == std::string::npos;
       // The audio, then the APEv2 tag, then the record (when there is one).
-      const Bytes tail = Concatenated({audio, ape});
+      const Bytes tail = mp3gen::concat({audio, ape});
       ASSERT_GE(file.size(), tail.size() + (v1 ? 128 : 0));
       EXPECT_TRUE(std::equal(tail.begin(), tail.end(), file.end() - static_cast<std::ptrdiff_t>(tail.size() + (v1 ? 128 : 0))));
       if (MutagenAvailable()) {

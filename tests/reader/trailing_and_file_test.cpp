@@ -19,46 +19,11 @@ namespace {
 
 const Id3v1 kRecord{"Title", "Artist", "Album", "2001", "Comment", 4, 12};
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-// A Lyrics3 v1 tag: no size, the lyrics between the two markers.
 Bytes lyrics() { return Lyrics3().field("IND", "10").field("LYR", "[00:01]la la").field("ETT", "Title").build(); }
-
-Bytes lyricsV1(const std::string& words) { return Text("LYRICSBEGIN" + words + "LYRICSEND"); }
-Bytes lyricsVersion1() { return lyricsV1("[00:01]la la LYRICS200 in the text"); }
-
-void appendLittleEndian(Bytes& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-// An APEv2 tag holding one item, with or without its header; `sizeField` replaces the size.
+// Lyrics holding the other version's marker.
+Bytes lyricsVersion1() { return lyrics3v1("[00:01]la la LYRICS200 in the text"); }
 Bytes ape(bool withHeader, std::optional<uint32_t> sizeField = std::nullopt) {
-  Bytes item;
-  appendLittleEndian(item, 5);
-  appendLittleEndian(item, 0);
-  for (uint8_t byte : Text("Title")) item.push_back(byte);
-  item.push_back(0);
-  for (uint8_t byte : Text("Songs")) item.push_back(byte);
-  const uint32_t size = sizeField.value_or(static_cast<uint32_t>(item.size() + 32));
-  auto frame = [&](bool header) {
-    Bytes out = Text("APETAGEX");
-    appendLittleEndian(out, 2000);
-    appendLittleEndian(out, size);
-    appendLittleEndian(out, 1);
-    appendLittleEndian(out, (withHeader ? 0x80000000u : 0) | (header ? 0x20000000u : 0));
-    out.resize(out.size() + 8, 0);
-    return out;
-  };
-  Bytes tag = withHeader ? frame(true) : Bytes{};
-  tag.insert(tag.end(), item.begin(), item.end());
-  Bytes footer = frame(false);
-  tag.insert(tag.end(), footer.begin(), footer.end());
-  return tag;
-}
-
-Bytes join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
+  return apeTag("Songs", withHeader, sizeField);
 }
 
 TEST(TagFile, ReadsOnlyTheTagAndMatchesTheBufferReader) {
@@ -136,9 +101,9 @@ const TrailingCase kTrailing[] = {
      }},
     {"Lyrics3Version1BeyondItsLimit",
      [] {
-       Bytes tag = Text("LYRICSBEGIN");
+       Bytes tag = textBytes("LYRICSBEGIN");
        tag.resize(tag.size() + 5101, 'x');
-       Bytes end = Text("LYRICSEND");
+       Bytes end = textBytes("LYRICSEND");
        tag.insert(tag.end(), end.begin(), end.end());
        return assembleFile({{}, mpegFrames(3), tag, id3v1(kRecord)});
      },
@@ -154,13 +119,13 @@ const TrailingCase kTrailing[] = {
        EXPECT_TRUE(t.lyrics3Damaged);
        EXPECT_EQ(t.audioEnd, size - 128);
      }},
-    {"Lyrics3v1EndWithoutBegin", [] { return join({mpegFrames(3), Text("la la LYRICSEND"), id3v1(kRecord)}); },
+    {"Lyrics3v1EndWithoutBegin", [] { return concat({mpegFrames(3), textBytes("la la LYRICSEND"), id3v1(kRecord)}); },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_FALSE(t.hasLyrics3);
        EXPECT_TRUE(t.lyrics3Damaged);
        EXPECT_EQ(t.endTagsStart, size - 128);
      }},
-    {"ApeWithHeaderBeforeId3v1", [] { return join({mpegFrames(3), ape(true), id3v1(kRecord)}); },
+    {"ApeWithHeaderBeforeId3v1", [] { return concat({mpegFrames(3), ape(true), id3v1(kRecord)}); },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_TRUE(t.hasApe);
        EXPECT_EQ(t.apeSize, ape(true).size());
@@ -168,7 +133,7 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.endTagsStart, t.apeOffset);
        EXPECT_EQ(t.audioEnd, size - 128);
      }},
-    {"ApeWithoutHeaderAtTheEnd", [] { return join({mpegFrames(3), ape(false)}); },
+    {"ApeWithoutHeaderAtTheEnd", [] { return concat({mpegFrames(3), ape(false)}); },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_FALSE(t.hasId3v1);
        EXPECT_TRUE(t.hasApe);
@@ -176,7 +141,7 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.endTagsStart, t.apeOffset);
        EXPECT_EQ(t.audioEnd, size);
      }},
-    {"ApeBeforeLyrics3AndId3v1", [] { return join({mpegFrames(3), ape(true), lyrics(), id3v1(kRecord)}); },
+    {"ApeBeforeLyrics3AndId3v1", [] { return concat({mpegFrames(3), ape(true), lyrics(), id3v1(kRecord)}); },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_TRUE(t.hasLyrics3);
        EXPECT_TRUE(t.hasApe);
@@ -184,14 +149,14 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.endTagsStart, t.apeOffset);
        EXPECT_EQ(t.audioEnd, t.lyrics3Offset);
      }},
-    {"ApeBeforeLyrics3v1", [] { return join({mpegFrames(3), ape(false), lyricsV1("words"), id3v1(kRecord)}); },
+    {"ApeBeforeLyrics3v1", [] { return concat({mpegFrames(3), ape(false), lyrics3v1("words"), id3v1(kRecord)}); },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_EQ(t.lyrics3Version, 1);
        EXPECT_TRUE(t.hasApe);
-       EXPECT_EQ(t.apeOffset, size - 128 - lyricsV1("words").size() - ape(false).size());
+       EXPECT_EQ(t.apeOffset, size - 128 - lyrics3v1("words").size() - ape(false).size());
        EXPECT_EQ(t.endTagsStart, t.apeOffset);
      }},
-    {"ApeSizePastTheStartOfTheFile", [] { return join({Bytes(40, 'a'), ape(false, 100000)}); },
+    {"ApeSizePastTheStartOfTheFile", [] { return concat({Bytes(40, 'a'), ape(false, 100000)}); },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_FALSE(t.hasApe);
        EXPECT_EQ(t.endTagsStart, size);

@@ -380,6 +380,19 @@ Bytes bigEndian32(uint32_t value) {
           static_cast<uint8_t>(value)};
 }
 
+Bytes littleEndian32(uint32_t value) {
+  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+          static_cast<uint8_t>(value >> 24)};
+}
+
+Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) append(out, part);
+  return out;
+}
+
 Bytes unsynchronise(const Bytes& data) {
   Bytes out;
   out.reserve(data.size() + data.size() / 8);
@@ -442,6 +455,20 @@ Bytes Lyrics3::build() const {
 }
 
 // ---- Files ----
+
+Bytes lyrics3v1(const std::string& lyrics) { return concat({textBytes("LYRICSBEGIN"), textBytes(lyrics), textBytes("LYRICSEND")}); }
+
+Bytes apeTag(const std::string& title, bool withHeader, std::optional<uint32_t> sizeField) {
+  const Bytes item =
+      concat({littleEndian32(static_cast<uint32_t>(title.size())), littleEndian32(0), textBytes("Title"), {0}, textBytes(title)});
+  const uint32_t size = sizeField.value_or(static_cast<uint32_t>(item.size() + 32));
+  auto headerOrFooter = [&](bool header) {
+    const uint32_t flags = (withHeader ? 0x80000000u : 0) | (header ? 0x20000000u : 0);
+    return concat({textBytes("APETAGEX"), littleEndian32(2000), littleEndian32(size), littleEndian32(1),
+                   littleEndian32(flags), Bytes(8, 0)});
+  };
+  return concat({withHeader ? headerOrFooter(true) : Bytes{}, item, headerOrFooter(false)});
+}
 
 Bytes assembleFile(const FileParts& parts) {
   Bytes out;

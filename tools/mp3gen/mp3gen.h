@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,6 +139,11 @@ class Tag {
 
 Bytes synchsafe32(uint32_t value);
 Bytes bigEndian32(uint32_t value);
+Bytes littleEndian32(uint32_t value);
+// The bytes of `text` as they stand (ASCII markers, Latin-1 or UTF-8 contents).
+Bytes textBytes(const std::string& text);
+// The parts one after another.
+Bytes concat(std::initializer_list<Bytes> parts);
 // Unsynchronisation: a 0x00 after every 0xFF that precedes 0x00 or a byte >= 0xE0, and
 // after a final 0xFF.
 Bytes unsynchronise(const Bytes& data);
@@ -165,6 +171,14 @@ class Lyrics3 {
   std::vector<std::pair<std::string, std::string>> m_fields;
   std::optional<uint32_t> m_sizeField;
 };
+
+// Lyrics3 v1: "LYRICSBEGIN", the lyrics (at most 5100 bytes), "LYRICSEND"; no size field.
+Bytes lyrics3v1(const std::string& lyrics);
+
+// APEv2 (read by no ID3 software; kept in place by writers): an optional 32-byte header, one
+// item "Title" = `title`, and the 32-byte footer "APETAGEX". `sizeField` replaces the size
+// the header and footer give (items and footer).
+Bytes apeTag(const std::string& title, bool withHeader = true, std::optional<uint32_t> sizeField = std::nullopt);
 
 // ---- Files --------------------------------------------------------------------------
 
