@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "io/file_identity.h"
-#include "io/positional_io.h"
 #include "io/unique_fd.h"
 
 namespace tagreader {
@@ -354,9 +353,6 @@ class Reader {
   uint64_t m_position = 0;
 };
 
-// Reads exactly `n` bytes at `offset`; false on a short read or error.
-bool readAt(int fd, uint64_t offset, uint8_t* out, size_t n) { return ReadAll(fd, out, n, offset) == 0; }
-
 std::optional<uint64_t> fileSize(int fd) {
   const std::optional<struct stat> st = StatusOf(fd);
   if (!st || st->st_size < 0) return std::nullopt;
@@ -521,7 +517,8 @@ TrailingTags locateTrailingTags(const uint8_t* data, size_t size) {
 std::optional<TrailingTags> locateTrailingTagsInFile(int fd) {
   const auto size = fileSize(fd);
   if (!size) return std::nullopt;
-  return locateTrailing(*size, [fd](uint64_t offset, uint8_t* out, size_t n) { return readAt(fd, offset, out, n); });
+  FileRegions file(fd);
+  return locateTrailingTagsInFile(file, *size);
 }
 
 std::optional<TrailingTags> locateTrailingTagsInFile(FileRegions& file, uint64_t size) {
