@@ -2,12 +2,12 @@
 
 #include <qbplatform.h>
 #include <id3/writer.h>
-#include <windows.h>
 
 #include <vector>
 
 #include "id3/library_text.h"
 #include "id3/library_io.h"
+#include "id3/utf8_text.h"
 
 namespace {
 // The library keeps UTF-8 bytes packed two to a 16-bit unit and renders each unit high
@@ -34,12 +34,8 @@ std::optional<std::string> Utf8Bytes(const ID3_Field& field) {
 // Invalid sequences become U+FFFD, which no host text built from valid input matches.
 OleString DecodeUtf8(const std::string& bytes) {
   if (bytes.empty()) return OleString();
-  int length = static_cast<int>(bytes.size());
-  int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
-  if (units <= 0) return OleString(1, OLECHAR{0xFFFD});
-  OleString text(static_cast<size_t>(units), OLECHAR{'\0'});
-  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text.data(), units);
-  return text;
+  OleString text = Utf8ToWide(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return text.empty() ? OleString(1, OLECHAR{0xFFFD}) : text;
 }
 }  // namespace
 

@@ -1,12 +1,11 @@
 #include "id3/recording_time.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "id3/frame_walk.h"
+#include "id3/utf8_text.h"
 
 namespace {
 constexpr char kRecordingTime[] = "TDRC";
@@ -30,15 +29,7 @@ OleString FirstValue(uint8_t encoding, const uint8_t* data, size_t size) {
     return text;
   }
   const size_t length = static_cast<size_t>(std::find(data, data + size, uint8_t{0}) - data);
-  if (encoding == 3 && length > 0) {
-    const int units =
-        MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data), static_cast<int>(length), nullptr, 0);
-    text.resize(static_cast<size_t>(std::max(units, 0)));
-    if (units > 0)
-      MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data), static_cast<int>(length), text.data(),
-                          units);
-    return text;
-  }
+  if (encoding == 3) return Utf8ToWide(data, length);
   for (size_t i = 0; i < length; ++i) text.push_back(data[i]);  // ISO-8859-1
   return text;
 }

@@ -1,7 +1,6 @@
 #include "id3/tag_repair.h"
 
 #include <qbplatform.h>
-#include <windows.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "id3/synchsafe.h"
 #include "id3/unsynchronisation.h"
+#include "id3/utf8_text.h"
 #include "id3/version22_names.h"
 
 namespace {
@@ -71,15 +71,6 @@ void AppendUtf16LittleEndian(Bytes& out, const OleString& text) {
   }
 }
 
-OleString DecodeUtf8(const uint8_t* data, size_t length) {
-  if (length == 0) return {};
-  int units = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data), static_cast<int>(length), nullptr, 0);
-  OleString text(static_cast<size_t>(std::max(units, 0)), OLECHAR{'\0'});
-  if (units > 0)
-    MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data), static_cast<int>(length), text.data(), units);
-  return text;
-}
-
 OleString DecodeUtf16BigEndian(const uint8_t* data, size_t length) {
   OleString text;
   for (size_t i = 0; i + 1 < length; i += 2) text.push_back(static_cast<OLECHAR>((data[i] << 8) | data[i + 1]));
@@ -108,7 +99,7 @@ Bytes RecodeText(const Bytes& data, std::string_view layout) {
     end = std::min(end, data.size());
     const uint8_t* piece = data.data() + at;
     AppendUtf16LittleEndian(out,
-                            encoding == kUtf8 ? DecodeUtf8(piece, end - at) : DecodeUtf16BigEndian(piece, end - at));
+                            encoding == kUtf8 ? Utf8ToWide(piece, end - at) : DecodeUtf16BigEndian(piece, end - at));
     at = terminated ? end + unit : data.size();
     if (terminated) out.insert(out.end(), {0, 0});
     return terminated;
