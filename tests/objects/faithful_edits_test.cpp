@@ -22,8 +22,6 @@ using mp3gen::Encoding;
 using mp3gen::textFrame;
 
 namespace {
-const std::u16string kMark = kPutMark;
-const std::u16string kNone = Shown(std::nullopt);
 
 std::vector<std::u16string> FrameNames(IVellumTag* tag) {
   std::vector<std::u16string> names;
@@ -56,9 +54,9 @@ TEST(FaithfulEdits, APutTakesThePlaceOfTheFrameItReplaces) {
   // (The Artist put's own searches for a performer frame move the search position past the
   // first one, as documented, so it replaces the second of two.)
   const Case cases[] = {
-      {"Title", "TIT2", [](IVellumTag* t) { return Put(t, TextProperty::Title, u"x"); }, text(TextProperty::Title), kMark + u"x", "x"},
-      {"Album", "TALB", [](IVellumTag* t) { return Put(t, TextProperty::Album, u"x"); }, text(TextProperty::Album), kMark + u"x", "x"},
-      {"Year", "TYER", [](IVellumTag* t) { return Put(t, TextProperty::Year, u"2001"); }, text(TextProperty::Year), kMark + u"2001", "2001"},
+      {"Title", "TIT2", [](IVellumTag* t) { return Put(t, TextProperty::Title, u"x"); }, text(TextProperty::Title), kPutMark + u"x", "x"},
+      {"Album", "TALB", [](IVellumTag* t) { return Put(t, TextProperty::Album, u"x"); }, text(TextProperty::Album), kPutMark + u"x", "x"},
+      {"Year", "TYER", [](IVellumTag* t) { return Put(t, TextProperty::Year, u"2001"); }, text(TextProperty::Year), kPutMark + u"2001", "2001"},
       {"Track", "TRCK", [](IVellumTag* t) { return t->put_Track(9); }, number(Track), u"9", "9"},
       {"Genre", "TCON", [](IVellumTag* t) { return t->put_Genre(8); }, number(Genre), u"8", "(8)"},
   };
@@ -158,7 +156,7 @@ TEST(FaithfulEdits, TheCommentIsAPlainCommentWhenTheTagHasOne) {
     EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), c.comment);
     tag = LinkedTag(path);
     ASSERT_EQ(Put(tag, TextProperty::Comment, u"New"), S_OK);
-    EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), kMark + u"New");
+    EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), kPutMark + u"New");
     EXPECT_EQ(MutagenComments(path), c.after);
   }
 }
@@ -185,8 +183,8 @@ TEST(FaithfulEdits, OtherSoftwareReadsThePutValuesAsValues) {
   ASSERT_EQ(Put(tag, TextProperty::Year, u"1999"), S_OK);
   ASSERT_EQ(tag->put_Genre(8), S_OK);
   // The session reads what the puts stored; the file holds the plain values.
-  EXPECT_EQ(Get(tag, TextProperty::Title), kMark + u"Song");
-  EXPECT_EQ(Get(tag, TextProperty::Year), kMark + u"1999");
+  EXPECT_EQ(Get(tag, TextProperty::Title), kPutMark + u"Song");
+  EXPECT_EQ(Get(tag, TextProperty::Year), kPutMark + u"1999");
   EXPECT_EQ(Genre(tag), 8);
   EXPECT_EQ(MutagenInterpreted(path), "title=Song year=1999 genre=Jazz");
   VARIANT_BOOL changed = VARIANT_TRUE;
@@ -202,7 +200,7 @@ TEST(FaithfulEdits, TextWithTheDoubledMarkOfOlderSoftwareReadsAndStaysAsItWas) {
       dir.File("old.mp3"), {mp3gen::Frame("TIT2", {1, 0xFF, 0xFE, 0xFF, 0xFE, 'S', 0, 'o', 0, 'n', 0, 'g', 0}),
                             mp3gen::Frame("TCON", {1, 0xFF, 0xFE, 0xFF, 0xFE, '(', 0, '8', 0, ')', 0})});
   CComPtr<IVellumTag> tag = LinkedTag(path);
-  EXPECT_EQ(Get(tag, TextProperty::Title), kMark + u"Song");
+  EXPECT_EQ(Get(tag, TextProperty::Title), kPutMark + u"Song");
   EXPECT_EQ(Genre(tag), 8);
   // A put of another property rewrites the tag; the frames it did not touch stay as they were.
   ASSERT_EQ(Put(tag, TextProperty::Album, u"Album"), S_OK);
@@ -211,7 +209,7 @@ TEST(FaithfulEdits, TextWithTheDoubledMarkOfOlderSoftwareReadsAndStaysAsItWas) {
   // An empty put leaves a frame holding just the mark; the file gets a frame holding the
   // encoding and no text (mutagen keeps no frame without a value).
   ASSERT_EQ(Put(tag, TextProperty::Title, u""), S_OK);
-  EXPECT_EQ(Get(tag, TextProperty::Title), kMark);
+  EXPECT_EQ(Get(tag, TextProperty::Title), kPutMark);
   EXPECT_EQ(MutagenTexts(path, "TIT2"), "[]");
   EXPECT_EQ(Get(LinkedTag(path), TextProperty::Title), u"");
 }

@@ -11,11 +11,6 @@ using mp3gen::commentFrame;
 using mp3gen::Encoding;
 using mp3gen::textFrame;
 
-namespace {
-const std::u16string kMark = kPutMark;
-const std::u16string kNone = Shown(std::nullopt);
-}  // namespace
-
 TEST(PropertiesText, ArtistIsTheFirstPerformerOrComposerFrameWithText) {
   struct Case {
     const char* name;
@@ -89,7 +84,7 @@ TEST(PropertiesText, UnicodeTextReadsAsStoredWithItsLeadingMark) {
       dir.File("u.mp3"), {textFrame("TIT2", "\xef\xbb\xbf\xd0\x9d\xd0\xbe\xd1\x87\xd1\x8c", Encoding::Utf16),
                           textFrame("TALB", "Album", Encoding::Utf16, mp3gen::Bom::BigEndian),
                           textFrame("TYER", "1997", Encoding::Utf16)}));
-  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kMark + u"\u041d\u043e\u0447\u044c");
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kPutMark + u"\u041d\u043e\u0447\u044c");
   EXPECT_EQ(Shown(Get(tag, TextProperty::Album)), u"Album");
   EXPECT_EQ(Shown(Get(tag, TextProperty::Year)), u"1997");
 }
@@ -107,12 +102,12 @@ TEST(PropertiesText, APutReplacesOnlyTheFrameTheSearchFinds) {
   EXPECT_EQ(FrameId(first), ID3_TITLE) << "the first title frame is untouched";
   // The new frame comes last; reads start at the first frame again.
   EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), u"One");
-  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kMark + u"New");
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kPutMark + u"New");
 
   // The artist put writes into the first performer frame present: here the band frame.
   ASSERT_EQ(Put(tag, TextProperty::Artist, u"Lead"), S_OK);
   EXPECT_EQ(FrameCount(tag), 3);
-  EXPECT_EQ(Shown(Get(tag, TextProperty::Artist)), kMark + u"Lead");
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Artist)), kPutMark + u"Lead");
   // With none of the performer frames, the composer frame is replaced; with none at all a
   // lead performer frame is added.
   tag = LinkedTag(WriteTaggedFile(dir.File("r.mp3"), {textFrame("TCOM", "Composer")}));
@@ -145,14 +140,14 @@ TEST(PropertiesText, PutsOnAnUnlinkedTagChangeMemoryOnly) {
   for (TextProperty property : all) {
     EXPECT_EQ(Shown(Get(tag, property)), kNone) << NameOf(property);
     ASSERT_EQ(Put(tag, property, u"V\u00e9 \u041d"), S_OK) << NameOf(property);
-    EXPECT_EQ(Shown(Get(tag, property)), kMark + u"V\u00e9 \u041d") << NameOf(property);
+    EXPECT_EQ(Shown(Get(tag, property)), kPutMark + u"V\u00e9 \u041d") << NameOf(property);
     // An empty put leaves a frame holding just the mark, not a missing value.
     ASSERT_EQ(Put(tag, property, u""), S_OK) << NameOf(property);
-    EXPECT_EQ(Shown(Get(tag, property)), kMark) << NameOf(property);
+    EXPECT_EQ(Shown(Get(tag, property)), kPutMark) << NameOf(property);
   }
   EXPECT_EQ(FrameCount(tag), 5);
   EXPECT_EQ(tag->put_Title(nullptr), S_OK);
-  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kMark);
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kPutMark);
 }
 
 TEST(PropertiesText, NullResultPointersAreRefused) {

@@ -22,6 +22,8 @@ const char* NameOf(TextProperty property);
 inline const std::u16string kPutMark(1, u'\uFEFF');
 // A text for messages: the text, or "<null>" for none.
 inline std::u16string Shown(const std::optional<std::u16string>& text) { return text ? *text : u"<null>"; }
+// What Shown gives for no text: the answer of a get that found none.
+inline const std::u16string kNone = Shown(std::nullopt);
 
 LONG Track(IVellumTag* tag);
 LONG Genre(IVellumTag* tag);
