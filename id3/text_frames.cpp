@@ -3,6 +3,7 @@
 #include <string>
 
 #include "id3/ansi_text.h"
+#include "id3/frame_definitions.h"
 #include "id3/library_text.h"
 #include "id3/recording_time.h"
 
@@ -65,4 +66,11 @@ bool HasEmptyDescription(const ID3_Frame& frame) {
   int encoding = description->GetEncoding();
   if (encoding == ID3TE_UTF16 || encoding == ID3TE_UTF16BE) return ReadUnicodeField(*description).empty();
   return ReadAnsiField(*description).empty();
+}
+
+bool AllowedOncePerTag(ID3_FrameID id) {
+  if (id == ID3FID_USERTEXT || !LibraryDefinesFrame(id)) return false;
+  const ID3_Frame frame(id);
+  const char* textId = frame.GetTextID();
+  return textId != nullptr && textId[0] == 'T';
 }
