@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "objects/field_support.h"
 #include "objects/fixtures.h"
+#include "objects/independent_writers.h"
 #include "objects/mutagen_view.h"
 #include "objects/object_support.h"
 #include "support/temp_dir.h"
@@ -187,6 +189,34 @@ TEST(FieldText, TextAnEightBitFieldCannotHoldSwitchesItsFrameToUtf16) {
     ASSERT_EQ(tag->SaveV2Tag(), S_OK);
     if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
     EXPECT_EQ(MutagenTexts(path, "TCOM"), c.mutagen);
+  }
+}
+
+TEST(FieldText, ATitleTextPutOnFilesOfOtherWritersReadsExactlyInThem) {
+  if (!FfmpegAvailable() || !EyeD3Available() || !MutagenAvailable())
+    GTEST_SKIP() << "ffmpeg, eyeD3 or mutagen is not installed";
+  TempDir dir;
+  const std::pair<const char*, std::function<bool(const std::string&)>> writers[] = {
+      {"ffmpeg ID3v2.3", [&](const std::string& path) { return FfmpegTaggedFile(path, dir.Path(), 3, false); }},
+      {"ffmpeg ID3v2.4", [&](const std::string& path) { return FfmpegTaggedFile(path, dir.Path(), 4, false); }},
+      {"eyeD3", [&](const std::string& path) { return EyeD3TaggedFile(path, dir.Path()); }},
+  };
+  for (const auto& [writer, write] : writers) {
+    SCOPED_TRACE(writer);
+    const std::string path = dir.File("w.mp3");
+    ASSERT_TRUE(write(path));
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    CComPtr<IVellumFrame> title;
+    ASSERT_EQ(tag->FindFrame(ID3_TITLE, VARIANT_FALSE, &title), S_OK);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(FieldOf(title, ID3_FIELD_TEXT)->put_Text(1, CComBSTR(u"\u65e5\u672c Grieg")), S_OK);
+    ASSERT_EQ(tag->SaveV2Tag(), S_OK);
+    EXPECT_EQ(MutagenText(path, "TIT2"), "\u65e5\u672c Grieg");
+    EXPECT_EQ(RunPython("import subprocess, sys; print(subprocess.run([\"ffprobe\", \"-v\", \"error\", "
+                        "\"-show_entries\", \"format_tags=title\", \"-of\", \"default=nw=1:nk=1\", sys.argv[1]], "
+                        "capture_output=True, text=True).stdout, end=\"\")",
+                        path),
+              "\u65e5\u672c Grieg\n");
   }
 }
 
