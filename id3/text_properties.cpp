@@ -1,6 +1,6 @@
 // Title, Album, Artist and Comment, and the text reads and puts that every property of the
 // tag shares: each reads the text of the frame the tag's search finds and replaces that
-// frame on a put.
+// frame on a put, leaving no second frame of an ID the tag may hold once.
 #include <array>
 #include <exception>
 #include <vector>

@@ -192,6 +192,34 @@ TEST(FieldText, TextAnEightBitFieldCannotHoldSwitchesItsFrameToUtf16) {
   }
 }
 
+TEST(FieldText, LaterItemsOfAMutagenGenreAreReplacedAndAddedInEitherVersion) {
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  TempDir dir;
+  // mutagen writes the values of an ID3v2.3 frame as one, joined by "/".
+  const std::pair<const char*, const char*> versions[] = {
+      {"3", R"([["Rock/Jazz", "Blues", "\u00c9lectro"]])"},
+      {"4", R"([["Rock", "Blues", "\u00c9lectro"]])"},
+  };
+  for (const auto& [version, expected] : versions) {
+    SCOPED_TRACE(version);
+    const std::string path = WriteTaggedFile(dir.File("g.mp3"), {});
+    ASSERT_EQ(RunPython("import sys\nfrom mutagen.id3 import ID3, TCON\n"
+                        "t = ID3()\nt.add(TCON(encoding=3, text=[\"Rock\", \"Jazz\"]))\n"
+                        "t.save(sys.argv[1], v2_version=int(sys.argv[2]))\n",
+                        path, version),
+              "");
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    CComPtr<IVellumFrame> genre;
+    ASSERT_EQ(tag->FindFrame(ID3_CONTENTTYPE, VARIANT_FALSE, &genre), S_OK);
+    ASSERT_TRUE(genre);
+    CComPtr<IVellumField> text = FieldOf(genre, ID3_FIELD_TEXT);
+    EXPECT_EQ(text->put_Text(2, CComBSTR(u"Blues")), S_OK);
+    EXPECT_EQ(text->put_Text(3, CComBSTR(u"\u00c9lectro")), S_OK);
+    ASSERT_EQ(tag->SaveV2Tag(), S_OK);
+    EXPECT_EQ(MutagenTexts(path, "TCON"), expected);
+  }
+}
+
 TEST(FieldText, ATitleTextPutOnFilesOfOtherWritersReadsExactlyInThem) {
   if (!FfmpegAvailable() || !EyeD3Available() || !MutagenAvailable())
     GTEST_SKIP() << "ffmpeg, eyeD3 or mutagen is not installed";
