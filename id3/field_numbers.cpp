@@ -18,8 +18,7 @@ constexpr uint32_t kLastEncoding = ID3TE_UTF8;
 
 const char* IntegerFieldRefusal(const ID3_Field& field, int32_t value) {
   const uint32_t number = static_cast<uint32_t>(value);
-  if (field.GetID() == ID3FN_TEXTENC)
-    return number > kLastEncoding ? "a text encoding outside 0 to 3" : nullptr;
+  if (field.GetID() == ID3FN_TEXTENC) return number > kLastEncoding ? "a text encoding outside 0 to 3" : nullptr;
   for (const SizeLimit& limit : kLimits)
     if (field.Size() == limit.size) return number > limit.highest ? limit.refusal : nullptr;
   return nullptr;

@@ -255,7 +255,8 @@ TEST(PropertyRules, ValuesTheirFramesCannotHoldAreRefused) {
       // Numbers the frames would keep wrapped.
       {"negative play count", [](TagDocument& d, const OleString&, double) { return d.SetPlayCount(OLESTR("a"), -1); }},
       {"negative rating", [](TagDocument& d, const OleString&, double) { return d.SetPopularity(OLESTR("a"), -1); }},
-      {"rating over a byte", [](TagDocument& d, const OleString&, double) { return d.SetPopularity(OLESTR("a"), 256); }},
+      {"rating over a byte",
+       [](TagDocument& d, const OleString&, double) { return d.SetPopularity(OLESTR("a"), 256); }},
       {"negative track", [](TagDocument& d, const OleString&, double) { return Refusal(d.SetTrack(-3)); }},
       {"genre past the table", [](TagDocument& d, const OleString&, double) { return Refusal(d.SetGenre(148)); }},
       {"negative genre", [](TagDocument& d, const OleString&, double) { return Refusal(d.SetGenre(-1)); }},

@@ -88,9 +88,9 @@ TEST(RefusedValues, PropertyPutsTheFramesWouldKeepWrappedAreRefusedAndChangeNoth
 
 TEST(RefusedValues, FieldLongPutsOutsideWhatTheFieldsBytesHoldAreRefused) {
   TempDir dir;
-  const std::string path = WriteTaggedFile(
-      dir.File("f.mp3"), {mp3gen::pictureFrame("image/png", 3, "cover", {1, 2, 3}),
-                          mp3gen::popularimeterFrame("a@b.c", 7, 9), mp3gen::playCounterFrame(5)});
+  const std::string path =
+      WriteTaggedFile(dir.File("f.mp3"), {mp3gen::pictureFrame("image/png", 3, "cover", {1, 2, 3}),
+                                          mp3gen::popularimeterFrame("a@b.c", 7, 9), mp3gen::playCounterFrame(5)});
   CComPtr<IVellumTag> tag = LinkedTag(path);
   CComPtr<IVellumField> encoding = FieldOf(ItemAt(tag, 0), ID3_FIELD_TEXTENC);
   CComPtr<IVellumField> pictureType = FieldOf(ItemAt(tag, 0), ID3_FIELD_PICTURETYPE);
