@@ -59,3 +59,13 @@ HRESULT ReportFailure(const ErrorReportSettings& settings, HRESULT status) noexc
   if (settings.description != nullptr) return ReportError(*settings.clsid, settings.description, *settings.iid, status);
   return ReportError(*settings.clsid, settings.messageId, *settings.iid, status);
 }
+
+HRESULT ReportRefusal(const ErrorReportSettings& settings, const char* why) noexcept {
+  static constexpr char kRefused[] = "The value was refused: ";
+  const size_t length = std::strlen(why);
+  std::unique_ptr<char[]> text(new (std::nothrow) char[sizeof kRefused + length]);
+  if (!text) return E_OUTOFMEMORY;
+  std::memcpy(text.get(), kRefused, sizeof kRefused - 1);
+  std::memcpy(text.get() + sizeof kRefused - 1, why, length + 1);
+  return ReportError(*settings.clsid, text.get(), *settings.iid, E_INVALIDARG);
+}

@@ -23,3 +23,7 @@ HRESULT ReportError(const CLSID& clsid, UINT messageId, const IID& iid, HRESULT 
 
 // The class's failure report with `status`.
 HRESULT ReportFailure(const ErrorReportSettings& settings, HRESULT status = E_UNEXPECTED) noexcept;
+
+// A value the member does not take: E_INVALIDARG with a record of the class saying why
+// ("The value was refused: " and `why`, static text such as "a rating outside 0 to 255").
+HRESULT ReportRefusal(const ErrorReportSettings& settings, const char* why) noexcept;

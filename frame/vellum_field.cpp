@@ -15,6 +15,8 @@
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
 #include "id3/ansi_text.h"
+#include "id3/field_numbers.h"
+#include "id3/field_text_put.h"
 #include "io/whole_file_reader.h"
 #include "io/file_writer.h"
 
@@ -54,19 +56,6 @@ std::optional<OleString> ReadTextItem(const ID3_Field& field, long number) {
   return AnsiToWide(TextItem(ReadAnsiField(field), number).c_str());
 }
 
-// Only UTF-16 fields take wide text; every other encoding takes the 8-bit form, so the
-// library never converts between the two itself.
-void WriteText(ID3_Field& field, const OLECHAR* text) {
-  if (field.GetEncoding() == ID3TE_UTF16) {
-    if (!WriteUnicodeField(field, OleString(text, static_cast<size_t>(lstrlenW(text)))))
-      throw MemberFailure("the tag library did not store the text");
-    return;
-  }
-  AnsiTextBuffer<1024> ansi(text);
-  if (field.Set(ansi.Text()) == 0 && ansi.Text()[0] != '\0')
-    throw MemberFailure("the tag library did not store the text");
-}
-
 // The array of a VARIANT that is exactly a one-dimensional array of bytes, else null.
 SAFEARRAY* ByteArrayOf(const VARIANT& value) {
   if (V_VT(&value) != (VT_ARRAY | VT_UI1) || V_ARRAY(&value) == nullptr) return nullptr;
@@ -102,15 +91,18 @@ class ArrayData {
 };
 }  // namespace
 
-IVellumField* CreateFieldObject(IVellumFrame* owner, ID3_Field* field, FrameLifeRef life, uint64_t generation) {
+IVellumField* CreateFieldObject(IVellumFrame* owner, ID3_Frame& frame, ID3_Field* field, FrameLifeRef life,
+                                uint64_t generation) {
   CComObject<CVellumField>* object = nullptr;
   if (FAILED(CComObject<CVellumField>::CreateInstance(&object))) throw std::bad_alloc();
-  object->Attach(owner, field, std::move(life), generation);
+  object->Attach(owner, frame, field, std::move(life), generation);
   return object;
 }
 
-void CVellumField::Attach(IVellumFrame* owner, ID3_Field* field, FrameLifeRef life, uint64_t generation) noexcept {
+void CVellumField::Attach(IVellumFrame* owner, ID3_Frame& frame, ID3_Field* field, FrameLifeRef life,
+                          uint64_t generation) noexcept {
   m_owner = owner;
+  m_frame = &frame;
   m_field = field;
   m_life = std::move(life);
   m_generation = generation;
@@ -138,11 +130,17 @@ STDMETHODIMP CVellumField::get_Text(LONG ItemNum, BSTR* pVal) {
   });
 }
 
-// The text replaces every item of the field; ItemNum plays no part.
-STDMETHODIMP CVellumField::put_Text(LONG, BSTR newVal) {
+// Item 1 replaces every item of the field, a later one that item (id3/field_text_put.h);
+// a text an 8-bit field cannot hold switches it to UTF-16 rather than lose characters.
+STDMETHODIMP CVellumField::put_Text(LONG ItemNum, BSTR newVal) {
   return GuardedMember(kFieldReport, [&] {
     ID3_Field& field = LiveField();
-    if (newVal != nullptr && field.GetType() == ID3FTY_TEXTSTRING) WriteText(field, newVal);
+    if (newVal == nullptr || field.GetType() != ID3FTY_TEXTSTRING) return S_OK;
+    const OleString text(newVal, static_cast<size_t>(lstrlenW(newVal)));
+    if (ChangeFailure failure = PutTextItem(*m_frame, field, ItemNum, text)) {
+      if (failure->cause == DocumentFailure::Cause::Refused) return ReportRefusal(kFieldReport, failure->reason);
+      throw MemberFailure(failure->reason);
+    }
     return S_OK;
   });
 }
@@ -158,10 +156,13 @@ STDMETHODIMP CVellumField::get_Long(LONG* pVal) {
   });
 }
 
+// The same bit pattern, refused when the field's bytes cannot hold it.
 STDMETHODIMP CVellumField::put_Long(LONG newVal) {
   return GuardedMember(kFieldReport, [&] {
     ID3_Field& field = LiveField();
-    if (field.GetType() == ID3FTY_INTEGER) field.Set(static_cast<uint32>(newVal));
+    if (field.GetType() != ID3FTY_INTEGER) return S_OK;
+    if (const char* why = IntegerFieldRefusal(field, newVal)) return ReportRefusal(kFieldReport, why);
+    field.Set(static_cast<uint32>(newVal));
     return S_OK;
   });
 }

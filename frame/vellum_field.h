@@ -33,20 +33,24 @@ class CVellumField : public CComObjectRootEx<CComSingleThreadModel>,
   STDMETHOD(put_Binary)(VARIANT newVal) override;
 
   // Set once by CreateFieldObject.
-  void Attach(IVellumFrame* owner, ID3_Field* field, FrameLifeRef life, uint64_t generation) noexcept;
+  void Attach(IVellumFrame* owner, ID3_Frame& frame, ID3_Field* field, FrameLifeRef life, uint64_t generation) noexcept;
 
  private:
   // The library field, or a MemberFailure when there is none: host-created, its frame deleted,
   // or the frame's fields rebuilt since this object was made.
   ID3_Field& LiveField() const;
 
+  // The field's library frame, live while the field is (a Text put may switch the frame's
+  // text encoding).
+  ID3_Frame* m_frame = nullptr;
   ID3_Field* m_field = nullptr;
   CComPtr<IVellumFrame> m_owner;
   FrameLifeRef m_life;
   uint64_t m_generation = 0;
 };
 
-// Makes a field object over a field of `owner`'s library frame, valid while the frame's
+// Makes a field object over a field of `owner`'s library frame `frame`, valid while the frame's
 // life record is alive and at `generation`. The result carries no reference; the caller
 // adds the one it hands out. Raises when the object cannot be made.
-IVellumField* CreateFieldObject(IVellumFrame* owner, ID3_Field* field, FrameLifeRef life, uint64_t generation);
+IVellumField* CreateFieldObject(IVellumFrame* owner, ID3_Frame& frame, ID3_Field* field, FrameLifeRef life,
+                                uint64_t generation);

@@ -37,9 +37,10 @@ STDMETHODIMP CVellumFrame::get_Field(eID3FieldTypes FieldType, IVellumField** pV
   if (pVal == nullptr) return E_POINTER;
   *pVal = nullptr;
   return GuardedMember(kFrameReport, [&] {
-    ID3_Field* field = LiveFrame().GetField(static_cast<ID3_FieldID>(FieldType));
+    ID3_Frame& frame = LiveFrame();
+    ID3_Field* field = frame.GetField(static_cast<ID3_FieldID>(FieldType));
     if (field == nullptr) return S_OK;
-    IVellumField* object = CreateFieldObject(this, field, m_life, m_life->fieldGeneration);
+    IVellumField* object = CreateFieldObject(this, frame, field, m_life, m_life->fieldGeneration);
     object->AddRef();
     *pVal = object;
     return S_OK;

@@ -15,6 +15,10 @@
 namespace {
 constexpr DocumentFailure kUnfitAddress = DocumentFailure::Refusal("an address beyond ISO-8859-1");
 constexpr DocumentFailure kMissingField = DocumentFailure::Failure("a popularimeter frame without one of its fields");
+// The rating is one byte in the file; the counter holds any count a LONG gives from 0 up.
+constexpr int16_t kHighestRating = 255;
+constexpr DocumentFailure kUnfitRating = DocumentFailure::Refusal("a rating outside 0 to 255");
+constexpr DocumentFailure kNegativeCount = DocumentFailure::Refusal("a negative play count");
 
 bool IsPopularimeterOf(ID3_Frame& frame, const std::string& address) {
   return frame.GetID() == ID3FID_POPULARIMETER && HoldsBytes(frame, ID3FN_EMAIL, address);
@@ -55,6 +59,7 @@ DocumentResult<int32_t> TagDocument::PlayCount(const OleString& address) {
 }
 
 ChangeFailure TagDocument::SetPlayCount(const OleString& address, int32_t count) {
+  if (count < 0) return kNegativeCount;
   return SetPopularimeterValue(address, ID3FN_COUNTER, static_cast<uint32_t>(count));
 }
 
@@ -65,5 +70,6 @@ DocumentResult<int16_t> TagDocument::Popularity(const OleString& address) {
 }
 
 ChangeFailure TagDocument::SetPopularity(const OleString& address, int16_t rating) {
-  return SetPopularimeterValue(address, ID3FN_RATING, static_cast<uint32_t>(static_cast<int32_t>(rating)));
+  if (rating < 0 || rating > kHighestRating) return kUnfitRating;
+  return SetPopularimeterValue(address, ID3FN_RATING, static_cast<uint32_t>(rating));
 }

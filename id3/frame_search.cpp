@@ -21,6 +21,14 @@ ID3_Frame* FrameSearch::Next(ID3_Tag& tag, const Match& matches) {
   return nullptr;
 }
 
+ID3_Frame* FrameSearch::First(ID3_Tag& tag, const Match& matches) {
+  const size_t from = m_cursor;
+  m_cursor = 0;
+  ID3_Frame* found = Next(tag, matches);
+  if (found == nullptr) m_cursor = from;
+  return found;
+}
+
 ID3_Frame* FrameSearch::NextWithId(ID3_Tag& tag, long frameId) {
   return Next(tag, [frameId](ID3_Frame& frame) { return static_cast<long>(frame.GetID()) == frameId; });
 }

@@ -15,6 +15,9 @@ class FrameSearch {
   using Match = std::function<bool(ID3_Frame&)>;
 
   ID3_Frame* Next(ID3_Tag& tag, const Match& matches);
+  // A search that starts at the first frame, whatever the position; it moves the position
+  // as Next does.
+  ID3_Frame* First(ID3_Tag& tag, const Match& matches);
   ID3_Frame* NextWithId(ID3_Tag& tag, long frameId);
   // After a frame was attached or removed, or the tag cleared.
   void Reset() noexcept { m_cursor = 0; }

@@ -30,8 +30,8 @@
 // written: "), or nothing when it was written or there was nothing to write.
 using WriteFailure = std::optional<std::string>;
 
-// What a put of a property came to: the tag changed, or the value changes nothing (a genre
-// outside the name table). The put writes no file: whether and when is the caller's.
+// What a put of a property came to: the tag changed, or the value changes nothing. The put
+// writes no file: whether and when is the caller's.
 enum class PutEffect { Changed, Unchanged };
 using PutResult = DocumentResult<PutEffect>;
 
@@ -90,7 +90,10 @@ class TagDocument {
   // A get reads the frame the tag's search finds, one search per frame ID it looks at; a put
   // replaces the frame the search finds by a new one in its place in the frame order
   // (appended when none is found), the new frame made before anything is removed, so a
-  // failure changes nothing. Each search moves the search position as every search does.
+  // failure changes nothing, and removes the other frames of an ID the tag may hold once
+  // (a second TIT2). The search for such an ID starts at the first frame, so a get and a
+  // put meet the same frame; a comment's starts at the search position. Each search moves
+  // the search position as every search does.
   //
   // The text gets answer the text as the frame holds it, a leading U+FEFF included
   // (FrameText, id3/text_frames.h); nullopt when no frame with a text is found.
@@ -116,24 +119,25 @@ class TagDocument {
   // The decimal number at the start of the track text (TRCK), clamped to 32 bits; 0 when
   // it holds none, -1 without such a frame.
   int32_t Track();
-  // The number as unsigned decimal text (-1 is 4294967295), without the U+FEFF of the text
-  // puts, followed by the total of tracks the replaced frame held ("/12" of "5/12").
+  // The number as decimal text, without the U+FEFF of the text puts, followed by the total
+  // of tracks the replaced frame held ("/12" of "5/12"); a negative number is refused.
   PutResult SetTrack(int32_t number);
   // The genre of the content type text (TCON): "(N)" gives N, a genre name its number;
   // kNoGenre (id3/genre_names.h) when it names none or there is no such frame.
   int32_t Genre();
-  // "(N)" as text; a number outside the name table changes nothing.
+  // "(N)" as text; a number outside the name table is refused.
   PutResult SetGenre(int32_t number);
 
   // ---- Play counts and ratings (id3/counters.cpp) ----------------------------------------
   // One POPM frame per e-mail address, matched byte for byte on its ISO-8859-1 form: an
   // address with a character above U+00FF (or a U+0000) is refused. A get of an address
   // without a frame answers 0; a put creates the frame (rating and counter 0) first.
-  // The counter as its 32-bit pattern: counts above 2^31 - 1 read as negative numbers.
+  // The counter as its 32-bit pattern: counts above 2^31 - 1 read as negative numbers. A
+  // put refuses a negative count.
   DocumentResult<int32_t> PlayCount(const OleString& address);
   ChangeFailure SetPlayCount(const OleString& address, int32_t count);
-  // The rating's low 16 bits; a put gives the library the value sign-extended to 32 bits
-  // (the file keeps its low byte).
+  // The rating's low 16 bits; a put refuses a rating outside the byte the file keeps (0 to
+  // 255).
   DocumentResult<int16_t> Popularity(const OleString& address);
   ChangeFailure SetPopularity(const OleString& address, int16_t rating);
 
@@ -189,8 +193,10 @@ class TagDocument {
   // The frames the text properties of `frameId` search: those of the ID; for comments only
   // those without a description while the tag holds one.
   FrameSearch::Match TextFrames(ID3_FrameID frameId);
-  // The text of the frame one search of TextFrames(frameId) finds; nullopt when none is
-  // found or it has no text.
+  // One search of TextFrames(frameId): from the first frame for an ID the tag may hold once
+  // (AllowedOncePerTag, id3/text_frames.h), else from the search position.
+  ID3_Frame* FindText(ID3_FrameID frameId, const FrameSearch::Match& matches);
+  // The text of the frame FindText finds; nullopt when none is found or it has no text.
   std::optional<OleString> ReadText(ID3_FrameID frameId);
   // One ReadText per entry until one gives a text (an empty text included). A search that
   // raises counts as none, unless no search gives a text: then the first raised passes on.
@@ -199,8 +205,9 @@ class TagDocument {
   PutResult PutText(ID3_FrameID frameId, const OleString& text);
   // Makes the frame that replaces `old` (null when the search found none).
   using TextFrameBuild = std::function<DocumentResult<std::unique_ptr<ID3_Frame>>(const ID3_Frame* old)>;
-  // Replaces the frame one search of TextFrames(frameId) finds by the frame `build` makes.
-  // `putMark`: the new frame's text begins with the U+FEFF of the text puts.
+  // Replaces the frame FindText finds by the frame `build` makes, and deletes the other
+  // frames of an ID the tag may hold once. `putMark`: the new frame's text begins with the
+  // U+FEFF of the text puts.
   PutResult ReplaceText(ID3_FrameID frameId, const TextFrameBuild& build, bool putMark);
 
   // The field `id` of the POPM whose e-mail field holds `address` as ISO-8859-1 bytes; 0

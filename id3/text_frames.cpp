@@ -1,8 +1,10 @@
 #include "id3/text_frames.h"
 
+#include <array>
 #include <string>
 
 #include "id3/ansi_text.h"
+#include "id3/frame_definitions.h"
 #include "id3/library_text.h"
 #include "id3/recording_time.h"
 
@@ -65,4 +67,19 @@ bool HasEmptyDescription(const ID3_Frame& frame) {
   int encoding = description->GetEncoding();
   if (encoding == ID3TE_UTF16 || encoding == ID3TE_UTF16BE) return ReadUnicodeField(*description).empty();
   return ReadAnsiField(*description).empty();
+}
+
+// Told by the library's four-character IDs, once: a get or put asks for every search.
+bool AllowedOncePerTag(ID3_FrameID id) {
+  static const std::array<bool, ID3FID_LASTFRAMEID> once = [] {
+    std::array<bool, ID3FID_LASTFRAMEID> table{};
+    for (long candidate = ID3FID_NOFRAME + 1; candidate < ID3FID_LASTFRAMEID; ++candidate) {
+      if (candidate == ID3FID_USERTEXT || !LibraryDefinesFrame(candidate)) continue;
+      const ID3_Frame frame(static_cast<ID3_FrameID>(candidate));
+      const char* textId = frame.GetTextID();
+      table[static_cast<size_t>(candidate)] = textId != nullptr && textId[0] == 'T';
+    }
+    return table;
+  }();
+  return id > ID3FID_NOFRAME && id < ID3FID_LASTFRAMEID && once[static_cast<size_t>(id)];
 }

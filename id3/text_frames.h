@@ -25,6 +25,12 @@ std::optional<OleString> FrameText(const ID3_Frame& frame);
 DocumentResult<std::unique_ptr<ID3_Frame>> NewUnicodeTextFrame(ID3_FrameID id, const OleString& text,
                                                                const ID3_Frame* replaced = nullptr);
 
+// Whether a tag may hold only one frame of the ID: the text information frames (T***, the
+// user-defined TXXX apart), in ID3v2.2, v2.3 and v2.4 alike. Comments and the frames told
+// apart by a description, language or owner (TXXX, WXXX, COMM, USLT, APIC, POPM, PRIV, ...)
+// may be many.
+bool AllowedOncePerTag(ID3_FrameID id);
+
 // Whether a comment frame's description is empty: a plain comment, not data for players
 // such as iTunes' "iTunNORM".
 bool HasEmptyDescription(const ID3_Frame& frame);

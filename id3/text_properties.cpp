@@ -1,8 +1,9 @@
 // Title, Album, Artist and Comment, and the text reads and puts that every property of the
 // tag shares: each reads the text of the frame the tag's search finds and replaces that
-// frame on a put.
+// frame on a put, leaving no second frame of an ID the tag may hold once.
 #include <array>
 #include <exception>
+#include <vector>
 
 #include "id3/frame_walk.h"
 #include "id3/recording_time.h"
@@ -57,8 +58,15 @@ FrameSearch::Match TagDocument::TextFrames(ID3_FrameID frameId) {
   };
 }
 
+// A frame the tag may hold once is looked for from the first frame, so that a tag holding
+// two (which other software may write) reads and replaces the same one whatever the
+// search position.
+ID3_Frame* TagDocument::FindText(ID3_FrameID frameId, const FrameSearch::Match& matches) {
+  return AllowedOncePerTag(frameId) ? m_search.First(*m_tag, matches) : Next(matches);
+}
+
 std::optional<OleString> TagDocument::ReadText(ID3_FrameID frameId) {
-  if (ID3_Frame* frame = Next(TextFrames(frameId))) return FrameText(*frame);
+  if (ID3_Frame* frame = FindText(frameId, TextFrames(frameId))) return FrameText(*frame);
   return std::nullopt;
 }
 
@@ -82,10 +90,22 @@ PutResult TagDocument::PutText(ID3_FrameID frameId, const OleString& text) {
       frameId, [&](const ID3_Frame* old) { return NewUnicodeTextFrame(frameId, stored, old); }, true);
 }
 
+// The frames of an ID the tag may hold once go with the replaced one, so that every
+// reader reads the new value; the frames it matches are chosen before the replacement (a
+// year put that replaces a recording time removes the other recording times).
 PutResult TagDocument::ReplaceText(ID3_FrameID frameId, const TextFrameBuild& build, bool putMark) {
-  ID3_Frame* old = Next(TextFrames(frameId));
+  const FrameSearch::Match matches = TextFrames(frameId);
+  ID3_Frame* old = FindText(frameId, matches);
   DocumentResult<std::unique_ptr<ID3_Frame>> replacement = build(old);
   if (!replacement.Succeeded()) return replacement.Failure();
+  ID3_Frame* added = replacement.Get().get();
   Replace(old, std::move(replacement.Get()), putMark);
+  if (AllowedOncePerTag(frameId)) {
+    std::vector<ID3_Frame*> others;
+    LibraryIterator frames = IterateFrames(*m_tag);
+    while (ID3_Frame* frame = frames->GetNext())
+      if (frame != added && matches(*frame)) others.push_back(frame);
+    for (ID3_Frame* other : others) Delete(other);
+  }
   return PutEffect::Changed;
 }

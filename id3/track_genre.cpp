@@ -50,6 +50,7 @@ int32_t TagDocument::Track() {
 }
 
 PutResult TagDocument::SetTrack(int32_t number) {
+  if (number < 0) return DocumentFailure::Refusal("a negative track number");
   char digits[16];
   std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(number));
   std::optional<OleString> text = AnsiToWide(digits);
@@ -77,7 +78,8 @@ int32_t TagDocument::Genre() {
 }
 
 PutResult TagDocument::SetGenre(int32_t number) {
-  if (static_cast<uint32_t>(number) > kLastGenre) return PutEffect::Unchanged;
+  if (static_cast<uint32_t>(number) > kLastGenre)
+    return DocumentFailure::Refusal("a genre outside the name table (0 to 147)");
   char digits[8];
   std::snprintf(digits, sizeof digits, "(%lu)", static_cast<unsigned long>(number));
   std::optional<OleString> text = AnsiToWide(digits);

@@ -1,7 +1,8 @@
 // PlayCount and Popularity: the document's POPM frames by e-mail address
 // (id3/counters.cpp). An address the document refuses (a character above U+00FF or a
-// U+0000) answers E_INVALIDARG for gets and puts alike; a null address is the empty one.
-// Puts change the tag in memory only; the next save writes them.
+// U+0000) answers E_INVALIDARG for gets and puts alike, as does a put of a negative count
+// or of a rating outside 0 to 255; a null address is the empty one. Puts change the tag in
+// memory only; the next save writes them.
 #include "common/text_conversion.h"
 #include "tag/vellum_tag.h"
 

@@ -27,6 +27,6 @@ HRESULT CVellumTag::Settle(const PutResult& put) {
 HRESULT CVellumTag::Settle(const ChangeFailure& failure) { return failure ? AnswerFailure(*failure) : S_OK; }
 
 HRESULT CVellumTag::AnswerFailure(const DocumentFailure& failure) {
-  if (failure.cause == DocumentFailure::Cause::Refused) return E_INVALIDARG;
+  if (failure.cause == DocumentFailure::Cause::Refused) return ReportRefusal(kTagReport, failure.reason);
   throw MemberFailure(failure.reason);
 }

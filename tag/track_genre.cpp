@@ -1,6 +1,6 @@
 // Track and Genre: the document's numbers kept as text (id3/track_genre.cpp). A put writes
-// the linked file at once unless saves are deferred; a genre outside the name table
-// changes and writes nothing.
+// the linked file at once unless saves are deferred; a negative track or a genre outside
+// the name table answers E_INVALIDARG and changes and writes nothing.
 #include "id3/genre_names.h"
 #include "tag/vellum_tag.h"
 

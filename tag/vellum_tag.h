@@ -129,7 +129,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // deferred (a failed write has made its record).
   HRESULT Settle(const PutResult& put);
   HRESULT Settle(const ChangeFailure& failure);
-  // E_INVALIDARG without a record for a value the document refused; any other failure
+  // E_INVALIDARG with a record saying why for a value the document refused; any other failure
   // raises MemberFailure for the catch-all's failure report.
   static HRESULT AnswerFailure(const DocumentFailure& failure);
 

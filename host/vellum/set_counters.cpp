@@ -57,11 +57,12 @@ std::optional<CounterAssignment> ParseCounterAssignment(const std::string& argum
   switch (entry->key) {
     case Key::PlayCount: {
       std::optional<unsigned long long> count = Whole(value);
-      if (!count || *count > 0xFFFFFFFFull) {
-        error = "PlayCount '" + value + "' is not a number from 0 to 4294967295";
+      // The server refuses a negative count, so the LONG's range is the count's.
+      if (!count || *count > 0x7FFFFFFFull) {
+        error = "PlayCount '" + value + "' is not a number from 0 to 2147483647";
         return std::nullopt;
       }
-      assignment.number = static_cast<LONG>(static_cast<ULONG>(*count));
+      assignment.number = static_cast<LONG>(*count);
       break;
     }
     case Key::Popularity: {

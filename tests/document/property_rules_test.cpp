@@ -50,6 +50,8 @@ std::optional<OleString> TextOf(TagDocument& document, ID3_FrameID id) {
 }
 
 bool Changed(const PutResult& put) { return put.Succeeded() && put.Get() == PutEffect::Changed; }
+// The failure of a put, or nothing.
+ChangeFailure Refusal(const PutResult& put) { return put.Succeeded() ? ChangeFailure() : put.Failure(); }
 
 struct TextProperty {
   const char* name;
@@ -111,6 +113,47 @@ TEST(PropertyRules, ArtistIsTheFirstPerformerFrameByRankNotByPlace) {
   }
 }
 
+TEST(PropertyRules, APutLeavesOneFrameOfAnIdTheTagMayHoldOnce) {
+  struct Case {
+    const char* name;
+    ID3_FrameID id;
+    PutResult (*put)(TagDocument&);
+    size_t left;  // frames of the ID after the put
+  } cases[] = {
+      {"title", ID3FID_TITLE, [](TagDocument& d) { return d.SetTitle(OLESTR("x")); }, 1},
+      {"artist", ID3FID_LEADARTIST, [](TagDocument& d) { return d.SetArtist(OLESTR("x")); }, 1},
+      {"year", ID3FID_YEAR, [](TagDocument& d) { return d.SetYear(OLESTR("x")); }, 1},
+      {"track", ID3FID_TRACKNUM, [](TagDocument& d) { return d.SetTrack(4); }, 1},
+      {"genre", ID3FID_CONTENTTYPE, [](TagDocument& d) { return d.SetGenre(4); }, 1},
+      // A tag holds many comments: only the one the search finds is replaced.
+      {"comment", ID3FID_COMMENT, [](TagDocument& d) { return d.SetComment(OLESTR("x")); }, 3},
+  };
+  for (const Case& c : cases) {
+    TagDocument document;
+    document.Attach(Frame(c.id, "first"));
+    document.Attach(Frame(ID3FID_ENCODERSETTINGS, "between"));
+    document.Attach(Frame(c.id, "second"));
+    document.Attach(Frame(c.id, "third"));
+    // Searches before the put move the search position past the first frame.
+    document.NextWithId(c.id);
+    ASSERT_TRUE(Changed(c.put(document))) << c.name;
+    size_t left = 0;
+    for (ID3_FrameID id : FrameIds(document)) left += id == c.id;
+    EXPECT_EQ(left, c.left) << c.name;
+    if (c.left == 1) {
+      // The first frame's place, whatever the search position was.
+      EXPECT_EQ(FrameIds(document), (std::vector<ID3_FrameID>{c.id, ID3FID_ENCODERSETTINGS})) << c.name;
+    }
+  }
+  // With two frames of such an ID, the gets read the first each time, and the put replaces it.
+  TagDocument twice;
+  twice.Attach(Frame(ID3FID_LEADARTIST, "one"));
+  twice.Attach(Frame(ID3FID_LEADARTIST, "two"));
+  EXPECT_EQ(twice.Artist(), OLESTR("one"));
+  EXPECT_EQ(twice.Artist(), OLESTR("one"));
+  EXPECT_EQ(twice.NextWithId(ID3FID_LEADARTIST), twice.At(1)) << "the get's search moved the position";
+}
+
 TEST(PropertyRules, CommentIsAPlainCommentWhileTheTagHoldsOne) {
   // Described comments (player data) are passed over while a plain one exists; an empty
   // 8-bit comment counts as none; successive gets go round the comments the search takes.
@@ -145,32 +188,27 @@ TEST(PropertyRules, TrackKeepsTheTotalAndGenreTakesOnlyTheNameTable) {
     std::optional<const char*> before;  // the frame's text before the put, if any
     PutResult (*put)(TagDocument&);
     ID3_FrameID id;
-    std::optional<OleString> stored;  // nullopt: the put changes nothing
+    OleString stored;
     int32_t read;
   } cases[] = {
       {"track over a total", "5/12", [](TagDocument& d) { return d.SetTrack(7); }, ID3FID_TRACKNUM, OLESTR("7/12"), 7},
       {"track and text after the total", "5/12 disc", [](TagDocument& d) { return d.SetTrack(8); }, ID3FID_TRACKNUM,
        OLESTR("8/12 disc"), 8},
-      // Unsigned text, read back clamped to 32 bits.
-      {"track -1", std::nullopt, [](TagDocument& d) { return d.SetTrack(-1); }, ID3FID_TRACKNUM,
-       OLESTR("4294967295"), std::numeric_limits<int32_t>::max()},
+      {"largest track", std::nullopt, [](TagDocument& d) { return d.SetTrack(std::numeric_limits<int32_t>::max()); },
+       ID3FID_TRACKNUM, OLESTR("2147483647"), std::numeric_limits<int32_t>::max()},
       {"genre", "Rock", [](TagDocument& d) { return d.SetGenre(13); }, ID3FID_CONTENTTYPE, Marked(OLESTR("(13)")), 13},
       {"genre 147", std::nullopt, [](TagDocument& d) { return d.SetGenre(147); }, ID3FID_CONTENTTYPE,
        Marked(OLESTR("(147)")), 147},
-      {"genre 148", "Rock", [](TagDocument& d) { return d.SetGenre(148); }, ID3FID_CONTENTTYPE, std::nullopt, 17},
-      {"genre -1", std::nullopt, [](TagDocument& d) { return d.SetGenre(-1); }, ID3FID_CONTENTTYPE, std::nullopt,
-       kNoGenre},
+      {"genre 0", "Rock", [](TagDocument& d) { return d.SetGenre(0); }, ID3FID_CONTENTTYPE, Marked(OLESTR("(0)")), 0},
   };
   for (const Case& c : cases) {
     TagDocument document;
     if (c.before) document.Attach(Frame(c.id, *c.before));
     PutResult put = c.put(document);
     ASSERT_TRUE(put.Succeeded()) << c.name;
-    EXPECT_EQ(put.Get(), c.stored ? PutEffect::Changed : PutEffect::Unchanged) << c.name;
-    if (c.stored) {
-      EXPECT_EQ(TextOf(document, c.id), c.stored) << c.name;
-    }
-    EXPECT_EQ(document.Tag().NumFrames(), c.before || c.stored ? 1u : 0u) << c.name;
+    EXPECT_EQ(put.Get(), PutEffect::Changed) << c.name;
+    EXPECT_EQ(TextOf(document, c.id), c.stored) << c.name;
+    EXPECT_EQ(document.Tag().NumFrames(), 1u) << c.name;
     EXPECT_EQ(c.id == ID3FID_TRACKNUM ? document.Track() : document.Genre(), c.read) << c.name;
   }
 }
@@ -214,6 +252,14 @@ TEST(PropertyRules, ValuesTheirFramesCannotHoldAreRefused) {
          auto r = d.FindByText(ID3FID_POPULARIMETER, ID3FN_EMAIL, a, true);
          return r.Succeeded() ? ChangeFailure() : r.Failure();
        }},
+      // Numbers the frames would keep wrapped.
+      {"negative play count", [](TagDocument& d, const OleString&, double) { return d.SetPlayCount(OLESTR("a"), -1); }},
+      {"negative rating", [](TagDocument& d, const OleString&, double) { return d.SetPopularity(OLESTR("a"), -1); }},
+      {"rating over a byte",
+       [](TagDocument& d, const OleString&, double) { return d.SetPopularity(OLESTR("a"), 256); }},
+      {"negative track", [](TagDocument& d, const OleString&, double) { return Refusal(d.SetTrack(-3)); }},
+      {"genre past the table", [](TagDocument& d, const OleString&, double) { return Refusal(d.SetGenre(148)); }},
+      {"negative genre", [](TagDocument& d, const OleString&, double) { return Refusal(d.SetGenre(-1)); }},
   };
   for (const Case& c : cases) {
     TagDocument document;
@@ -226,10 +272,10 @@ TEST(PropertyRules, ValuesTheirFramesCannotHoldAreRefused) {
 
 TEST(PropertyRules, CountersAndDatedValuesLiveInOneFrameEach) {
   TagDocument document;
-  EXPECT_EQ(document.SetPlayCount(OLESTR("a@b"), -1), std::nullopt);
+  EXPECT_EQ(document.SetPlayCount(OLESTR("a@b"), std::numeric_limits<int32_t>::max()), std::nullopt);
   EXPECT_EQ(document.SetPopularity(OLESTR("a@b"), 200), std::nullopt);
   EXPECT_EQ(document.SetPlayCount(OLESTR("other"), 3), std::nullopt);
-  EXPECT_EQ(document.PlayCount(OLESTR("a@b")).Get(), -1);  // the 32-bit pattern
+  EXPECT_EQ(document.PlayCount(OLESTR("a@b")).Get(), std::numeric_limits<int32_t>::max());
   EXPECT_EQ(document.Popularity(OLESTR("a@b")).Get(), 200);
   EXPECT_EQ(document.PlayCount(OLESTR("other")).Get(), 3);
   EXPECT_EQ(document.Popularity(OLESTR("A@B")).Get(), 0);  // matched byte for byte

@@ -252,7 +252,8 @@ TEST_F(VellumCollections, HelpVersionAndUsageErrors) {
   const std::string file = WriteRichFile(File("a.mp3"), "A");
   const std::vector<std::vector<std::string>> errors{
       {}, {"bogus"}, {"show"}, {"show", "--bogus", file}, {"set", file}, {"set", file, file},
-      {"set", file, "Nope=1"}, {"call", file}, {"strip", file}, {"save-v1", "--json", file}, {"export-data", file}};
+      {"set", file, "Nope=1"}, {"set", file, "PlayCount:a@b=2147483648"},
+      {"call", file}, {"strip", file}, {"save-v1", "--json", file}, {"export-data", file}};
   for (const auto& arguments : errors) {
     HostRun run = RunVellum(arguments);
     std::string shown = arguments.empty() ? "(none)" : arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : "");

@@ -51,8 +51,8 @@ TEST(FaithfulEdits, APutTakesThePlaceOfTheFrameItReplaces) {
   };
   auto text = [](TextProperty property) { return [property](IVellumTag* t) { return Shown(Get(t, property)); }; };
   auto number = [](auto get) { return [get](IVellumTag* t) { return Utf16FromUtf8(std::to_string(get(t))); }; };
-  // (The Artist put's own searches for a performer frame move the search position past the
-  // first one, as documented, so it replaces the second of two.)
+  // A tag may hold each of these frames once: the put replaces the first and removes the
+  // second, so every reader reads the new value.
   const Case cases[] = {
       {"Title", "TIT2", [](IVellumTag* t) { return Put(t, TextProperty::Title, u"x"); }, text(TextProperty::Title), kPutMark + u"x", "x"},
       {"Album", "TALB", [](IVellumTag* t) { return Put(t, TextProperty::Album, u"x"); }, text(TextProperty::Album), kPutMark + u"x", "x"},
@@ -67,18 +67,42 @@ TEST(FaithfulEdits, APutTakesThePlaceOfTheFrameItReplaces) {
                                                          textFrame(c.id, "second"), textFrame("TSSE", "last")});
     CComPtr<IVellumTag> tag = LinkedTag(path);
     std::vector<std::u16string> names = FrameNames(tag);
+    names.erase(names.begin() + 2);
     CComPtr<IVellumFrame> last;
     ASSERT_EQ(tag->get_Item(3, &last), S_OK);
     ASSERT_EQ(c.put(tag), S_OK);
-    EXPECT_EQ(FrameNames(tag), names) << "the frame order is kept";
+    EXPECT_EQ(FrameNames(tag), names) << "the new frame in the first one's place, the second gone";
     EXPECT_EQ(FrameId(last), ID3_ENCODERSETTINGS) << "objects over the frames after it stay valid";
-    EXPECT_EQ(c.get(tag), c.expected) << "the get reads the new value, not the second frame";
-    // The file holds the frames in the same order, the new value first.
+    EXPECT_EQ(c.get(tag), c.expected) << "the get reads the new value";
+    // The file holds the new value alone.
     std::string texts = MutagenTexts(path, c.id);
-    EXPECT_NE(texts.find("second"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("second"), std::string::npos) << texts;
     EXPECT_EQ(texts.find("first"), std::string::npos) << texts;
-    EXPECT_LT(texts.find(c.fileText), texts.find("second")) << texts;
+    EXPECT_NE(texts.find(c.fileText), std::string::npos) << texts;
   }
+}
+
+TEST(FaithfulEdits, APutLeavesOneFrameOfItsIdAndTheFramesATagHoldsManyOfAlone) {
+  TempDir dir;
+  const std::string path = WriteTaggedFile(
+      dir.File("d.mp3"),
+      {textFrame("TPE1", "one"), textFrame("TIT2", "first"), commentFrame(Encoding::Latin1, "eng", "", "note"),
+       textFrame("TPE1", "two"), commentFrame(Encoding::Latin1, "eng", "other", "more"),
+       mp3gen::userTextFrame(Encoding::Latin1, "a", "x"), mp3gen::userTextFrame(Encoding::Latin1, "b", "y"),
+       textFrame("TIT2", "second")});
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  // Two lead performers: the gets read the first each time, and the put replaces it.
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Artist)), u"one");
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Artist)), u"one");
+  ASSERT_EQ(Put(tag, TextProperty::Artist, u"Lead"), S_OK);
+  ASSERT_EQ(Put(tag, TextProperty::Title, u"Song"), S_OK);
+  EXPECT_EQ(FrameCount(tag), 6);
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  EXPECT_EQ(MutagenTexts(path, "TPE1"), R"([["Lead"]])");
+  EXPECT_EQ(MutagenTexts(path, "TIT2"), R"([["Song"]])");
+  // Comments and user texts, told apart by their descriptions, all stay.
+  EXPECT_EQ(MutagenComments(path), R"([["", "eng", "note"], ["other", "eng", "more"]])");
+  EXPECT_EQ(MutagenTexts(path, "TXXX"), R"([["x"], ["y"]])");
 }
 
 TEST(FaithfulEdits, ATrackPutKeepsTheTotalAndTheTextAfterIt) {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "objects/field_support.h"
 #include "objects/fixtures.h"
+#include "objects/independent_writers.h"
 #include "objects/mutagen_view.h"
 #include "objects/object_support.h"
 #include "support/temp_dir.h"
+#include "support/thread_locale_scope.h"
 
 using mp3gen::Bytes;
 using mp3gen::Encoding;
@@ -97,7 +100,7 @@ TEST(FieldText, ItemsCountFromOne) {
   }
 }
 
-TEST(FieldText, PutReplacesEveryItemWhateverTheItemNumber) {
+TEST(FieldText, PutOfItemOneOrBelowReplacesEveryItem) {
   TempDir dir;
   CComPtr<IVellumTag> tag = LinkedTag(WriteKindsFile(dir));
   struct Case {
@@ -106,7 +109,7 @@ TEST(FieldText, PutReplacesEveryItemWhateverTheItemNumber) {
     std::u16string text;
     LONG encoding;
   } cases[] = {
-      {0, 3, u"solo", 0},
+      {0, 1, u"solo", 0},
       {1, 0, u"Ночь", 1},
       {3, -7, u"", 1},
   };
@@ -119,6 +122,154 @@ TEST(FieldText, PutReplacesEveryItemWhateverTheItemNumber) {
     EXPECT_EQ(TextOf(field, 2), u"");
     EXPECT_EQ(LongOf(FieldOf(frame, ID3_FIELD_TEXTENC)), c.encoding);
   }
+}
+
+TEST(FieldText, PutOfALaterItemReplacesOrAddsThatItemAndKeepsTheOthers) {
+  TempDir dir;
+  const std::string path = WriteKindsFile(dir);
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  CComPtr<IVellumFrame> title = ItemAt(tag, 0);  // Latin-1 "one", "two", "three"
+  CComPtr<IVellumField> latin = FieldOf(title, ID3_FIELD_TEXT);
+  CComPtr<IVellumField> wide = FieldOf(ItemAt(tag, 1), ID3_FIELD_TEXT);  // UTF-16 "uno", "dos"
+  EXPECT_EQ(latin->put_Text(2, CComBSTR(u"deux")), S_OK);
+  EXPECT_EQ(latin->put_Text(4, CComBSTR(u"four")), S_OK);  // one past the last: added
+  EXPECT_EQ(LongOf(FieldOf(title, ID3_FIELD_TEXTENC)), 0);
+  // Further on there is no item to replace or add: refused, nothing changes.
+  InstallSentinelRecord();
+  EXPECT_EQ(latin->put_Text(6, CComBSTR(u"six")), E_INVALIDARG);
+  ErrorRecord record = TakeErrorRecord();
+  EXPECT_EQ(record.description, u"The value was refused: an item number past the one after the last item");
+  EXPECT_TRUE(IsEqualGUID(record.iid, IID_IVellumField));
+  // An item ISO-8859-1 cannot hold makes every item UTF-16.
+  EXPECT_EQ(latin->put_Text(5, CComBSTR(u"пять")), S_OK);
+  EXPECT_EQ(LongOf(FieldOf(title, ID3_FIELD_TEXTENC)), 1);
+  EXPECT_EQ(wide->put_Text(2, CComBSTR(u"zwei")), S_OK);
+  const std::u16string items[] = {u"one", u"deux", u"three", u"four", u"пять"};
+  EXPECT_EQ(ItemsOf(latin), 5);
+  for (LONG i = 0; i < 5; ++i) EXPECT_EQ(TextOf(latin, i + 1), items[i]) << i;
+  EXPECT_EQ(ItemsOf(wide), 2);
+  EXPECT_EQ(TextOf(wide, 1), u"uno");
+  EXPECT_EQ(TextOf(wide, 2), u"zwei");
+
+  ASSERT_EQ(tag->SaveV2Tag(), S_OK);
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  EXPECT_EQ(MutagenTexts(path, "TIT2"), R"([["one", "deux", "three", "four", "\u043f\u044f\u0442\u044c"]])");
+  EXPECT_EQ(MutagenTexts(path, "TPE1"), R"([["uno", "zwei"]])");
+}
+
+// ISO-8859-1 is the one 8-bit encoding of the file: text that the thread's code page does
+// not give as those bytes is stored as UTF-16, exactly, the frame's encoding with it.
+TEST(FieldText, TextAnEightBitFieldCannotHoldSwitchesItsFrameToUtf16) {
+  struct Case {
+    const char* name;
+    LCID locale;
+    std::u16string text;
+    LONG encoding;
+    const char* mutagen;
+  } cases[] = {
+      {"ANSI", kEnglishUs, u"Grieg \u00e9", 0, R"([["Grieg \u00e9"]])"},
+      {"beyond the code page", kEnglishUs, u"\u65e5\u672c Grieg", 1, R"([["\u65e5\u672c Grieg"]])"},
+      {"in the code page, not in ISO-8859-1", kEnglishUs, u"\u20ac 5", 1, R"([["\u20ac 5"]])"},
+      {"UTF-8 code page, ASCII", LOCALE_PLATFORM_UTF8, u"Grieg", 0, R"([["Grieg"]])"},
+      {"UTF-8 code page, Latin-1", LOCALE_PLATFORM_UTF8, u"Grieg \u00e9", 1, R"([["Grieg \u00e9"]])"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThreadLocaleScope locale(c.locale);
+    const std::string path = WriteTaggedFile(dir.File("c.mp3"), {textFrame("TIT2", "x")});
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    CComPtr<IVellumFrame> composer;
+    ASSERT_EQ(tag->FindFrame(ID3_COMPOSER, VARIANT_TRUE, &composer), S_OK);
+    CComPtr<IVellumField> text = FieldOf(composer, ID3_FIELD_TEXT);
+    ASSERT_EQ(LongOf(FieldOf(composer, ID3_FIELD_TEXTENC)), 0);
+    EXPECT_EQ(text->put_Text(1, CComBSTR(c.text.c_str())), S_OK);
+    EXPECT_EQ(TextOf(text), c.text);
+    EXPECT_EQ(LongOf(FieldOf(composer, ID3_FIELD_TEXTENC)), c.encoding);
+    ASSERT_EQ(tag->SaveV2Tag(), S_OK);
+    if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+    EXPECT_EQ(MutagenTexts(path, "TCOM"), c.mutagen);
+  }
+}
+
+TEST(FieldText, LaterItemsOfAMutagenGenreAreReplacedAndAddedInEitherVersion) {
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  TempDir dir;
+  // mutagen writes the values of an ID3v2.3 frame as one, joined by "/".
+  const std::pair<const char*, const char*> versions[] = {
+      {"3", R"([["Rock/Jazz", "Blues", "\u00c9lectro"]])"},
+      {"4", R"([["Rock", "Blues", "\u00c9lectro"]])"},
+  };
+  for (const auto& [version, expected] : versions) {
+    SCOPED_TRACE(version);
+    const std::string path = WriteTaggedFile(dir.File("g.mp3"), {});
+    ASSERT_EQ(RunPython("import sys\nfrom mutagen.id3 import ID3, TCON\n"
+                        "t = ID3()\nt.add(TCON(encoding=3, text=[\"Rock\", \"Jazz\"]))\n"
+                        "t.save(sys.argv[1], v2_version=int(sys.argv[2]))\n",
+                        path, version),
+              "");
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    CComPtr<IVellumFrame> genre;
+    ASSERT_EQ(tag->FindFrame(ID3_CONTENTTYPE, VARIANT_FALSE, &genre), S_OK);
+    ASSERT_TRUE(genre);
+    CComPtr<IVellumField> text = FieldOf(genre, ID3_FIELD_TEXT);
+    EXPECT_EQ(text->put_Text(2, CComBSTR(u"Blues")), S_OK);
+    EXPECT_EQ(text->put_Text(3, CComBSTR(u"\u00c9lectro")), S_OK);
+    ASSERT_EQ(tag->SaveV2Tag(), S_OK);
+    EXPECT_EQ(MutagenTexts(path, "TCON"), expected);
+  }
+}
+
+TEST(FieldText, ATitleTextPutOnFilesOfOtherWritersReadsExactlyInThem) {
+  if (!FfmpegAvailable() || !EyeD3Available() || !MutagenAvailable())
+    GTEST_SKIP() << "ffmpeg, eyeD3 or mutagen is not installed";
+  TempDir dir;
+  const std::pair<const char*, std::function<bool(const std::string&)>> writers[] = {
+      {"ffmpeg ID3v2.3", [&](const std::string& path) { return FfmpegTaggedFile(path, dir.Path(), 3, false); }},
+      {"ffmpeg ID3v2.4", [&](const std::string& path) { return FfmpegTaggedFile(path, dir.Path(), 4, false); }},
+      {"eyeD3", [&](const std::string& path) { return EyeD3TaggedFile(path, dir.Path()); }},
+  };
+  for (const auto& [writer, write] : writers) {
+    SCOPED_TRACE(writer);
+    const std::string path = dir.File("w.mp3");
+    ASSERT_TRUE(write(path));
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    CComPtr<IVellumFrame> title;
+    ASSERT_EQ(tag->FindFrame(ID3_TITLE, VARIANT_FALSE, &title), S_OK);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(FieldOf(title, ID3_FIELD_TEXT)->put_Text(1, CComBSTR(u"\u65e5\u672c Grieg")), S_OK);
+    ASSERT_EQ(tag->SaveV2Tag(), S_OK);
+    EXPECT_EQ(MutagenText(path, "TIT2"), "\u65e5\u672c Grieg");
+    EXPECT_EQ(RunPython("import subprocess, sys; print(subprocess.run([\"ffprobe\", \"-v\", \"error\", "
+                        "\"-show_entries\", \"format_tags=title\", \"-of\", \"default=nw=1:nk=1\", sys.argv[1]], "
+                        "capture_output=True, text=True).stdout, end=\"\")",
+                        path),
+              "\u65e5\u672c Grieg\n");
+  }
+}
+
+TEST(FieldText, ASwitchToUtf16KeepsTheFramesOtherTextAndAFieldThatCannotSwitchRefuses) {
+  TempDir dir;
+  const std::string path =
+      WriteTaggedFile(dir.File("s.mp3"), {mp3gen::commentFrame(Encoding::Latin1, "deu", "Café", "alt"),
+                                          mp3gen::Frame("WOAR", {'h', 't', 't', 'p', ':', '/', '/', 'x'})});
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  CComPtr<IVellumFrame> comment = ItemAt(tag, 0);
+  EXPECT_EQ(FieldOf(comment, ID3_FIELD_TEXT)->put_Text(1, CComBSTR(u"Ночь")), S_OK);
+  EXPECT_EQ(LongOf(FieldOf(comment, ID3_FIELD_TEXTENC)), 1);
+  EXPECT_EQ(TextOf(FieldOf(comment, ID3_FIELD_DESCRIPTION)), u"Café");
+  EXPECT_EQ(TextOf(FieldOf(comment, ID3_FIELD_LANGUAGE)), u"deu");
+  // A URL holds ISO-8859-1 alone.
+  CComPtr<IVellumField> url = FieldOf(ItemAt(tag, 1), ID3_FIELD_URL);
+  InstallSentinelRecord();
+  EXPECT_EQ(url->put_Text(1, CComBSTR(u"http://\u0444")), E_INVALIDARG);
+  EXPECT_EQ(TakeErrorRecord().description,
+            u"The value was refused: a text beyond ISO-8859-1 for a field that holds only ISO-8859-1");
+  EXPECT_EQ(TextOf(url), u"http://x");
+
+  ASSERT_EQ(tag->SaveV2Tag(), S_OK);
+  if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
+  EXPECT_EQ(MutagenComments(path), R"([["Caf\u00e9", "deu", "\u041d\u043e\u0447\u044c"]])");
 }
 
 TEST(FieldText, NullTextAndPutsOfTheWrongKindChangeNothing) {

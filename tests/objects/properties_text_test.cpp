@@ -89,24 +89,24 @@ TEST(PropertiesText, UnicodeTextReadsAsStoredWithItsLeadingMark) {
   EXPECT_EQ(Shown(Get(tag, TextProperty::Year)), u"1997");
 }
 
-TEST(PropertiesText, APutReplacesOnlyTheFrameTheSearchFinds) {
+TEST(PropertiesText, APutReplacesTheFirstFrameOfItsIdAndRemovesTheOthers) {
   TempDir dir;
   CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(
       dir.File("p.mp3"), {textFrame("TIT2", "One"), textFrame("TPE2", "Band"), textFrame("TIT2", "Two")}));
   CComPtr<IVellumFrame> first;
   ASSERT_EQ(tag->FindFrame(ID3_TITLE, VARIANT_FALSE, &first), S_OK);
   ASSERT_TRUE(first);
-  // The search goes on after the first title: the second one is replaced.
-  ASSERT_EQ(Put(tag, TextProperty::Title, u"New"), S_OK);
-  EXPECT_EQ(FrameCount(tag), 3);
-  EXPECT_EQ(FrameId(first), ID3_TITLE) << "the first title frame is untouched";
-  // The new frame comes last; reads start at the first frame again.
+  // Whatever the search position, the gets read the first title, and the put replaces it.
   EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), u"One");
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), u"One");
+  ASSERT_EQ(Put(tag, TextProperty::Title, u"New"), S_OK);
+  EXPECT_EQ(FrameCount(tag), 2) << "the second title is removed";
+  EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kPutMark + u"New");
   EXPECT_EQ(Shown(Get(tag, TextProperty::Title)), kPutMark + u"New");
 
   // The artist put writes into the first performer frame present: here the band frame.
   ASSERT_EQ(Put(tag, TextProperty::Artist, u"Lead"), S_OK);
-  EXPECT_EQ(FrameCount(tag), 3);
+  EXPECT_EQ(FrameCount(tag), 2);
   EXPECT_EQ(Shown(Get(tag, TextProperty::Artist)), kPutMark + u"Lead");
   // With none of the performer frames, the composer frame is replaced; with none at all a
   // lead performer frame is added.

@@ -79,7 +79,8 @@ TEST(Saving, Id3v1RecordFromTheProperties) {
     ASSERT_EQ(Put(tag, TextProperty::Title, c.title), S_OK);
     ASSERT_EQ(Put(tag, TextProperty::Year, c.year), S_OK);
     ASSERT_EQ(tag->put_Track(c.track), S_OK);
-    ASSERT_EQ(tag->put_Genre(c.genre), S_OK);
+    // 255 is no genre: refused, and the record says so.
+    ASSERT_EQ(tag->put_Genre(c.genre), c.genre == 255 ? E_INVALIDARG : S_OK);
     size_t before = ReadBytes(path).size();
     ASSERT_EQ(tag->SaveV1Tag(), S_OK);
     Bytes record = V1Record(path);

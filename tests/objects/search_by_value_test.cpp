@@ -160,7 +160,7 @@ TEST(SearchByValue, FailedCreationAttachesNothing) {
   struct Case {
     const char* name;
     std::function<CComPtr<IVellumFrame>()> find;
-    bool record;  // the failure report
+    bool record;  // an error record: the failure report, or why the value was refused
   } cases[] = {
       {"text field absent",
        [&] { return FindText(tag, ID3_TITLE, ID3_FIELD_DESCRIPTION, text, VARIANT_TRUE, E_UNEXPECTED); }, true},
@@ -174,7 +174,7 @@ TEST(SearchByValue, FailedCreationAttachesNothing) {
        [&] { return FindNumber(tag, static_cast<eID3FrameTypes>(1000), ID3_FIELD_TEXTENC, 0, VARIANT_TRUE); }, false},
       {"8-bit field, text beyond ISO-8859-1",
        [&] { return FindText(tag, ID3_POPULARIMETER, ID3_FIELD_EMAIL, Bstr("ф@x"), VARIANT_TRUE, E_INVALIDARG); },
-       false},
+       true},
   };
   for (const Case& c : cases) {
     InstallSentinelRecord();

@@ -46,6 +46,7 @@ CO_E_CLASSSTRING = hresult(0x800401F3)
 RPC_E_WRONG_THREAD = hresult(0x8001010E)
 WRITE_FAULT = hresult(0x8007001D)
 E_UNEXPECTED = hresult(0x8000FFFF)
+E_INVALIDARG = hresult(0x80070057)
 
 
 def strip_mark(text):

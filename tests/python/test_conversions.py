@@ -42,6 +42,21 @@ class TextTest(SampleTest):
         tag.Artist = "Ψ \U0001F3B5"
         self.assertEqual(str(mutagen.id3.ID3(path)["TPE1"]), "Ψ \U0001F3B5")
 
+    def test_a_field_text_put_keeps_characters_its_encoding_lacks(self):
+        path = self.sample()
+        tag = self.linked_tag(path)
+        text = tag.FindFrame(C.ID3_COMPOSER, True).Field(C.ID3_FIELD_TEXT)
+        text.SetText(1, "日本 Grieg")
+        self.assertEqual(text.Text(1), "日本 Grieg")
+        genre = tag.FindFrame(C.ID3_CONTENTTYPE, True).Field(C.ID3_FIELD_TEXT)
+        genre.SetText(1, "Rock")
+        genre.SetText(2, "Blues")
+        self.assertEqual((genre.NumTextItems, genre.Text(1), genre.Text(2)), (2, "Rock", "Blues"))
+        tag.SaveV2Tag()
+        saved = mutagen.id3.ID3(path)
+        self.assertEqual(saved["TCOM"].text, ["日本 Grieg"])
+        self.assertEqual(saved["TCON"].text, ["Rock", "Blues"])
+
 
 class NumberTest(SampleTest):
     def test_int_both_ways(self):

@@ -3,7 +3,7 @@ import os
 import unittest
 
 from quenbrook_test_support import (C, CO_E_CLASSSTRING, DISP_E_BADPARAMCOUNT, DISP_E_PARAMNOTOPTIONAL,
-                                    DISP_E_TYPEMISMATCH, E_UNEXPECTED, WRITE_FAULT, SampleTest, hresult, quenbrook,
+                                    DISP_E_TYPEMISMATCH, E_INVALIDARG, E_UNEXPECTED, WRITE_FAULT, SampleTest, hresult, quenbrook,
                                     strip_mark)
 
 REGDB_E_CLASSNOTREG = hresult(0x80040154)
@@ -38,6 +38,27 @@ class ErrorRecordTest(SampleTest):
         self.assertEqual(caught.exception.hresult, E_UNEXPECTED)
         self.assertNotEqual(caught.exception.description, "")
         self.assertTrue(caught.exception.source.startswith("Quenbrook.VellumTag"))
+
+
+class RefusedValueTest(SampleTest):
+    def test_values_a_frame_cannot_hold_are_refused_with_the_reason(self):
+        tag = self.linked_tag()
+        title = tag.Item(0).Field(C.ID3_FIELD_TEXTENC)
+        cases = [
+            ("Quenbrook.VellumTag", "a rating outside 0 to 255", lambda: tag.SetPopularity("a@b.c", 300)),
+            ("Quenbrook.VellumTag", "a negative play count", lambda: tag.SetPlayCount("a@b.c", -1)),
+            ("Quenbrook.VellumTag", "a negative track number", lambda: setattr(tag, "Track", -3)),
+            ("Quenbrook.VellumTag", "a genre outside the name table (0 to 147)", lambda: setattr(tag, "Genre", 148)),
+            ("Quenbrook.VellumField", "a text encoding outside 0 to 3", lambda: setattr(title, "Long", 4)),
+        ]
+        for source, why, put in cases:
+            with self.subTest(why):
+                with self.assertRaises(quenbrook.error) as caught:
+                    put()
+                self.assertEqual(caught.exception.hresult, E_INVALIDARG)
+                self.assertEqual(caught.exception.description, "The value was refused: " + why)
+                self.assertTrue(caught.exception.source.startswith(source), caught.exception.source)
+        self.assertFalse(tag.HasChanged)
 
 
 class CallErrorTest(SampleTest):
