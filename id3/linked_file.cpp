@@ -160,11 +160,17 @@ bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
 
 ExpectedFile Expected(const LinkedFile& file) { return {file.identity, file.content}; }
 
-std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach) {
+std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach,
+                                   std::string& failure) {
   // Read under a shared lock, after rolling back a save that was interrupted.
   struct stat info;
-  std::optional<UniqueFd> opened = OpenForConsistentRead(path, info);
-  if (!opened) return std::nullopt;
+  ReadRefusal refusal = ReadRefusal::None;
+  std::optional<UniqueFd> opened = OpenForConsistentRead(path, info, &refusal);
+  if (!opened) {
+    failure = ReadRefusalText(refusal);
+    return std::nullopt;
+  }
+  failure = "its tags could not be read";
   const UniqueFd& fd = *opened;
 
   LinkedFile file;
@@ -232,6 +238,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
   }
+  failure.clear();
   return file;
 }
 

@@ -171,7 +171,7 @@ TEST(CrashSafety, AGrowingWriteKilledAnyTimeLeavesTheOldFileAndNoTemporary) {
     for (const std::string& name : Entries(dir.Path())) {
       if (entries.count(name)) continue;
       EXPECT_TRUE(SameBytes(ReadBytes(dir.File(name)), expected)) << "trial " << trial << ": " << name;
-      RemoveStaleTemporaries(dir.Path());
+      RemoveStaleTemporaries(dir.Path(), "song.mp3");
     }
     EXPECT_EQ(Entries(dir.Path()), entries) << "trial " << trial;
   }
