@@ -427,10 +427,11 @@ int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t
   }
   // The last check, at the last moment: nothing may have changed the file since it named
   // its journal (every write moves the change time), and it still holds what was read.
+  if (error == 0 && stillAsRead && !stillAsRead()) error = kChangedBeforeWrite;
   struct stat now;
   if (error == 0 && fstat(fd, &now) != 0) error = errno;
   if (error == 0 && (now.st_size != marked.st_size || now.st_ctim.tv_sec != marked.st_ctim.tv_sec ||
-                     now.st_ctim.tv_nsec != marked.st_ctim.tv_nsec || (stillAsRead && !stillAsRead())))
+                     now.st_ctim.tv_nsec != marked.st_ctim.tv_nsec))
     error = kChangedBeforeWrite;
   if (error != 0) {
     unlink(journalPath.c_str());
