@@ -20,6 +20,7 @@
 #include "io/file_writer.h"
 #include "io/temporary_file.h"
 #include "io/write_journal.h"
+#include "support/killed_save.h"
 #include "support/temp_dir.h"
 #include "writer/writer_fixtures.h"
 
@@ -52,25 +53,9 @@ int InChild(const std::function<int()>& work) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Leaves the file as a save in place that was killed after writing the first `written` of
-// its new bytes leaves it: the journal complete and durable, the new bytes partly in the
-// file. `newSize` differs from the file's size for a tail.
 void KilledSave(const std::string& path, uint64_t offset, const Bytes& fresh, size_t written,
                 std::optional<uint64_t> newSize = std::nullopt) {
-  InChild([&] {
-    const int fd = open(path.c_str(), O_RDWR);
-    flock(fd, LOCK_EX);
-    struct stat info;
-    fstat(fd, &info);
-    const auto size = static_cast<uint64_t>(info.st_size);
-    WriteJournaled(path, fd, size, offset, fresh.data(), fresh.size(), newSize.value_or(size), [&] {
-      if (written > 0) pwrite(fd, fresh.data(), written, static_cast<off_t>(offset));
-      kill(getpid(), SIGKILL);
-      return false;
-    });
-    return 0;
-  });
-  ASSERT_TRUE(Exists(JournalPath(path)));
+  ASSERT_TRUE(KillSaveInPlace(path, offset, fresh, written, newSize));
 }
 
 bool ReadsConsistently(const std::string& path, ReadRefusal* refusal = nullptr) {
