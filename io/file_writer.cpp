@@ -170,7 +170,7 @@ WriteResult OpenLinkedFile(const std::string& path, const ExpectedFile& expected
   std::optional<std::string> target = ResolvedPath(path);
   if (!target) return CreateFailure(errno);
   if (int error = LockWithin(fd.Get(), LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
-  if (int error = RollBackInterruptedWrite(*target, fd.Get())) return WriteFailure(error);
+  if (int error = RollBackInterruptedWrite(*target, fd.Get())) return CreateFailure(error);
   if (fstat(fd.Get(), &info) != 0) return Failure(WriteStatus::IoError, errno);
   linked.fd = std::move(fd);
   linked.info = info;
@@ -251,7 +251,7 @@ WriteResult ReplaceThroughNewFile(LockedTarget& linked, const ExpectedFile& expe
   // Any write, rollback or change of attributes moves the change time.
   const struct stat copied = linked.info;
   if (int error = LockWithin(in, LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
-  if (int error = RollBackInterruptedWrite(linked.target, in)) return WriteFailure(error);
+  if (int error = RollBackInterruptedWrite(linked.target, in)) return CreateFailure(error);
   if (fstat(in, &linked.info) != 0) return Failure(WriteStatus::IoError, errno);
   if (WriteResult unchanged = CheckExpected(linked, expected); !unchanged.Succeeded()) return unchanged;
   if (linked.info.st_size != copied.st_size || linked.info.st_ctim.tv_sec != copied.st_ctim.tv_sec ||

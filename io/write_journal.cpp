@@ -119,15 +119,18 @@ int RemoveJournal(const std::string& path) {
   return 0;
 }
 
-// Renames a stale journal out of the way, kept for the user; never applied.
-void SetAside(const std::string& path) {
+// Renames a stale journal out of the way, kept for the user; never applied. 0 or errno.
+int SetAside(const std::string& path) {
   const std::string base = path + kSetAside + std::to_string(static_cast<long long>(time(nullptr)));
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string aside = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) break;
-    if (errno != EEXIST) return;
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      SyncDirectory(SplitPath(path).directory);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
   }
-  SyncDirectory(SplitPath(path).directory);
+  return EEXIST;
 }
 
 // A journal found for a file, opened and checked as far as its state needs.
@@ -327,7 +330,9 @@ int Settle(FoundJournal& found, int fd) {
       if (int error = RemoveJournal(found.path)) return error;
       break;
     case JournalState::Stale:
-      SetAside(found.path);
+      // One left in place could match the file again after a later write (the same edit
+      // made once more) and undo it: a writer that cannot move it does not write.
+      if (int error = SetAside(found.path)) return error;
       break;
   }
   RemoveMarker(fd);
