@@ -246,7 +246,15 @@ FoundJournal ExamineAt(const std::string& path, int fd) {
   found.path = path;
   found.fd = UniqueFd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   struct stat journal, file;
-  if (found.fd.Get() < 0 || fstat(found.fd.Get(), &journal) != 0 || fstat(fd, &file) != 0) return found;
+  if (fstat(fd, &file) != 0) return found;
+  if (found.fd.Get() < 0) {
+    // A journal of a trusted user that this process may not read hides the file's state.
+    if (errno != ENOENT && errno != ELOOP && lstat(path.c_str(), &journal) == 0 && S_ISREG(journal.st_mode) &&
+        Trusted(journal, file))
+      found.state = JournalState::Unreadable;
+    return found;
+  }
+  if (fstat(found.fd.Get(), &journal) != 0) return found;
   // The owner, the kind and the size are looked at before a byte is read.
   if (!S_ISREG(journal.st_mode) || !Trusted(journal, file)) return found;
   const auto journalSize = static_cast<uint64_t>(journal.st_size);
@@ -329,6 +337,8 @@ int Settle(FoundJournal& found, int fd) {
     case JournalState::Untouched:
       if (int error = RemoveJournal(found.path)) return error;
       break;
+    case JournalState::Unreadable:
+      return EACCES;
     case JournalState::Stale:
       // One left in place could match the file again after a later write (the same edit
       // made once more) and undo it: a writer that cannot move it does not write.
@@ -476,5 +486,6 @@ int RollBackInterruptedWrite(const std::string& target, int fd) {
 }
 
 bool NothingToRollBack(const std::string& target, int fd) {
-  return FindJournal(target, fd).state != JournalState::Interrupted;
+  const JournalState state = FindJournal(target, fd).state;
+  return state != JournalState::Interrupted && state != JournalState::Unreadable;
 }

@@ -38,6 +38,7 @@ enum class JournalState {
   Untouched,    // the file is wholly as before the journal's write
   Interrupted,  // the file is as that write can have left it: rolled back
   Stale,        // the file changed since (or it cannot be told): set aside, never applied
+  Unreadable,   // one this process may not read: the file's state cannot be told
 };
 // The state of the journal of the file at `target`, open in `fd` for reading.
 JournalState ExamineJournal(const std::string& target, int fd);

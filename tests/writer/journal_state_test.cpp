@@ -290,6 +290,23 @@ TEST(JournalState, AReaderThatMayNotRollBackReadsOnlyAFileTheSaveNeverTouched) {
   EXPECT_TRUE(SameBytes(ReadBytes(path), old));
 }
 
+TEST(JournalState, AReaderThatMayNotReadTheJournalDoesNotGuess) {
+  if (geteuid() != 0) GTEST_SKIP() << "reading as another user needs root";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  const std::string path = dir.File("song.mp3");
+  WriteBytes(path, Pattern(kFileSize, 34));
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  KilledSave(path, kRegionStart, Pattern(kRegion, 35), 0);
+  // As a journal of an earlier version was made: the superuser's alone.
+  ASSERT_EQ(chmod(JournalPath(path).c_str(), 0600), 0);
+  EXPECT_EQ(AsNobody([&] {
+              ReadRefusal refusal = ReadRefusal::None;
+              return !ReadsConsistently(path, &refusal) && refusal == ReadRefusal::InterruptedSave;
+            }),
+            0);
+}
+
 TEST(JournalState, ASaveOfTheSuperuserLeavesAJournalTheFilesOwnerCanRollBack) {
   if (geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
   TempDir dir;
