@@ -227,6 +227,70 @@ TEST(JournalState, AnInterruptedAppendIsCutBackToTheOldLength) {
   EXPECT_TRUE(SameBytes(ReadBytes(path), old));
 }
 
+// A tail written in place: where it starts, how long the old one was, how long the new one
+// is, and how far the write had gone when the power failed.
+struct TailCrash {
+  const char* name;
+  size_t oldTail, newTail;
+  bool written, cut;  // the new bytes are in the file; the file was cut to its new length
+};
+void PrintTo(const TailCrash& c, std::ostream* os) { *os << c.name; }
+
+const TailCrash kTailCrashes[] = {
+    {"GrowingNothingWritten", 128, 300, false, false},  {"GrowingWritten", 128, 300, true, false},
+    {"ShrinkingNothingWritten", 300, 128, false, false}, {"ShrinkingWrittenNotCut", 300, 128, true, false},
+    {"ShrinkingWrittenAndCut", 300, 128, true, true},   {"SameLengthWritten", 200, 200, true, false},
+    {"OverABlockBoundary", 6000, 9000, true, false},
+};
+
+class TailCrashes : public testing::TestWithParam<TailCrash> {};
+
+TEST_P(TailCrashes, EveryStateAnInterruptedTailCanLeaveIsRolledBack) {
+  const TailCrash& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("song.mp3");
+  const Bytes old = Pattern(kFileSize + 1000, 36);  // the tail starts inside a block
+  const Bytes tail = Pattern(c.newTail, 37);
+  const uint64_t keep = old.size() - c.oldTail;
+  WriteBytes(path, old);
+  InChild([&] {
+    const int fd = open(path.c_str(), O_RDWR);
+    flock(fd, LOCK_EX);
+    WriteJournaled(path, fd, old.size(), keep, tail.data(), tail.size(), keep + tail.size(), [&] {
+      if (c.written) pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(keep));
+      if (c.cut) ftruncate(fd, static_cast<off_t>(keep + tail.size()));
+      kill(getpid(), SIGKILL);
+      return false;
+    });
+    return 0;
+  });
+  ASSERT_TRUE(Exists(JournalPath(path)));
+  ASSERT_TRUE(ReadsConsistently(path));
+  EXPECT_TRUE(SameBytes(ReadBytes(path), old));
+  EXPECT_EQ(SetAsideCount(dir.Path()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, TailCrashes, testing::ValuesIn(kTailCrashes),
+                         [](const testing::TestParamInfo<TailCrash>& info) { return std::string(info.param.name); });
+
+TEST(JournalState, AKilledSaveBesideANeighboursPlantIsStillRolledBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "a neighbour's file needs root to give it its owner";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
+  const std::string path = dir.File("song.mp3");
+  const Bytes old = Pattern(kFileSize, 38);
+  WriteBytes(path, old);
+  WriteBytes(JournalPath(path), Pattern(100, 39));
+  ASSERT_EQ(chown(JournalPath(path).c_str(), 12345, 12345), 0);
+  // The save journals under a name of its own, which the file names.
+  KillSaveInPlace(path, kRegionStart, Pattern(kRegion, 40), kPartly);
+  ASSERT_FALSE(SameBytes(ReadBytes(path), old)) << "the killed save had begun writing";
+  ASSERT_TRUE(ReadsConsistently(path));
+  EXPECT_TRUE(SameBytes(ReadBytes(path), old));
+  const std::set<std::string> expected{"song.mp3", ".song.mp3.quenbrook-journal"};
+  EXPECT_EQ(Entries(dir.Path()), expected);
+}
+
 TEST(JournalState, AChangeJustBeforeTheFirstWriteIsNeverOverwritten) {
   TempDir dir;
   const std::string path = dir.File("song.mp3");
