@@ -1,6 +1,7 @@
 #include "id3/linked_file.h"
 
 #include <map>
+#include <utility>
 
 #include "io/unique_fd.h"
 #include "io/consistent_read.h"
@@ -151,7 +152,7 @@ bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
   if (!content) return false;
   ReleaseLargeParts(file, *report, size);
   record.size = size;
-  record.v2 = *report;
+  record.v2 = std::move(*report);
   record.trailing = *trailing;
   record.content = *content;
   return true;
