@@ -74,11 +74,9 @@ std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct st
       return Refused(ReadRefusal::Unreadable, refusal);
     std::optional<std::string> target = JournalTarget(path);
     if (!target) return Refused(ReadRefusal::Unreadable, refusal);
-    // A reader that may not write the file reads it only when the interrupted save never
-    // touched it, or when the file changed since.
-    if (ExamineJournal(*target, fd.Get()) != JournalState::None && !RollBack(path, *target, info) &&
-        !NothingToRollBack(*target, fd.Get()))
-      return Refused(ReadRefusal::InterruptedSave, refusal);
+    // A reader that may not write the file cannot roll back; it judges the file under the
+    // shared lock below, once no writer is at work.
+    if (ExamineJournal(*target, fd.Get()) != JournalState::None) RollBack(path, *target, info);
     const int locked = LockWithin(fd.Get(), LockMode::Shared, kReaderPatience);
     // A lock held that long is another program's: while it holds it no writer of the server
     // can begin, and one that is writing in place has its journal beside the file. Without
@@ -87,7 +85,9 @@ std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct st
       return Refused(ReadRefusal::SaveUnderWay, refusal);
     if (locked != 0 && locked != EWOULDBLOCK) return Refused(ReadRefusal::Unreadable, refusal);
     // Under the shared lock no writer is at work: a journal now is one a writer left when it
-    // died, and a file replaced meanwhile is read anew.
+    // died, and a file replaced meanwhile is read anew. A reader that may not write the file
+    // reads it only when the interrupted save never touched it, or when the file changed
+    // since.
     struct stat now;
     if (stat(path.c_str(), &now) != 0 || !SameFile(now, info)) continue;
     if (!NothingToRollBack(*target, fd.Get())) {
