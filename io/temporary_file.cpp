@@ -128,6 +128,7 @@ void RemoveStaleTemporaries(const std::string& directory, const std::string& nam
     if (LeftByThisUser(directoryFd, entry->d_name)) unlinkat(directoryFd, entry->d_name, 0);
   }
   closedir(listing);
+  RemoveLeftCopy(directory + "/" + name);
 }
 
 void RemoveLeftCopy(const std::string& target) {

@@ -37,7 +37,8 @@ class TemporaryFile {
 
 // Removes the named temporaries of the target `name` in `directory` that are exactly of the
 // form this writer gives them, owned by this process's user, whose process has ended: the
-// process ID in the name is not running and nobody holds the file's lock.
+// process ID in the name is not running and nobody holds the file's lock; and the complete
+// copy a save of that name left (RemoveLeftCopy).
 void RemoveStaleTemporaries(const std::string& directory, const std::string& name);
 
 // Removes the complete copy of a save of the file at `target` that was linked in but never

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "io/directory_entry.h"
+#include "io/extended_attributes.h"
 #include "io/positional_io.h"
 #include "io/unique_fd.h"
 
@@ -384,9 +385,11 @@ int FillJournal(int journal, int fd, Header& header, const std::vector<uint8_t>&
 
 // The journal belongs to the file's owner and can be read by whoever may read the file, so
 // that they can tell that an unchanged file needs nothing rolled back.
-void ShareLikeTheFile(int journal, const struct stat& file) {
+// (An access control list goes along, as the new file of a growing save takes it over.)
+void ShareLikeTheFile(int journal, int fd, const struct stat& file) {
   if (fchown(journal, file.st_uid, file.st_gid) != 0) fchown(journal, static_cast<uid_t>(-1), file.st_gid);
   fchmod(journal, (file.st_mode & 0444) | 0600);
+  CopyExtendedAttributes(fd, journal);
 }
 }  // namespace
 
@@ -425,6 +428,7 @@ int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t
   std::string journalPath;
   UniqueFd journal = CreateJournal(AbsoluteJournalPath(target), journalPath);
   if (journal.Get() < 0) return errno;
+  ShareLikeTheFile(journal.Get(), fd, info);
   // The file names its journal before a byte of it changes, for its other names.
   if (fsetxattr(fd, kMarker, journalPath.data(), journalPath.size(), 0) != 0) {
     const int error = errno;
@@ -435,7 +439,6 @@ int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t
   int error = fstat(fd, &marked) == 0 ? 0 : errno;
   if (error == 0) error = FillJournal(journal.Get(), fd, header, digests);
   if (error == 0) {
-    ShareLikeTheFile(journal.Get(), info);
     SyncDirectory(SplitPath(journalPath).directory);
     // The marker is durable with the file's metadata.
     if (fsync(fd) != 0) error = errno;
