@@ -1,6 +1,7 @@
 #include "id3/linked_file.h"
 
 #include <map>
+#include <utility>
 
 #include "io/unique_fd.h"
 #include "io/consistent_read.h"
@@ -151,7 +152,7 @@ bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
   if (!content) return false;
   ReleaseLargeParts(file, *report, size);
   record.size = size;
-  record.v2 = *report;
+  record.v2 = std::move(*report);
   record.trailing = *trailing;
   record.content = *content;
   return true;
@@ -160,11 +161,17 @@ bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
 
 ExpectedFile Expected(const LinkedFile& file) { return {file.identity, file.content}; }
 
-std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach) {
+std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach,
+                                   std::string& failure) {
   // Read under a shared lock, after rolling back a save that was interrupted.
   struct stat info;
-  std::optional<UniqueFd> opened = OpenForConsistentRead(path, info);
-  if (!opened) return std::nullopt;
+  ReadRefusal refusal = ReadRefusal::None;
+  std::optional<UniqueFd> opened = OpenForConsistentRead(path, info, &refusal);
+  if (!opened) {
+    failure = ReadRefusalText(refusal);
+    return std::nullopt;
+  }
+  failure = "its tags could not be read";
   const UniqueFd& fd = *opened;
 
   LinkedFile file;
@@ -232,6 +239,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
   }
+  failure.clear();
   return file;
 }
 

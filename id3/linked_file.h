@@ -55,8 +55,10 @@ using AttachFrameFn = std::function<void(std::unique_ptr<ID3_Frame>)>;
 // Links the library tag to the file at `path`, adding its frames to those the tag holds.
 // The record's saved state is the caller's to set, with the tag's settings.
 // Only regular files are read: anything else (a FIFO would block, a directory reads as a
-// huge file) and a file that cannot be opened link nothing and give nullopt.
-std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach);
+// huge file) and a file that cannot be opened link nothing and give nullopt, with the reason
+// in `failure`: a file whose interrupted save this process may not roll back is one of them.
+std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach,
+                                   std::string& failure);
 
 // Reads the record of the file again from `fd`, the file as the server wrote it (read
 // while the writer still holds its lock); false when it cannot. Why the ID3v2 tag must not

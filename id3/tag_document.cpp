@@ -12,12 +12,16 @@ TagDocument::TagDocument() : m_tag(std::make_unique<ID3_Tag>()) {}
 
 void TagDocument::Link(const std::string& path) {
   m_frameIndex.Invalidate();
+  std::string failure;
   std::optional<LinkedFile> file =
-      LinkFile(*m_tag, path, [this](std::unique_ptr<ID3_Frame> frame) { Attach(std::move(frame)); });
+      LinkFile(*m_tag, path, [this](std::unique_ptr<ID3_Frame> frame) { Attach(std::move(frame)); }, failure);
   m_search.Reset();
   if (file) {
     file->saved = State();
     m_kinds = file->kinds;
+    m_linkFailure.reset();
+  } else {
+    m_linkFailure = failure;
   }
   m_file = std::move(file);
 }

@@ -48,7 +48,10 @@ class TagDocument {
   // before.
   void Link(const std::string& path);
   // No file: a name that has no native path.
-  void ForgetFile() { m_file.reset(); }
+  void ForgetFile() {
+    m_file.reset();
+    m_linkFailure = "the name has no native path";
+  }
   // Deletes every frame (their objects become stale) and restores the default settings.
   void Clear();
   // The tag's state differs from the one last read from or written to the file.
@@ -82,6 +85,9 @@ class TagDocument {
   // The linked file as the server last read or wrote it; none before a Link that could
   // read its file, and none after a Link that could not.
   std::optional<LinkedFile>& File() { return m_file; }
+  // Why the last Link read no file ("a save of this file was interrupted; ..."); nullopt
+  // after a Link that read its file, and before any.
+  const std::optional<std::string>& LinkFailure() const { return m_linkFailure; }
   // The kinds of tag recorded for the linked file.
   const TagKinds& Kinds() const { return m_kinds; }
 
@@ -226,6 +232,7 @@ class TagDocument {
 
   std::unique_ptr<ID3_Tag> m_tag;
   std::optional<LinkedFile> m_file;
+  std::optional<std::string> m_linkFailure;
   // A Link that cannot read its file keeps those recorded before.
   TagKinds m_kinds;
   FrameLives m_frameLives;

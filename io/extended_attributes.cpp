@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "io/write_journal.h"
+
 namespace {
 // Reads a list or a value whose size may change between asking and reading.
 template <class Read>
@@ -34,6 +36,7 @@ int CopyExtendedAttributes(int from, int to) {
   for (size_t at = 0; at < names.size();) {
     const std::string name(names.data() + at);
     at += name.size() + 1;
+    if (name == kJournalMarker) continue;  // names the journal of the file copied, not of the copy
     std::vector<char> value;
     int error = ReadGrowing(value, [&](char* out, size_t size) { return fgetxattr(from, name.c_str(), out, size); });
     if (error == ENODATA) continue;  // removed meanwhile

@@ -137,16 +137,21 @@ WriteResult LockFailure(int error) {
   return error == EWOULDBLOCK ? Failure(WriteStatus::InUse, error) : Failure(WriteStatus::IoError, error);
 }
 
+// The file open in `fd`, of status `info`, still holds the tags the caller read.
+WriteResult CheckContent(int fd, const struct stat& info, const ExpectedFile& expected) {
+  if (!expected.content) return {};
+  const ContentFingerprint& content = *expected.content;
+  if (static_cast<uint64_t>(info.st_size) != content.size ||
+      FingerprintOf(fd, content.size, content.headLength, content.tailStart) != content)
+    return Failure(WriteStatus::TagsChanged, 0);
+  return {};
+}
+
 // Checked under the exclusive lock: the path still names the file, and its tags are still
 // the bytes the caller read.
 WriteResult CheckExpected(const LockedTarget& linked, const ExpectedFile& expected) {
   if (IdentifyFile(linked.target) != expected.identity) return Failure(WriteStatus::FileChanged, 0);
-  if (!expected.content) return {};
-  const ContentFingerprint& content = *expected.content;
-  if (static_cast<uint64_t>(linked.info.st_size) != content.size ||
-      FingerprintOf(linked.fd.Get(), content.size, content.headLength, content.tailStart) != content)
-    return Failure(WriteStatus::TagsChanged, 0);
-  return {};
+  return CheckContent(linked.fd.Get(), linked.info, expected);
 }
 
 // Opens `path` for writing if it names the expected file, locks it, rolls back an
@@ -165,7 +170,7 @@ WriteResult OpenLinkedFile(const std::string& path, const ExpectedFile& expected
   std::optional<std::string> target = ResolvedPath(path);
   if (!target) return CreateFailure(errno);
   if (int error = LockWithin(fd.Get(), LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
-  if (int error = RollBackInterruptedWrite(*target, fd.Get())) return WriteFailure(error);
+  if (int error = RollBackInterruptedWrite(*target, fd.Get())) return CreateFailure(error);
   if (fstat(fd.Get(), &info) != 0) return Failure(WriteStatus::IoError, errno);
   linked.fd = std::move(fd);
   linked.info = info;
@@ -179,17 +184,28 @@ bool RegionLiesInFile(const LockedTarget& linked, uint64_t start, uint64_t lengt
 }
 
 // Makes bytes [start, start + length) `bytes` and the size `newSize`, in the file itself,
-// through the journal; journals and partial writes stay within the file's directory.
-WriteResult WriteInPlace(const LockedTarget& linked, uint64_t start, const uint8_t* bytes, size_t length,
-                         uint64_t newSize, const WrittenFileReader& readBack) {
+// through the journal; journals and partial writes stay within the file's directory. The
+// file is checked against what the caller read once more just before its first byte is
+// written. Nothing, with nothing written, where the file cannot name its journal (a file
+// system without extended attributes): the caller writes a new file instead.
+std::optional<WriteResult> WriteInPlace(const LockedTarget& linked, const ExpectedFile& expected, uint64_t start,
+                                        const uint8_t* bytes, size_t length, uint64_t newSize,
+                                        const WrittenFileReader& readBack) {
+  const LastCheck stillAsRead = [&linked, &expected] {
+    struct stat now;
+    if (fstat(linked.fd.Get(), &now) != 0 || IdentifyFile(linked.target) != expected.identity) return false;
+    return CheckContent(linked.fd.Get(), now, expected).Succeeded();
+  };
   {
     FileSizeSignalBlock signalBlock;
     const int error = WriteJournaled(linked.target, linked.fd.Get(), static_cast<uint64_t>(linked.info.st_size), start,
-                                     bytes, length, newSize);
+                                     bytes, length, newSize, stillAsRead);
+    if (error == kJournalNotFindable) return std::nullopt;
+    if (error == kChangedBeforeWrite) return Failure(WriteStatus::TagsChanged, 0);
     if (error != 0) return CreateFailure(error);
   }
   if (readBack) readBack(linked.fd.Get());
-  return {};
+  return WriteResult{};
 }
 
 // Gives the new file the original's owner, group, mode and extended attributes. The owner
@@ -210,7 +226,7 @@ WriteResult TakeOverOwnership(int from, int fd, const struct stat& original) {
 WriteResult ReplaceThroughNewFile(LockedTarget& linked, const ExpectedFile& expected, uint64_t start, uint64_t length,
                                   const uint8_t* newBytes, size_t newLength, const WrittenFileReader& readBack) {
   const DirectoryEntry entry = SplitPath(linked.target);
-  RemoveStaleTemporaries(entry.directory);
+  RemoveStaleTemporaries(entry.directory, entry.name);
 
   TemporaryFile temporary;
   if (int error = temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
@@ -225,16 +241,17 @@ WriteResult ReplaceThroughNewFile(LockedTarget& linked, const ExpectedFile& expe
     if (int error = CopyRange(in, 0, out, 0, start)) return WriteFailure(error);
     if (int error = WriteAll(out, newBytes, newLength, start)) return WriteFailure(error);
     if (int error = CopyRange(in, tailStart, out, start + newLength, tailLength)) return WriteFailure(error);
+    // Owner, mode and attributes before the flush: no crash state shows the temporary's.
+    if (WriteResult owned = TakeOverOwnership(in, out, linked.info); !owned.Succeeded()) return owned;
     if (fsync(out) != 0) return WriteFailure(errno);
   }
-  if (WriteResult owned = TakeOverOwnership(in, out, linked.info); !owned.Succeeded()) return owned;
 
   // The lock was given up for a moment while it changed: another writer may have written
   // the file meanwhile (and been killed doing so), and the copy would not hold its change.
   // Any write, rollback or change of attributes moves the change time.
   const struct stat copied = linked.info;
   if (int error = LockWithin(in, LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
-  if (int error = RollBackInterruptedWrite(linked.target, in)) return WriteFailure(error);
+  if (int error = RollBackInterruptedWrite(linked.target, in)) return CreateFailure(error);
   if (fstat(in, &linked.info) != 0) return Failure(WriteStatus::IoError, errno);
   if (WriteResult unchanged = CheckExpected(linked, expected); !unchanged.Succeeded()) return unchanged;
   if (linked.info.st_size != copied.st_size || linked.info.st_ctim.tv_sec != copied.st_ctim.tv_sec ||
@@ -288,7 +305,9 @@ WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected,
   if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
   if (!RegionLiesInFile(linked, regionStart, regionLength)) return Failure(WriteStatus::IoError, EINVAL);
   if (mode == WriteMode::AllowInPlace && newLength == regionLength)
-    return WriteInPlace(linked, regionStart, newBytes, newLength, static_cast<uint64_t>(linked.info.st_size), readBack);
+    if (std::optional<WriteResult> written = WriteInPlace(linked, expected, regionStart, newBytes, newLength,
+                                                          static_cast<uint64_t>(linked.info.st_size), readBack))
+      return *written;
   return ReplaceThroughNewFile(linked, expected, regionStart, regionLength, newBytes, newLength, readBack);
 }
 
@@ -307,20 +326,20 @@ WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t
   if (exists && !S_ISREG(info.st_mode)) return Failure(WriteStatus::NotWritable, EISDIR);
   // Read for its extended attributes; a file this process cannot read has none it could copy.
   UniqueFd original(exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1);
-  RemoveStaleTemporaries(entry.directory);
+  RemoveStaleTemporaries(entry.directory, entry.name);
 
   TemporaryFile temporary;
   if (int error = temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
   {
     FileSizeSignalBlock signalBlock;
     if (int error = WriteAll(temporary.Fd(), bytes, length, 0)) return WriteFailure(error);
-    if (fsync(temporary.Fd()) != 0) return WriteFailure(errno);
   }
   if (exists) {
     if (WriteResult owned = TakeOverOwnership(original.Get(), temporary.Fd(), info); !owned.Succeeded()) return owned;
   } else {
     if (fchmod(temporary.Fd(), 0666 & ~ProcessUmask()) != 0) return Failure(WriteStatus::IoError, errno);
   }
+  if (fsync(temporary.Fd()) != 0) return WriteFailure(errno);
   if (int error = temporary.Commit(target)) return CreateFailure(error);
   SyncDirectory(entry.directory);
   return {};
@@ -333,7 +352,9 @@ WriteResult WriteTail(const std::string& path, const ExpectedFile& expected, uin
   const auto oldSize = static_cast<uint64_t>(linked.info.st_size);
   if (keepLength > oldSize) return Failure(WriteStatus::IoError, EINVAL);
   const uint64_t oldTailLength = oldSize - keepLength;
-  if (oldTailLength > kLargestTailKeptInMemory)
-    return ReplaceThroughNewFile(linked, expected, keepLength, oldTailLength, tailBytes, tailLength, readBack);
-  return WriteInPlace(linked, keepLength, tailBytes, tailLength, keepLength + tailLength, readBack);
+  if (oldTailLength <= kLargestTailKeptInMemory)
+    if (std::optional<WriteResult> written =
+            WriteInPlace(linked, expected, keepLength, tailBytes, tailLength, keepLength + tailLength, readBack))
+      return *written;
+  return ReplaceThroughNewFile(linked, expected, keepLength, oldTailLength, tailBytes, tailLength, readBack);
 }

@@ -54,7 +54,8 @@ const char* WriteStatusName(WriteStatus status);
 
 enum class WriteMode {
   // Overwrite the region in the file itself, through the journal, when the new bytes are
-  // exactly as long. Otherwise as NewFileOnly.
+  // exactly as long and the file can name its journal (io/write_journal.h). Otherwise as
+  // NewFileOnly.
   AllowInPlace,
   // Always write the whole result to a new file beside the target and rename it over.
   NewFileOnly,
@@ -78,8 +79,8 @@ WriteResult RemoveRegion(const std::string& path, const ExpectedFile& expected, 
                          uint64_t regionLength, const WrittenFileReader& readBack = {});
 
 // Cuts the file to its first `keepLength` bytes and appends `tailBytes`: the end-of-file
-// tags. Done in the file itself, through the journal; a tail too big to journal goes
-// through a new file instead.
+// tags. Done in the file itself, through the journal; a tail too big to journal, or a file
+// that cannot name its journal, goes through a new file instead.
 WriteResult WriteTail(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
                       const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack = {});
 

@@ -1,57 +1,395 @@
 #include "io/write_journal.h"
 
 #include <fcntl.h>
+#include <nettle/sha2.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <vector>
 
-#include "io/unique_fd.h"
 #include "io/directory_entry.h"
+#include "io/extended_attributes.h"
 #include "io/positional_io.h"
+#include "io/unique_fd.h"
 
 namespace {
-constexpr char kMagic[8] = {'Q', 'B', 'J', 'R', 'N', 'L', '0', '1'};
+constexpr char kMagic[8] = {'Q', 'B', 'J', 'R', 'N', 'L', '0', '2'};
+// The first format recorded only the old bytes: it cannot tell an interrupted write from a
+// later change, so it is never applied (ExamineOldFormat).
+constexpr char kFirstMagic[8] = {'Q', 'B', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr char kSuffix[] = ".quenbrook-journal";
+constexpr char kSetAside[] = ".set-aside-";
+constexpr const char* kMarker = kJournalMarker;
 // Longer names are cut and told apart by a checksum of the whole name (NAME_MAX is 255).
 constexpr size_t kLongestNameKept = 200;
+// Pages are written whole or not at all (by a kill or a power loss), so each block of the
+// region, aligned in the file, holds its old or its new bytes.
+constexpr uint64_t kBlock = 4096;
+constexpr size_t kBlockDigestSize = 16;
+constexpr size_t kChunk = 256 * 1024;
+// What a journal may hold beyond the file's own size: the old bytes of a tail that a write
+// shortened (io/file_writer.cpp keeps no longer tails in place).
+constexpr uint64_t kLargestShortening = 1024 * 1024;
 
 // What the journal records, in the byte order of the machine that wrote it (a journal is
-// only ever read back on the machine whose write it undoes).
+// only ever read back on the machine whose write it undoes). The digest of each block of the
+// new bytes and then the old bytes follow it.
 struct Header {
   char magic[8];
   uint64_t device;
   uint64_t inode;
-  uint64_t oldSize;  // the file's length before the write
-  uint64_t offset;   // where the saved bytes go back
-  uint64_t length;   // how many follow the header
-  uint32_t checksum; // CRC-32 of the header up to here and of the saved bytes
+  uint64_t oldSize;      // the file's length before the write
+  uint64_t newSize;      // and after it
+  uint64_t offset;       // where the region begins
+  uint64_t savedLength;  // the old bytes saved: [offset, offset + savedLength)
+  uint64_t newLength;    // the new bytes written: [offset, offset + newLength)
+  uint8_t digest[SHA256_DIGEST_SIZE];  // of all of the above, the block digests and the old bytes
+};
+
+struct FirstHeader {
+  char magic[8];
+  uint64_t device;
+  uint64_t inode;
+  uint64_t oldSize;
+  uint64_t offset;
+  uint64_t length;
+  uint32_t checksum;
   uint32_t unused;
 };
 
-uint32_t ChecksumOf(const Header& header, const uint8_t* bytes, size_t length) {
-  uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(&header), offsetof(Header, checksum));
-  return static_cast<uint32_t>(crc32_z(crc, bytes, length));
+uint64_t BlockCount(uint64_t offset, uint64_t length) {
+  return length == 0 ? 0 : (offset + length - 1) / kBlock - offset / kBlock + 1;
+}
+
+uint64_t NextBoundary(uint64_t at) { return (at / kBlock + 1) * kBlock; }
+
+void BlockDigest(const uint8_t* bytes, size_t length, uint8_t* out) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, length, bytes);
+  sha256_digest(&context, kBlockDigestSize, out);
+}
+
+// The digests of the blocks of the new bytes, which lie at `offset` in the file.
+std::vector<uint8_t> BlockDigests(uint64_t offset, const uint8_t* bytes, size_t length) {
+  std::vector<uint8_t> digests(static_cast<size_t>(BlockCount(offset, length)) * kBlockDigestSize);
+  uint8_t* out = digests.data();
+  for (uint64_t at = offset, end = offset + length; at < end; out += kBlockDigestSize) {
+    const uint64_t blockEnd = std::min(end, NextBoundary(at));
+    BlockDigest(bytes + (at - offset), static_cast<size_t>(blockEnd - at), out);
+    at = blockEnd;
+  }
+  return digests;
+}
+
+bool Trusted(const struct stat& journal, const struct stat& file) {
+  return journal.st_uid == geteuid() || journal.st_uid == file.st_uid || journal.st_uid == 0;
+}
+
+std::string AbsoluteJournalPath(const std::string& target) {
+  std::string path = JournalPath(target);
+  if (!path.empty() && path[0] == '/') return path;
+  const DirectoryEntry entry = SplitPath(path);
+  std::optional<std::string> directory = ResolvedPath(entry.directory);
+  return directory ? *directory + "/" + entry.name : path;
+}
+
+std::optional<std::string> MarkedJournal(int fd) {
+  char value[4096];
+  const ssize_t length = fgetxattr(fd, kMarker, value, sizeof value);
+  if (length <= 0) return std::nullopt;
+  return std::string(value, static_cast<size_t>(length));
+}
+
+void RemoveMarker(int fd) { fremovexattr(fd, kMarker); }
+
+// Removes the journal durably: a journal that came back after a power loss could roll back
+// a later write (its block check would then refuse it, but it would be in the way).
+int RemoveJournal(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+  SyncDirectory(SplitPath(path).directory);
+  return 0;
+}
+
+// Renames a stale journal out of the way, kept for the user; never applied. 0 or errno.
+int SetAside(const std::string& path) {
+  const std::string base = path + kSetAside + std::to_string(static_cast<long long>(time(nullptr)));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string aside = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      SyncDirectory(SplitPath(path).directory);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+// A journal found for a file, opened and checked as far as its state needs.
+struct FoundJournal {
+  JournalState state = JournalState::None;
+  std::string path;
+  UniqueFd fd;
+  Header header{};
+  std::vector<uint8_t> digests;
+  uint64_t savedStart() const { return sizeof(Header) + digests.size(); }
+};
+
+// Feeds `length` bytes of `fd` at `offset` to `use` in chunks; false when a read fails.
+template <class Use>
+bool ForEachChunk(int fd, uint64_t offset, uint64_t length, const Use& use) {
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(length, kChunk)));
+  for (uint64_t done = 0; done < length;) {
+    const size_t step = static_cast<size_t>(std::min<uint64_t>(length - done, kChunk));
+    if (ReadAll(fd, buffer.data(), step, offset + done) != 0) return false;
+    use(buffer.data(), step);
+    done += step;
+  }
+  return true;
+}
+
+// Whether the bytes the journal holds are those its digest was made of.
+bool DigestHolds(FoundJournal& found) {
+  const Header& header = found.header;
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, offsetof(Header, digest), reinterpret_cast<const uint8_t*>(&header));
+  sha256_update(&context, found.digests.size(), found.digests.data());
+  if (!ForEachChunk(found.fd.Get(), found.savedStart(), header.savedLength,
+                    [&](const uint8_t* bytes, size_t length) { sha256_update(&context, length, bytes); }))
+    return false;
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  return std::memcmp(digest, header.digest, sizeof digest) == 0;
+}
+
+// Whether every byte of `bytes` is zero: a block past the old end that the write extended
+// the file over but whose data a power loss did not keep.
+bool AllZero(const uint8_t* bytes, size_t length) {
+  return std::all_of(bytes, bytes + length, [](uint8_t byte) { return byte == 0; });
+}
+
+// Compares the file with what the write was to leave and what it replaced, block by block.
+JournalState StateOfFile(const FoundJournal& found, int fd, uint64_t size) {
+  const Header& header = found.header;
+  if (size < std::min(header.oldSize, header.newSize) || size > std::max(header.oldSize, header.newSize))
+    return JournalState::Stale;
+  const uint64_t savedEnd = header.offset + header.savedLength;
+  const uint64_t newEnd = header.offset + header.newLength;
+  const uint64_t regionEnd = std::max(savedEnd, newEnd);
+  bool allOld = size == header.oldSize;
+  std::vector<uint8_t> now(kBlock), old(kBlock);
+  size_t block = 0;
+  for (uint64_t at = header.offset; at < regionEnd; ++block) {
+    const uint64_t end = std::min(regionEnd, NextBoundary(at));
+    // The file's bytes of the block as far as it holds them, and the old ones saved.
+    const size_t held = at >= size ? 0 : static_cast<size_t>(std::min(end, size) - at);
+    const size_t saved = at >= savedEnd ? 0 : static_cast<size_t>(std::min(end, savedEnd) - at);
+    if (ReadAll(fd, now.data(), held, at) != 0) return JournalState::Stale;
+    if (ReadAll(found.fd.Get(), old.data(), saved, found.savedStart() + (at - header.offset)) != 0)
+      return JournalState::Stale;
+    // Old: the saved bytes, and past the old end nothing (or zeros).
+    const bool isOld = held >= saved && std::memcmp(now.data(), old.data(), saved) == 0 &&
+                       AllZero(now.data() + saved, held - saved);
+    // New: the new bytes, and past the new end nothing (or the old bytes not yet cut off).
+    const size_t fresh = at >= newEnd ? 0 : static_cast<size_t>(std::min(end, newEnd) - at);
+    bool isNew = held >= fresh;
+    if (isNew && fresh > 0) {
+      uint8_t digest[kBlockDigestSize];
+      BlockDigest(now.data(), fresh, digest);
+      isNew = std::memcmp(digest, found.digests.data() + block * kBlockDigestSize, kBlockDigestSize) == 0;
+    }
+    if (isNew && held > fresh)
+      isNew = saved >= held && std::memcmp(now.data() + fresh, old.data() + fresh, held - fresh) == 0;
+    if (!isOld && !isNew) return JournalState::Stale;
+    allOld = allOld && isOld;
+    at = end;
+  }
+  return allOld ? JournalState::Untouched : JournalState::Interrupted;
+}
+
+// A journal of the first format: never applied. Removed when the file is wholly as it was
+// before that journal's write (its length and the saved bytes), otherwise set aside.
+JournalState ExamineFirstFormat(const FoundJournal& found, int fd, const struct stat& journal,
+                                const struct stat& file) {
+  FirstHeader header{};
+  if (static_cast<uint64_t>(journal.st_size) < sizeof header ||
+      ReadAll(found.fd.Get(), reinterpret_cast<uint8_t*>(&header), sizeof header, 0) != 0)
+    return JournalState::Unfinished;
+  if (header.device != static_cast<uint64_t>(file.st_dev) || header.inode != static_cast<uint64_t>(file.st_ino))
+    return JournalState::None;
+  if (header.length != static_cast<uint64_t>(journal.st_size) - sizeof header ||
+      static_cast<uint64_t>(file.st_size) != header.oldSize || header.offset > header.oldSize ||
+      header.length > header.oldSize - header.offset)
+    return JournalState::Stale;
+  std::vector<uint8_t> now(kChunk);
+  bool same = true;
+  uint64_t at = header.offset;
+  const bool read = ForEachChunk(found.fd.Get(), sizeof header, header.length, [&](const uint8_t* bytes, size_t length) {
+    same = same && ReadAll(fd, now.data(), length, at) == 0 && std::memcmp(now.data(), bytes, length) == 0;
+    at += length;
+  });
+  return read && same ? JournalState::Untouched : JournalState::Stale;
+}
+
+// Examines the journal at `path` for the file open in `fd`.
+FoundJournal ExamineAt(const std::string& path, int fd) {
+  FoundJournal found;
+  found.path = path;
+  found.fd = UniqueFd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  struct stat journal, file;
+  if (fstat(fd, &file) != 0) return found;
+  if (found.fd.Get() < 0) {
+    // A journal of a trusted user that this process may not read hides the file's state.
+    if (errno != ENOENT && errno != ELOOP && lstat(path.c_str(), &journal) == 0 && S_ISREG(journal.st_mode) &&
+        Trusted(journal, file))
+      found.state = JournalState::Unreadable;
+    return found;
+  }
+  if (fstat(found.fd.Get(), &journal) != 0) return found;
+  // The owner, the kind and the size are looked at before a byte is read.
+  if (!S_ISREG(journal.st_mode) || !Trusted(journal, file)) return found;
+  const auto journalSize = static_cast<uint64_t>(journal.st_size);
+  const auto fileSize = static_cast<uint64_t>(file.st_size);
+  if (journalSize > sizeof(Header) + fileSize + fileSize / kBlock * kBlockDigestSize + kLargestShortening) {
+    found.state = JournalState::Stale;
+    return found;
+  }
+  char magic[sizeof kMagic] = {};
+  if (journalSize < sizeof magic || ReadAll(found.fd.Get(), reinterpret_cast<uint8_t*>(magic), sizeof magic, 0) != 0) {
+    found.state = JournalState::Unfinished;
+    return found;
+  }
+  if (std::memcmp(magic, kFirstMagic, sizeof magic) == 0) {
+    found.state = ExamineFirstFormat(found, fd, journal, file);
+    return found;
+  }
+  Header& header = found.header;
+  if (std::memcmp(magic, kMagic, sizeof magic) != 0 || journalSize < sizeof header ||
+      ReadAll(found.fd.Get(), reinterpret_cast<uint8_t*>(&header), sizeof header, 0) != 0) {
+    found.state = JournalState::Unfinished;
+    return found;
+  }
+  if (header.device != static_cast<uint64_t>(file.st_dev) || header.inode != static_cast<uint64_t>(file.st_ino))
+    return found;  // another file's, which its own names find
+  const bool sane = header.offset <= header.oldSize && header.savedLength <= header.oldSize - header.offset &&
+                    header.offset <= header.newSize && header.newLength <= header.newSize - header.offset &&
+                    header.newLength <= journalSize * kBlock;
+  const uint64_t digestsSize = sane ? BlockCount(header.offset, header.newLength) * kBlockDigestSize : 0;
+  if (!sane || journalSize != sizeof header + digestsSize + header.savedLength) {
+    found.state = JournalState::Unfinished;
+    return found;
+  }
+  found.digests.resize(static_cast<size_t>(digestsSize));
+  if (ReadAll(found.fd.Get(), found.digests.data(), found.digests.size(), sizeof header) != 0 ||
+      !DigestHolds(found)) {
+    found.state = JournalState::Unfinished;
+    return found;
+  }
+  found.state = StateOfFile(found, fd, fileSize);
+  return found;
+}
+
+// The journal of the file: the one its marker names, else the one beside the name used.
+FoundJournal FindJournal(const std::string& target, int fd) {
+  const std::string beside = AbsoluteJournalPath(target);
+  std::optional<std::string> marked = MarkedJournal(fd);
+  if (marked && *marked != beside) {
+    FoundJournal found = ExamineAt(*marked, fd);
+    if (found.state != JournalState::None) return found;
+  }
+  return ExamineAt(beside, fd);
 }
 
 // Puts the saved bytes back and the old length, and flushes the file.
-int Restore(int fd, const Header& header, const uint8_t* bytes) {
-  if (int error = WriteAll(fd, bytes, static_cast<size_t>(header.length), header.offset)) return error;
+int Restore(int fd, const FoundJournal& found) {
+  const Header& header = found.header;
+  int error = 0;
+  uint64_t at = header.offset;
+  if (!ForEachChunk(found.fd.Get(), found.savedStart(), header.savedLength, [&](const uint8_t* bytes, size_t length) {
+        if (error == 0) error = WriteAll(fd, bytes, length, at);
+        at += length;
+      }))
+    return EIO;
+  if (error != 0) return error;
   if (ftruncate(fd, static_cast<off_t>(header.oldSize)) != 0) return errno;
   if (fdatasync(fd) != 0) return errno;
   return 0;
 }
 
-// Removes the journal durably: a journal that came back after a power loss would roll back
-// a later write.
-int RemoveJournal(const std::string& target) {
-  if (unlink(JournalPath(target).c_str()) != 0 && errno != ENOENT) return errno;
-  SyncDirectory(SplitPath(target).directory);
+// Acts on the journal found for the file, open for writing and exclusively locked.
+int Settle(FoundJournal& found, int fd) {
+  switch (found.state) {
+    case JournalState::None:
+      break;
+    case JournalState::Interrupted:
+      if (int error = Restore(fd, found)) return error;
+      [[fallthrough]];
+    case JournalState::Unfinished:
+    case JournalState::Untouched:
+      if (int error = RemoveJournal(found.path)) return error;
+      break;
+    case JournalState::Unreadable:
+      return EACCES;
+    case JournalState::Stale:
+      // One left in place could match the file again after a later write (the same edit
+      // made once more) and undo it: a writer that cannot move it does not write.
+      if (int error = SetAside(found.path)) return error;
+      break;
+  }
+  RemoveMarker(fd);
   return 0;
+}
+
+// Creates the journal file: beside the file, or, when that name is taken (by a journal set
+// aside in vain, or a neighbour's file), under a name of its own that the marker gives.
+UniqueFd CreateJournal(const std::string& beside, std::string& path) {
+  path = beside;
+  UniqueFd journal(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (journal.Get() >= 0 || errno != EEXIST) return journal;
+  path = beside + "-XXXXXX";
+  return UniqueFd(mkostemp(path.data(), O_CLOEXEC));
+}
+
+// Writes the header, the block digests and the old bytes, and makes them durable.
+int FillJournal(int journal, int fd, Header& header, const std::vector<uint8_t>& digests) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, offsetof(Header, digest), reinterpret_cast<const uint8_t*>(&header));
+  sha256_update(&context, digests.size(), digests.data());
+  if (int error = WriteAll(journal, digests.data(), digests.size(), sizeof header)) return error;
+  int error = 0;
+  uint64_t at = sizeof header + digests.size();
+  if (!ForEachChunk(fd, header.offset, header.savedLength, [&](const uint8_t* bytes, size_t length) {
+        sha256_update(&context, length, bytes);
+        if (error == 0) error = WriteAll(journal, bytes, length, at);
+        at += length;
+      }))
+    return EIO;
+  if (error != 0) return error;
+  sha256_digest(&context, sizeof header.digest, header.digest);
+  // The header last: a journal cut short by a kill or a power loss fails its digest.
+  if (int failed = WriteAll(journal, reinterpret_cast<const uint8_t*>(&header), sizeof header, 0)) return failed;
+  if (fsync(journal) != 0) return errno;
+  return 0;
+}
+
+// The journal belongs to the file's owner and can be read by whoever may read the file, so
+// that they can tell that an unchanged file needs nothing rolled back.
+// (An access control list goes along, as the new file of a growing save takes it over.)
+void ShareLikeTheFile(int journal, int fd, const struct stat& file) {
+  if (fchown(journal, file.st_uid, file.st_gid) != 0) fchown(journal, static_cast<uid_t>(-1), file.st_gid);
+  fchmod(journal, (file.st_mode & 0444) | 0600);
+  CopyExtendedAttributes(fd, journal);
 }
 }  // namespace
 
@@ -67,118 +405,90 @@ std::string JournalPath(const std::string& target) {
   return entry.directory + "/." + name + kSuffix;
 }
 
-bool JournalExists(const std::string& target) {
-  struct stat info;
-  return lstat(JournalPath(target).c_str(), &info) == 0;
-}
+JournalState ExamineJournal(const std::string& target, int fd) { return FindJournal(target, fd).state; }
 
 int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t offset, const uint8_t* bytes,
-                   size_t length, uint64_t newSize) {
+                   size_t length, uint64_t newSize, const LastCheck& stillAsRead) {
   struct stat info;
   if (fstat(fd, &info) != 0) return errno;
   // The bytes the write changes: its region, and with a new length everything after it.
   const uint64_t savedEnd = newSize == oldSize ? offset + length : oldSize;
-  if (offset > oldSize || savedEnd > oldSize) return EINVAL;
+  if (offset > oldSize || savedEnd > oldSize || offset + length > newSize) return EINVAL;
   Header header{};
   std::memcpy(header.magic, kMagic, sizeof kMagic);
   header.device = info.st_dev;
   header.inode = info.st_ino;
   header.oldSize = oldSize;
+  header.newSize = newSize;
   header.offset = offset;
-  header.length = savedEnd - offset;
-  std::vector<uint8_t> saved(static_cast<size_t>(header.length));
-  if (int error = ReadAll(fd, saved.data(), saved.size(), offset)) return error;
-  header.checksum = ChecksumOf(header, saved.data(), saved.size());
+  header.savedLength = savedEnd - offset;
+  header.newLength = length;
+  const std::vector<uint8_t> digests = BlockDigests(offset, bytes, length);
 
-  const std::string journalPath = JournalPath(target);
-  {
-    UniqueFd journal(open(journalPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (journal.Get() < 0) return errno;
-    int error = WriteAll(journal.Get(), reinterpret_cast<const uint8_t*>(&header), sizeof header, 0);
-    if (error == 0) error = WriteAll(journal.Get(), saved.data(), saved.size(), sizeof header);
-    if (error == 0 && fsync(journal.Get()) != 0) error = errno;
-    if (error != 0) {
-      unlink(journalPath.c_str());
-      return error;
-    }
+  std::string journalPath;
+  UniqueFd journal = CreateJournal(AbsoluteJournalPath(target), journalPath);
+  if (journal.Get() < 0) return errno;
+  ShareLikeTheFile(journal.Get(), fd, info);
+  // The file names its journal before a byte of it changes, for its other names.
+  if (fsetxattr(fd, kMarker, journalPath.data(), journalPath.size(), 0) != 0) {
+    const int error = errno;
+    unlink(journalPath.c_str());
+    return error == ENOTSUP || error == EPERM ? kJournalNotFindable : error;
   }
-  SyncDirectory(SplitPath(target).directory);
-
-  int error = WriteAll(fd, bytes, length, offset);
-  if (error == 0 && newSize < oldSize && ftruncate(fd, static_cast<off_t>(newSize)) != 0) error = errno;
-  if (error == 0 && fdatasync(fd) != 0) error = errno;
+  struct stat marked;
+  int error = fstat(fd, &marked) == 0 ? 0 : errno;
+  if (error == 0) error = FillJournal(journal.Get(), fd, header, digests);
+  if (error == 0) {
+    SyncDirectory(SplitPath(journalPath).directory);
+    // The marker is durable with the file's metadata.
+    if (fsync(fd) != 0) error = errno;
+  }
+  // The last check, at the last moment: nothing may have changed the file since it named
+  // its journal (every write moves the change time), and it still holds what was read.
+  if (error == 0 && stillAsRead && !stillAsRead()) error = kChangedBeforeWrite;
+  struct stat now;
+  if (error == 0 && fstat(fd, &now) != 0) error = errno;
+  if (error == 0 && (now.st_size != marked.st_size || now.st_ctim.tv_sec != marked.st_ctim.tv_sec ||
+                     now.st_ctim.tv_nsec != marked.st_ctim.tv_nsec))
+    error = kChangedBeforeWrite;
   if (error != 0) {
-    // Undone at once; if that fails too, the journal stays and the next reader undoes it.
-    if (Restore(fd, header, saved.data()) == 0) RemoveJournal(target);
+    unlink(journalPath.c_str());
+    RemoveMarker(fd);
     return error;
   }
-  return RemoveJournal(target);
-}
 
-namespace {
-// What a journal found beside a file says about it.
-struct FoundJournal {
-  int error = 0;         // the journal could not be examined
-  bool present = false;  // there is one
-  // It records a write of this file: complete, checked, of this device and inode.
-  bool ofThisFile = false;
-  // Made by this user, the file's owner or the superuser: anyone else who can make files in
-  // the folder could otherwise have the next reader write bytes of theirs into the file.
-  bool trusted = false;
-  Header header{};
-  std::vector<uint8_t> saved;
-};
-
-FoundJournal FindJournal(const std::string& target, int fd) {
-  FoundJournal found;
-  UniqueFd journal(open(JournalPath(target).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (journal.Get() < 0) {
-    if (errno != ENOENT) found.error = errno;
-    return found;
+  error = WriteAll(fd, bytes, length, offset);
+  if (error == 0 && newSize < oldSize && ftruncate(fd, static_cast<off_t>(newSize)) != 0) error = errno;
+  if (error == 0 && fdatasync(fd) != 0) error = errno;
+  FoundJournal written;
+  written.path = journalPath;
+  written.fd = std::move(journal);
+  written.header = header;
+  written.digests = digests;
+  if (error != 0) {
+    // Undone at once; if that fails too, the journal stays and the next reader undoes it.
+    if (Restore(fd, written) == 0 && RemoveJournal(journalPath) == 0) RemoveMarker(fd);
+    return error;
   }
-  found.present = true;
-  struct stat journalInfo, fileInfo;
-  if (fstat(journal.Get(), &journalInfo) != 0 || fstat(fd, &fileInfo) != 0) {
-    found.error = errno;
-    return found;
-  }
-  if (!S_ISREG(journalInfo.st_mode)) {
-    found.error = EINVAL;
-    return found;
-  }
-  Header& header = found.header;
-  const auto journalSize = static_cast<uint64_t>(journalInfo.st_size);
-  bool complete = journalSize >= sizeof header &&
-                  ReadAll(journal.Get(), reinterpret_cast<uint8_t*>(&header), sizeof header, 0) == 0 &&
-                  std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 && header.length == journalSize - sizeof header;
-  if (complete) {
-    found.saved.resize(static_cast<size_t>(header.length));
-    complete = ReadAll(journal.Get(), found.saved.data(), found.saved.size(), sizeof header) == 0 &&
-               header.checksum == ChecksumOf(header, found.saved.data(), found.saved.size());
-  }
-  found.ofThisFile = complete && header.device == static_cast<uint64_t>(fileInfo.st_dev) &&
-                     header.inode == static_cast<uint64_t>(fileInfo.st_ino);
-  found.trusted = journalInfo.st_uid == geteuid() || journalInfo.st_uid == fileInfo.st_uid || journalInfo.st_uid == 0;
-  return found;
+  if (int removed = RemoveJournal(journalPath)) return removed;
+  RemoveMarker(fd);
+  return 0;
 }
-}  // namespace
 
 int RollBackInterruptedWrite(const std::string& target, int fd) {
-  FoundJournal found = FindJournal(target, fd);
-  if (found.error != 0) return found.error;
-  if (!found.present) return 0;
-  if (!found.trusted) return EPERM;
-  if (found.ofThisFile)
-    if (int error = Restore(fd, found.header, found.saved.data())) return error;
-  return RemoveJournal(target);
+  // A file can have a journal beside the name used and another one its marker names.
+  for (int round = 0; round < 3; ++round) {
+    FoundJournal found = FindJournal(target, fd);
+    if (found.state == JournalState::None) {
+      if (MarkedJournal(fd)) RemoveMarker(fd);
+      return 0;
+    }
+    if (int error = Settle(found, fd)) return error;
+  }
+  return 0;
 }
 
 bool NothingToRollBack(const std::string& target, int fd) {
-  FoundJournal found = FindJournal(target, fd);
-  if (found.error != 0) return false;
-  if (!found.ofThisFile) return true;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || static_cast<uint64_t>(info.st_size) != found.header.oldSize) return false;
-  std::vector<uint8_t> now(found.saved.size());
-  return ReadAll(fd, now.data(), now.size(), found.header.offset) == 0 && now == found.saved;
+  const JournalState state = FindJournal(target, fd).state;
+  return state != JournalState::Interrupted && state != JournalState::Unreadable;
 }

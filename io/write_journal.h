@@ -1,40 +1,74 @@
 // The journal that makes a write in place all or nothing, whatever its size and whenever
-// the writer is killed or the power fails.
+// the writer is killed or the power fails, and that can never undo anything but that write.
 //
-// Before bytes of a file are overwritten in place, the bytes they replace and the file's
-// length are written to a journal beside the file (".NAME.quenbrook-journal") and flushed,
-// with its directory. Only then is the file written; once the new bytes are on disk the
-// journal is removed. A journal found later belongs to a write that did not finish, and
-// rolling it back puts the old bytes back: the file is then wholly as before that write.
-// Every reader and writer of the server rolls back a journal it finds before it reads or
-// writes the file, under the file's exclusive lock (io/file_lock.h).
+// Before bytes of a file are overwritten in place, the bytes they replace, the file's old
+// length, the new length and a digest of each 4 KiB block of the new bytes are written to a
+// journal beside the file (".NAME.quenbrook-journal") and flushed, with its directory; the
+// file carries the journal's path in an extended attribute, so that its other names (hard
+// links, a rename) find it too. Only then is the file written; once the new bytes are on
+// disk the journal is removed. A journal found later belongs to a write that did not finish.
+// It is rolled back only while the file is in a state that write can have left (its length
+// old or new, every block of the region old or new); a file in any other state was changed
+// since, and the journal is stale: it is set aside (renamed, never applied) and the file is
+// read as it is. Every reader and writer of the server rolls back a journal it finds before
+// it reads or writes the file, under the file's exclusive lock (io/file_lock.h).
+//
+// A journal is only looked at when it was made by this user, the file's owner or the
+// superuser (anyone else who may make files in the folder could forge one), is a regular
+// file, and is no larger than the file's region it can save: a neighbour's file of that name
+// is ignored, never applied and never in the way.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-// The journal of the file at `target`, a path without symbolic links.
+// The extended attribute that names a file's journal while a write in place is under way;
+// a copy of the file never takes it over (io/extended_attributes.h).
+constexpr char kJournalMarker[] = "user.quenbrook.journal";
+
+// The journal of the file at `target`, a path without symbolic links, as a save through
+// that name first tries to name it.
 std::string JournalPath(const std::string& target);
-bool JournalExists(const std::string& target);
+
+// What a journal of the server says about the file it was found for.
+enum class JournalState {
+  None,         // no journal of this file's that the server may use
+  Unfinished,   // one whose write never began (it was never completely written): removed
+  Untouched,    // the file is wholly as before the journal's write
+  Interrupted,  // the file is as that write can have left it: rolled back
+  Stale,        // the file changed since (or it cannot be told): set aside, never applied
+  Unreadable,   // one this process may not read: the file's state cannot be told
+};
+// The state of the journal of the file at `target`, open in `fd` for reading.
+JournalState ExamineJournal(const std::string& target, int fd);
+
+// Answered by WriteJournaled when the last check before the first byte is written failed.
+constexpr int kChangedBeforeWrite = -1;
+// Answered by WriteJournaled, before anything is written, on a file system where a file
+// cannot carry the name of its journal: its other names would not find the journal.
+constexpr int kJournalNotFindable = -2;
+
+// Called once the journal is durable, just before the first byte of the file is written:
+// whether the file is still as its caller read it. (The writer itself has checked by then
+// that the file's size and change time are still those it found when it named the journal.)
+using LastCheck = std::function<bool()>;
 
 // Makes bytes [offset, offset + length) of the file `bytes` and its size `newSize` (the
 // same size, or offset + length for a new tail), through the journal. `fd` is the file at
-// `target` of `oldSize` bytes, open for writing and exclusively locked. Answers 0 or the
-// errno of the call that failed; after a failure the file is as it was, or, when even
-// putting the old bytes back failed, its journal is left for the next reader to roll back.
+// `target` of `oldSize` bytes, open for writing and exclusively locked. Answers 0, one of
+// the two constants above, or the errno of the call that failed; after a failure the file
+// is as it was, or, when even putting the old bytes back failed, its journal is left for
+// the next reader to roll back.
 int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t offset, const uint8_t* bytes,
-                   size_t length, uint64_t newSize);
+                   size_t length, uint64_t newSize, const LastCheck& stillAsRead);
 
-// Rolls back the write the journal of `target` records, if there is one, and removes the
-// journal. `fd` is the file at `target`, open for writing and exclusively locked. A journal
-// that was not completely written (the write it was for never began) or that belongs to
-// another file is removed. 0 or errno; the journal stays when the rollback failed, and one
-// made by a user other than this one, the file's owner or the superuser is never used
-// (EPERM): it may be forged.
+// Acts on the journal of `target`, if there is one: rolls an interrupted write back, removes
+// an unfinished or untouched journal, sets a stale one aside. `fd` is the file at `target`,
+// open for writing and exclusively locked. 0 or errno; the journal stays when that failed.
 int RollBackInterruptedWrite(const std::string& target, int fd);
 
-// Whether the file at `target` (open in `fd`, for reading) is wholly as before the write its
-// journal records, so that it can be read without rolling the journal back: there is none,
-// it was never completely written (the write did not begin), it belongs to another file,
-// or the file still holds every byte it saved. For readers that may not write the file.
+// Whether the file at `target` (open in `fd`, for reading) can be read as it is without
+// rolling its journal back: there is none the server may use, its write never began or
+// never touched the file, or the file changed since. For readers that may not write it.
 bool NothingToRollBack(const std::string& target, int fd);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "io/file_names.h"
+#include "common/error_report.h"
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
 #include "id3/ansi_text.h"
@@ -36,6 +37,11 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
       m_document.Link(*path);
     else
       m_document.ForgetFile();
+    // Linking answers S_OK whether or not the file could be read, as documented; a file not
+    // read leaves its reason in the thread's error record, and one read leaves none.
+    if (const std::optional<std::string>& failure = m_document.LinkFailure())
+      return ReportError(*kTagReport.clsid, failure->c_str(), *kTagReport.iid, S_OK);
+    SetErrorInfo(0, nullptr);
     return S_OK;
   });
 }

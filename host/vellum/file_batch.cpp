@@ -37,9 +37,12 @@ int RunBatch(const std::vector<std::string>& operands, const BatchSettings& sett
     // Clear first: Link adds the new file's frames to those the tag holds.
     CComBSTR name(WideFileName(path).c_str());
     HRESULT hr = tag->Clear();
-    if (SUCCEEDED(hr)) hr = tag->Link(name);
-    if (FAILED(hr)) {
-      std::fprintf(stderr, "vellum: %s: %s%s\n", path.c_str(), FailureText(hr).c_str(),
+    std::string unread;
+    if (SUCCEEDED(hr)) hr = LinkTag(tag, name, unread);
+    // Without the check the file is worked on as the tag linked it, read or not.
+    if (!settings.checkReadable) unread.clear();
+    if (FAILED(hr) || !unread.empty()) {
+      std::fprintf(stderr, "vellum: %s: %s%s\n", path.c_str(), FAILED(hr) ? FailureText(hr).c_str() : unread.c_str(),
                    settings.linkFailureSuffix.c_str());
       failed = true;
     } else if (!work(tag, path)) {

@@ -39,8 +39,27 @@ TagSession::TagSession(const std::string& path) {
   }
   OleString wide = WideFileName(path);
   CComBSTR name(wide.c_str());
-  hr = m_tag->Link(name);
+  std::string unread;
+  hr = LinkTag(m_tag, name, unread);
   if (FAILED(hr)) m_error = path + ": " + FailureText(hr);
+  else if (!unread.empty()) m_error = path + ": " + unread;
+}
+
+HRESULT LinkTag(IVellumTag* tag, BSTR name, std::string& unread) {
+  // A record left from before would read as this Link's.
+  IErrorInfo* earlier = nullptr;
+  if (GetErrorInfo(0, &earlier) == S_OK && earlier != nullptr) earlier->Release();
+  unread.clear();
+  HRESULT hr = tag->Link(name);
+  if (FAILED(hr)) return hr;
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
+    CComBSTR description;
+    if (SUCCEEDED(info->GetDescription(&description))) unread = Utf8(description);
+    if (unread.empty()) unread = "the file could not be read";
+    info->Release();
+  }
+  return hr;
 }
 
 std::string FailureText(HRESULT status) {

@@ -25,3 +25,7 @@ std::string CheckReadable(const std::string& path);
 
 // The error record's text after a failed call, or the status in hex.
 std::string FailureText(HRESULT status);
+
+// Links `tag` to the file `name`. Link answers success whether or not the file could be
+// read; `unread` is then the reason it left in the error record (empty when it read it).
+HRESULT LinkTag(IVellumTag* tag, BSTR name, std::string& unread);

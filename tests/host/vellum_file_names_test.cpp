@@ -8,15 +8,6 @@
 #include "host/vellum_run.h"
 #include "support/temporary_registry.h"
 
-namespace {
-// An ID3v2.3 tag with one Latin-1 TIT2, and a little of what passes for audio.
-std::string TaggedFile(const std::string& title) {
-  std::string frame = "TIT2" + std::string{0, 0, 0, static_cast<char>(title.size() + 1), 0, 0, 0} + title;
-  std::string tag = "ID3" + std::string{3, 0, 0, 0, 0, 0, static_cast<char>(frame.size())} + frame;
-  return tag + std::string("\xFF\xFB\x90\x00", 4) + std::string(400, '\0');
-}
-}  // namespace
-
 TEST(VellumFileNames, Latin1NamesAreShownAndSet) {
   ASSERT_EQ(Vellum("register --user").exitCode, 0);
   const std::string dir = test_registry::Directory();

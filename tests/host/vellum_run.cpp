@@ -19,3 +19,9 @@ VellumRun Vellum(const std::string& arguments, const std::string& name) {
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+
+std::string TaggedFile(const std::string& title) {
+  std::string frame = "TIT2" + std::string{0, 0, 0, static_cast<char>(title.size() + 1), 0, 0, 0} + title;
+  std::string tag = "ID3" + std::string{3, 0, 0, 0, 0, 0, static_cast<char>(frame.size())} + frame;
+  return tag + std::string("\xFF\xFB\x90\x00", 4) + std::string(400, '\0');
+}

@@ -96,3 +96,10 @@ std::vector<std::string> MutagenVersion24Frames(const std::string& path) {
   std::string output = RunVersion24Script(path, "read");
   return Lines(output);
 }
+
+bool MutagenSetTitle(const std::string& path, const std::string& title) {
+  return Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; t = id3.ID3(sys.argv[1], load_v1=False); "
+             "t.setall(\"TIT2\", [id3.TIT2(encoding=3, text=sys.argv[2])]); t.save(sys.argv[1], v2_version=3)' '" +
+             path + "' '" + title + "' 2>&1")
+      .empty();
+}

@@ -33,3 +33,6 @@ bool MutagenWriteVersion24(const std::string& path);
 // ({"ID": value}), in file order.
 std::vector<std::string> MutagenVersion24Frames(const std::string& path);
 bool MutagenAvailable();
+// Sets the title (TIT2) as mutagen saves it, in place where the tag's padding allows, as
+// another tagger's save; false on failure.
+bool MutagenSetTitle(const std::string& path, const std::string& title);

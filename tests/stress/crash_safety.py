@@ -3,7 +3,9 @@
 
   /usr/bin/python3 tests/stress/crash_safety.py VELLUM [SECONDS]
 
-1. Saves in place on a file with a big tag, each killed (SIGKILL) at a random moment.
+1. Saves in place on a file with a big tag, each killed (SIGKILL) at a random moment; after
+   some of the kills that leave a journal, mutagen (which takes no lock) saves its own
+   title first, and the next reader must keep that edit and set the journal aside.
 2. Saves that grow the tag (a new file replaces the old one), each killed at a random moment.
 3. Rounds of concurrent writers, each setting a key of its own, with readers beside them.
 
@@ -92,10 +94,14 @@ def process_alive(pid):
         return True
 
 
-def check_leftovers(directory, name, trial):
-    """After a reader of the server: no journal; at most named temporaries of ended
+def check_leftovers(directory, name, trial, set_aside=False):
+    """After a reader of the server: no journal (but one set aside, when another program
+    changed the file after the kill: removed here); at most named temporaries of ended
     processes (killed between linking in and renaming), which the next save removes."""
     for entry in leftovers(directory, name):
+        if set_aside and re.fullmatch(r"\." + re.escape(name) + r"\.quenbrook-journal\.set-aside-[0-9-]+", entry):
+            os.unlink(os.path.join(directory, entry))
+            continue
         match = re.fullmatch(r"\." + re.escape(name) + r"\.quenbrook-(\d+)-.{6}", entry)
         if not match or process_alive(int(match.group(1))):
             fail(f"{trial}: {entry} left beside the file")
@@ -122,6 +128,19 @@ def check_file(path, expected, reference, trial, frame_id="TIT2"):
     return value
 
 
+def another_programs_title(path, trial):
+    """Another tagger saves its own title over the file as a kill left it, without a lock;
+    the title, or None when it could not read the file."""
+    title = f"m-{trial:05d}"
+    try:
+        tag = ID3(path)
+        tag.setall("TIT2", [TIT2(encoding=3, text=title)])
+        tag.save(path, v2_version=3)
+    except Exception:  # a tag torn by the kill, which mutagen refuses
+        return None
+    return title
+
+
 def killed_saves(directory, kind, deadline):
     """Saves killed at random moments: in place (same-length titles) or growing (longer
     comments each time, past the tag's padding)."""
@@ -136,7 +155,7 @@ def killed_saves(directory, kind, deadline):
     run("set", path, "Title=timed")
     span = time.monotonic() - started
     current = "timed" if kind == "in-place" else None
-    trials = killed = journals = 0
+    trials = killed = journals = meddles = 0
     while time.monotonic() < deadline:
         trials += 1
         trial = f"{kind} {trials}"
@@ -170,17 +189,23 @@ def killed_saves(directory, kind, deadline):
             fail(f"{trial}: vellum set failed: {writer.stderr.read().decode().strip()}")
             expected = {current}
         writer.stderr.close()
-        journals += os.path.exists(os.path.join(directory, f".{name}.quenbrook-journal"))
+        journal_left = os.path.exists(os.path.join(directory, f".{name}.quenbrook-journal"))
+        journals += journal_left
+        meddled = kind == "in-place" and journal_left and trials % 3 == 0 and another_programs_title(path, trials)
+        if meddled:
+            meddles += 1
+            expected = {meddled}
         value = check_file(path, expected, reference, trial, frame_id)
         if value in expected:
             current = value
-        check_leftovers(directory, name, trial)
+        check_leftovers(directory, name, trial, set_aside=bool(meddled))
     # The next save removes what killed ones left.
     if run("set", path, "Title=last").returncode != 0:
         fail(f"{kind}: the last save failed")
     if leftovers(directory, name):
         fail(f"{kind}: left beside the file after the last save: {leftovers(directory, name)}")
-    print(f"{kind}: {trials} saves, {killed} killed, {journals} journals left to roll back", flush=True)
+    print(f"{kind}: {trials} saves, {killed} killed, {journals} journals left to roll back, "
+          f"{meddles} of them edited by mutagen first", flush=True)
 
 
 # Each concurrent writer sets a key of its own; mutagen's frame for it.

@@ -66,6 +66,9 @@ uint64_t SizeOf(const std::string& path) {
 }
 
 constexpr size_t kBigRegion = 2 * 1024 * 1024;
+// A journal of a write of the big region: its header, a digest of each 4 KiB block of the new
+// bytes and the old bytes.
+constexpr uint64_t kJournalOfBigRegion = 96 + kBigRegion / 4096 * 16 + kBigRegion;
 
 TEST(CrashSafety, AWriteInPlaceKilledWhileItsJournalExistsIsRolledBackByTheNextReader) {
   TempDir dir;
@@ -78,7 +81,7 @@ TEST(CrashSafety, AWriteInPlaceKilledWhileItsJournalExistsIsRolledBackByTheNextR
     WriteBytes(path, old);
     const FileIdentity identity = *IdentifyFile(path);
     const std::string journal = JournalPath(path);
-    const uint64_t journalComplete = kBigRegion + 56;  // the header and the saved bytes
+    const uint64_t journalComplete = kJournalOfBigRegion;
     const bool duringJournal = trial % 2 == 0;
     const bool killed = KilledWhile(
         [&] {
@@ -110,7 +113,7 @@ TEST(CrashSafety, AWriteInPlaceKilledWhileItsJournalExistsIsRolledBackByTheNextR
   EXPECT_GT(rolledBack, 0) << "no trial was killed while its journal existed";
 }
 
-TEST(CrashSafety, AJournalOfAnotherUserIsNeverRolledBack) {
+TEST(CrashSafety, AJournalOfAnotherUserIsNeitherRolledBackNorInTheWay) {
   if (geteuid() != 0) GTEST_SKIP() << "giving the journal another owner needs root";
   TempDir dir;
   const std::string path = dir.File("song.mp3");
@@ -124,8 +127,8 @@ TEST(CrashSafety, AJournalOfAnotherUserIsNeverRolledBack) {
           return ReplaceRegion(path, identity, 0, kBigRegion, fresh.data(), fresh.size(), WriteMode::AllowInPlace)
               .Succeeded();
         },
-        [&] { return SizeOf(journal) >= kBigRegion + 56; });
-    if (SizeOf(journal) < kBigRegion + 56) continue;
+        [&] { return SizeOf(journal) >= kJournalOfBigRegion; });
+    if (SizeOf(journal) < kJournalOfBigRegion) continue;
     // Anyone who may make files in the folder could have written it.
     ASSERT_EQ(chown(journal.c_str(), 12345, 12345), 0);
     const Bytes before = ReadBytes(path);
@@ -134,8 +137,11 @@ TEST(CrashSafety, AJournalOfAnotherUserIsNeverRolledBack) {
     EXPECT_TRUE(SameBytes(ReadBytes(path), before));
     EXPECT_TRUE(Exists(journal));
     const Bytes bytes = Pattern(16, 16);
-    EXPECT_FALSE(ReplaceRegion(path, identity, 0, 16, bytes.data(), bytes.size(), WriteMode::AllowInPlace).Succeeded());
-    EXPECT_TRUE(SameBytes(ReadBytes(path), before));
+    EXPECT_TRUE(ReplaceRegion(path, identity, 0, 16, bytes.data(), bytes.size(), WriteMode::AllowInPlace).Succeeded());
+    Bytes written = before;
+    std::copy(bytes.begin(), bytes.end(), written.begin());
+    EXPECT_TRUE(SameBytes(ReadBytes(path), written));
+    EXPECT_TRUE(Exists(journal));
     return;
   }
   GTEST_SKIP() << "no save was killed with its journal complete";
@@ -171,7 +177,7 @@ TEST(CrashSafety, AGrowingWriteKilledAnyTimeLeavesTheOldFileAndNoTemporary) {
     for (const std::string& name : Entries(dir.Path())) {
       if (entries.count(name)) continue;
       EXPECT_TRUE(SameBytes(ReadBytes(dir.File(name)), expected)) << "trial " << trial << ": " << name;
-      RemoveStaleTemporaries(dir.Path());
+      RemoveStaleTemporaries(dir.Path(), "song.mp3");
     }
     EXPECT_EQ(Entries(dir.Path()), entries) << "trial " << trial;
   }
