@@ -101,9 +101,9 @@ void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& r
   }
 }
 
-// Which library frame each frame of an ID3v2.4 tag became, so a save can write the frames
-// nobody changed as the file holds them; false when the library did not read them one
-// library frame each.
+// Which library frame each frame of an ID3v2.3 or ID3v2.4 tag became, so a save can write
+// the frames nobody changed as the file holds them; false when the library did not read
+// them one library frame each.
 bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, const tagreader::TagReport& report,
                         const RepairedTag& repaired, std::vector<StoredFrame>& stored) {
   stored.clear();
@@ -115,7 +115,7 @@ bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, const tagreader::Tag
     const tagreader::FrameInfo& source = report.frames[repaired.sourceFrames[stored.size()]];
     const char* id = frame->GetTextID();
     if (id == nullptr || source.id != id) return false;
-    stored.push_back({frame, TagStateDigest::OfFrame(*frame), source.fileOffset,
+    stored.push_back({frame, source.id, TagStateDigest::OfFrame(*frame), source.fileOffset,
                       uint64_t{source.headerSize} + source.declaredSize,
                       source.flags.unsynchronised || report.unsynchronised});
   }
@@ -214,6 +214,11 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
     if (!RecordStoredFrames(tag, firstNewFrame, *report, repaired, file.storedFrames) && file.unsafeToRewrite.empty())
       file.unsafeToRewrite = "a frame the tag library did not read";
   }
+  // An ID3v2.3 tag unsynchronised as a whole holds its frames in another form than a save
+  // writes them; where the library read the frames otherwise, they are rendered as before.
+  if (report->present && report->major == 3 && !report->unsynchronised &&
+      !RecordStoredFrames(tag, firstNewFrame, *report, repaired, file.storedFrames))
+    file.storedFrames.clear();
   file.kinds.v2 = tag.HasTagType(ID3TT_ID3V2);
   // The library's Lyrics3 kind, and a Lyrics3 v1 tag the server located itself.
   file.kinds.lyrics = tag.HasTagType(ID3TT_LYRICS3) || file.trailing.lyrics3Version == 1;
