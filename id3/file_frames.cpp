@@ -43,10 +43,11 @@ std::vector<uint8_t> RenderWithoutMark(ID3_Frame& frame) {
 }
 }  // namespace
 
-FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark) {
+FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark, const LeftOutOfSave& leftOut) {
   FileFrames out;
   LibraryIterator frames = IterateFrames(tag);
   while (ID3_Frame* frame = frames->GetNext()) {
+    if (leftOut(*frame)) continue;
     size_t start = out.bytes.size();
     frame->SetSpec(ID3V2_3_0);
     const std::vector<uint8_t> bytes = holdsPutMark(*frame) ? RenderWithoutMark(*frame) : RenderWithStringMarks(*frame);

@@ -10,7 +10,6 @@
 #include "id3/library_frame_extent.h"
 #include "id3/library_io.h"
 #include "id3/tag_repair.h"
-#include "id3/recording_time.h"
 
 namespace {
 using tagreader::Anomaly;
@@ -44,45 +43,6 @@ std::string UnsafeToRewrite(const tagreader::TagReport& report, const RepairedTa
   if (repaired.framesLeftOut > 0) return "a frame that could not be read (compressed, or short of its header bytes)";
   if (repaired.framesTrimmed > 0) return "a frame holding more than the tag library reads";
   return {};
-}
-
-// The ID3v1 record's frames that the ID3v2 tag has no frame for, as the library would add
-// them, without the library's merge, which damages the ID3v2 frames' text.
-void AddId3v1Frames(ID3_Tag& tag, ID3_Tag& v1, const AttachFrameFn& attach) {
-  auto has = [&tag](std::initializer_list<ID3_FrameID> ids, const char* commentDescription = nullptr) {
-    LibraryIterator frames = IterateFrames(tag);
-    while (ID3_Frame* frame = frames->GetNext()) {
-      for (ID3_FrameID id : ids) {
-        if (frame->GetID() != id) continue;
-        if (commentDescription == nullptr) return true;
-        ID3_Field* description = frame->GetField(ID3FN_DESCRIPTION);
-        const char* text = description ? description->GetRawText() : nullptr;
-        if (text != nullptr && std::string(text) == commentDescription) return true;
-      }
-    }
-    return false;
-  };
-  std::vector<ID3_Frame*> additions;
-  LibraryIterator frames = IterateFrames(v1);
-  while (ID3_Frame* frame = frames->GetNext()) {
-    bool present = false;
-    switch (frame->GetID()) {
-      case ID3FID_LEADARTIST:
-        present = has({ID3FID_LEADARTIST, ID3FID_BAND, ID3FID_CONDUCTOR, ID3FID_COMPOSER});
-        break;
-      case ID3FID_COMMENT:
-        present = has({ID3FID_COMMENT}, "ID3v1 Comment");
-        break;
-      case ID3FID_YEAR:
-        present = has({ID3FID_YEAR}) || HoldsRecordingTime(tag);
-        break;
-      default:
-        present = has({frame->GetID()});
-    }
-    if (!present) additions.push_back(frame);
-  }
-  // Moved over, not copied: the library's frame copy frees memory with the wrong size.
-  for (ID3_Frame* frame : additions) attach(std::unique_ptr<ID3_Frame>(v1.RemoveFrame(frame)));
 }
 
 // Frames that were stored compressed are compressed again when the tag is saved.

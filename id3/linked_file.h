@@ -16,6 +16,7 @@
 #include "io/file_writer.h"
 #include "id3/tag_reader.h"
 #include "id3/tag_state.h"
+#include "id3/id3v1_merge.h"
 #include "id3/stored_frames.h"
 
 // The kinds of tag a file holds.
@@ -51,10 +52,8 @@ struct LinkedFile {
 // What a write of the linked file expects to find.
 ExpectedFile Expected(const LinkedFile& file);
 
-// Attaches a frame to the tag being linked (the tag object's own attach).
-using AttachFrameFn = std::function<void(std::unique_ptr<ID3_Frame>)>;
-
-// Links the library tag to the file at `path`, adding its frames to those the tag holds.
+// Links the library tag to the file at `path`, adding its frames to those the tag holds,
+// and those of the ID3v1 record whose kind the ID3v2 tag lacks through `attach`.
 // The record's saved state is the caller's to set, with the tag's settings.
 // Only regular files are read: anything else (a FIFO would block, a directory reads as a
 // huge file) and a file that cannot be opened link nothing and give nullopt.

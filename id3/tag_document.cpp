@@ -14,7 +14,7 @@ TagDocument::TagDocument() : m_tag(std::make_unique<ID3_Tag>()) {}
 void TagDocument::Link(const std::string& path) {
   m_frameIndex.Invalidate();
   std::optional<LinkedFile> file =
-      LinkFile(*m_tag, path, [this](std::unique_ptr<ID3_Frame> frame) { Attach(std::move(frame)); });
+      LinkFile(*m_tag, path, [this](std::unique_ptr<ID3_Frame> frame) { m_id3v1Frames.insert(Attach(std::move(frame))); });
   m_search.Reset();
   if (file) {
     file->saved = State();
@@ -26,6 +26,7 @@ void TagDocument::Link(const std::string& path) {
 void TagDocument::Clear() {
   m_frameLives.ForgetAll();
   m_putMarks.clear();
+  m_id3v1Frames.clear();
   m_tag->Clear();
   m_frameIndex.Cleared();
   m_search.Reset();
@@ -48,6 +49,7 @@ ID3_Frame* TagDocument::Attach(std::unique_ptr<ID3_Frame> frame) {
 void TagDocument::Delete(ID3_Frame* frame) {
   m_frameLives.Forget(frame);
   m_putMarks.erase(frame);
+  m_id3v1Frames.erase(frame);
   m_frameIndex.Removed(frame);
   delete m_tag->RemoveFrame(frame);
   m_search.Reset();
@@ -58,6 +60,7 @@ void TagDocument::Replace(ID3_Frame* old, std::unique_ptr<ID3_Frame> replacement
   if (old != nullptr) {
     m_frameLives.Forget(old);
     m_putMarks.erase(old);
+    m_id3v1Frames.erase(old);
     PutInPlaceOf(*m_tag, *old, replacement.release());
     m_frameIndex.Replaced(old, added);
     delete old;
@@ -69,7 +72,10 @@ void TagDocument::Replace(ID3_Frame* old, std::unique_ptr<ID3_Frame> replacement
 }
 
 FileFrames TagDocument::Render() {
-  return RenderFileFrames(*m_tag, [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; });
+  auto fromId3v1 = [this](const ID3_Frame& frame) { return m_id3v1Frames.count(&frame) > 0; };
+  return RenderFileFrames(
+      *m_tag, [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; },
+      [&](const ID3_Frame& frame) { return fromId3v1(frame) && HoldsFrameOfKind(*m_tag, frame.GetID(), fromId3v1); });
 }
 
 void TagDocument::SetPadding(bool padding) {
