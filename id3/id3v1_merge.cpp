@@ -12,7 +12,8 @@ namespace {
 constexpr ID3_FrameID kArtistKind[] = {ID3FID_LEADARTIST, ID3FID_BAND, ID3FID_CONDUCTOR, ID3FID_COMPOSER};
 
 bool OfKind(ID3_FrameID kind, ID3_FrameID id) {
-  if (kind == ID3FID_LEADARTIST) return std::find(std::begin(kArtistKind), std::end(kArtistKind), id) != std::end(kArtistKind);
+  if (kind == ID3FID_LEADARTIST)
+    return std::find(std::begin(kArtistKind), std::end(kArtistKind), id) != std::end(kArtistKind);
   return id == kind;
 }
 }  // namespace

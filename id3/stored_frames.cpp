@@ -27,8 +27,8 @@ std::optional<Bytes> StoredBytes(int fd, const StoredFrame& stored) {
 // The bytes of each stored frame whose library frame is unchanged, by library frame; none
 // at all when the file is no longer the one read, or no longer holds one of them.
 std::unordered_map<const ID3_Frame*, Bytes> UnchangedStoredBytes(const FileFrames& rendered,
-                                                                  const std::vector<StoredFrame>& stored,
-                                                                  const StoredFile& file) {
+                                                                 const std::vector<StoredFrame>& stored,
+                                                                 const StoredFile& file) {
   std::unordered_map<const ID3_Frame*, const StoredFrame*> byFrame;
   for (const StoredFrame& frame : stored) byFrame.emplace(frame.frame, &frame);
   std::unordered_map<const ID3_Frame*, Bytes> bytes;
@@ -56,8 +56,8 @@ bool SavedFrames::AllUnsynchronised() const {
   return !unsynchronised.empty();
 }
 
-SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<StoredFrame>& stored,
-                             const StoredFile& file, bool unsync, const RenderedFrameForm& form) {
+SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<StoredFrame>& stored, const StoredFile& file,
+                             bool unsync, const RenderedFrameForm& form) {
   std::unordered_map<const ID3_Frame*, Bytes> unchanged = UnchangedStoredBytes(rendered, stored, file);
   std::unordered_map<const ID3_Frame*, bool> storedUnsynchronised;
   for (const StoredFrame& frame : stored) storedUnsynchronised.emplace(frame.frame, frame.unsynchronised);
@@ -66,8 +66,8 @@ SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<Store
     const uint8_t* render = rendered.bytes.data() + frame.offset;
     auto found = unchanged.find(frame.source);
     const bool isStored = found != unchanged.end();
-    const Bytes bytes = isStored ? std::move(found->second)
-                                 : (form ? form(render, frame.size) : Bytes(render, render + frame.size));
+    const Bytes bytes =
+        isStored ? std::move(found->second) : (form ? form(render, frame.size) : Bytes(render, render + frame.size));
     const size_t offset = out.frames.bytes.size();
     out.frames.bytes.insert(out.frames.bytes.end(), bytes.begin(), bytes.end());
     out.frames.frames.push_back({std::string(bytes.begin(), bytes.begin() + 4), offset, bytes.size(), frame.source});

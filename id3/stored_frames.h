@@ -51,8 +51,8 @@ struct StoredFile {
 // counted unsynchronised when `unsync`. When the file no longer holds them all, every
 // frame comes from the render: the file has changed, and the writer refuses the save and
 // says why.
-SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<StoredFrame>& stored,
-                             const StoredFile& file, bool unsync, const RenderedFrameForm& form);
+SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<StoredFrame>& stored, const StoredFile& file,
+                             bool unsync, const RenderedFrameForm& form);
 
 // The record of the frames as written at `offsets` (in the file) after a save.
 std::vector<StoredFrame> StoredAfterSave(const SavedFrames& written, const std::vector<uint64_t>& offsets);

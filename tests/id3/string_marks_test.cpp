@@ -50,7 +50,9 @@ TEST(StringMarks, EveryUnicodeStringOfAFieldBeginsWithAMark) {
       {"a marked string", {0xFF, 0xFE, 'a', 0}, {0xFF, 0xFE, 'a', 0}},
       {"a marked terminated string", {0xFF, 0xFE, 'a', 0, 0, 0}, {0xFF, 0xFE, 'a', 0, 0, 0}},
       {"big-endian", {0xFE, 0xFF, 0, 'a', 0, 0}, {0xFE, 0xFF, 0, 'a', 0, 0}},
-      {"a later string without one", {0xFF, 0xFE, 'a', 0, 0, 0, 'b', 0}, {0xFF, 0xFE, 'a', 0, 0, 0, 0xFF, 0xFE, 'b', 0}},
+      {"a later string without one",
+       {0xFF, 0xFE, 'a', 0, 0, 0, 'b', 0},
+       {0xFF, 0xFE, 'a', 0, 0, 0, 0xFF, 0xFE, 'b', 0}},
       {"an empty string between",
        {0xFF, 0xFE, 'a', 0, 0, 0, 0, 0, 0xFF, 0xFE, 'b', 0, 0, 0},
        {0xFF, 0xFE, 'a', 0, 0, 0, 0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'b', 0, 0, 0}},
@@ -69,12 +71,20 @@ TEST(StringMarks, TheLibrarysEmptyDescriptionsGetTheirMarks) {
     Bytes rendered;
   };
   const Case cases[] = {
-      {"a comment", [] { return UnicodeFrame(ID3FID_COMMENT, {{ID3FN_DESCRIPTION, u""}, {ID3FN_TEXT, u"hi"}}); },
+      {"a comment",
+       [] {
+         return UnicodeFrame(ID3FID_COMMENT, {{ID3FN_DESCRIPTION, u""}, {ID3FN_TEXT, u"hi"}});
+       },
        Frame("COMM", 0, {1, 'e', 'n', 'g', 0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'h', 0, 'i', 0})},
-      {"lyrics", [] { return UnicodeFrame(ID3FID_UNSYNCEDLYRICS, {{ID3FN_DESCRIPTION, u""}, {ID3FN_TEXT, u"hi"}}); },
+      {"lyrics",
+       [] {
+         return UnicodeFrame(ID3FID_UNSYNCEDLYRICS, {{ID3FN_DESCRIPTION, u""}, {ID3FN_TEXT, u"hi"}});
+       },
        Frame("USLT", 0, {1, 'e', 'n', 'g', 0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'h', 0, 'i', 0})},
       {"a user text, both strings empty",
-       [] { return UnicodeFrame(ID3FID_USERTEXT, {{ID3FN_DESCRIPTION, u""}, {ID3FN_TEXT, u""}}); },
+       [] {
+         return UnicodeFrame(ID3FID_USERTEXT, {{ID3FN_DESCRIPTION, u""}, {ID3FN_TEXT, u""}});
+       },
        Frame("TXXX", 0, {1, 0xFF, 0xFE, 0, 0, 0xFF, 0xFE})},
       {"a picture",
        [] {
@@ -116,14 +126,17 @@ TEST(StringMarks, ACompressedFrameIsCompressedAgainWithItsMarks) {
   ASSERT_GT(rendered.size(), 14u);
   EXPECT_EQ(Bytes(rendered.begin(), rendered.begin() + 4), Bytes({'C', 'O', 'M', 'M'}));
   EXPECT_EQ(rendered[9], 0x80) << "still compressed";
-  const uLong size = (uLong{rendered[10]} << 24) | (uLong{rendered[11]} << 16) | (uLong{rendered[12]} << 8) | rendered[13];
+  const uLong size =
+      (uLong{rendered[10]} << 24) | (uLong{rendered[11]} << 16) | (uLong{rendered[12]} << 8) | rendered[13];
   Bytes content = {1, 'e', 'n', 'g', 0xFF, 0xFE, 0, 0, 0xFF, 0xFE};
   for (size_t i = 0; i < text.size(); ++i) content.insert(content.end(), {'a', 0});
   ASSERT_EQ(size, content.size());
   Bytes inflated(size);
   uLongf inflatedSize = size;
-  ASSERT_EQ(uncompress(inflated.data(), &inflatedSize, rendered.data() + 14, static_cast<uLong>(rendered.size() - 14)), Z_OK);
+  ASSERT_EQ(uncompress(inflated.data(), &inflatedSize, rendered.data() + 14, static_cast<uLong>(rendered.size() - 14)),
+            Z_OK);
   EXPECT_EQ(inflated, content);
-  const uint32_t declared = (uint32_t{rendered[4]} << 24) | (uint32_t{rendered[5]} << 16) | (uint32_t{rendered[6]} << 8) | rendered[7];
+  const uint32_t declared =
+      (uint32_t{rendered[4]} << 24) | (uint32_t{rendered[5]} << 16) | (uint32_t{rendered[6]} << 8) | rendered[7];
   EXPECT_EQ(declared, rendered.size() - 10);
 }

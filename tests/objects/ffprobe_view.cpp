@@ -2,36 +2,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 
-#include "support/file_bytes.h"
+#include "support/program_run.h"
 
 namespace {
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[512];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
-  return out;
+constexpr const char* kFfprobe = "/usr/bin/ffprobe";
 }
-}  // namespace
 
-bool FfprobeAvailable() { return std::system("ffprobe -version >/dev/null 2>&1") == 0; }
+bool FfprobeAvailable() { return std::filesystem::exists(kFfprobe); }
 
 FfprobeReading FfprobeRead(const std::string& path) {
   FfprobeReading reading;
-  const std::string errors = path + ".ffprobe-errors";
-  // The path is quoted: it comes from a temporary directory.
-  const std::string json = Output("ffprobe -v error -show_entries format_tags:stream=codec_type -of json '" + path +
-                                  "' 2>'" + errors + "'");
-  const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
-  if (parsed.is_discarded()) return reading;
+  const ProgramRun run =
+      RunProgram(kFfprobe, {"-v", "error", "-show_entries", "format_tags:stream=codec_type", "-of", "json", path},
+                 std::filesystem::path(path).parent_path().string());
+  const nlohmann::json parsed = nlohmann::json::parse(run.out, nullptr, false);
+  if (run.status != 0 || parsed.is_discarded()) return reading;
   reading.ran = true;
-  reading.errors = ReadText(errors);
-  std::remove(errors.c_str());
+  reading.errors = run.err;
   if (parsed.contains("format") && parsed["format"].contains("tags"))
     for (const auto& [name, value] : parsed["format"]["tags"].items()) reading.tags[name] = value.get<std::string>();
   if (parsed.contains("streams"))

@@ -26,12 +26,18 @@ struct Writer {
 };
 
 const Writer kWriters[] = {
-    {"MutagenVersion3", 3, true, MutagenAvailable, [](auto& path, auto& work) { return MutagenUnicodeFile(path, work, 3); }},
-    {"MutagenVersion4", 4, true, MutagenAvailable, [](auto& path, auto& work) { return MutagenUnicodeFile(path, work, 4); }},
-    {"TagLibVersion3", 3, true, TagLibAvailable, [](auto& path, auto& work) { return TagLibUnicodeFile(path, work, 3); }},
-    {"TagLibVersion4", 4, true, TagLibAvailable, [](auto& path, auto& work) { return TagLibUnicodeFile(path, work, 4); }},
-    {"FfmpegVersion3", 3, false, FfmpegAvailable, [](auto& path, auto& work) { return FfmpegTaggedFile(path, work, 3, false); }},
-    {"FfmpegVersion4", 4, false, FfmpegAvailable, [](auto& path, auto& work) { return FfmpegTaggedFile(path, work, 4, false); }},
+    {"MutagenVersion3", 3, true, MutagenAvailable,
+     [](auto& path, auto& work) { return MutagenUnicodeFile(path, work, 3); }},
+    {"MutagenVersion4", 4, true, MutagenAvailable,
+     [](auto& path, auto& work) { return MutagenUnicodeFile(path, work, 4); }},
+    {"TagLibVersion3", 3, true, TagLibAvailable,
+     [](auto& path, auto& work) { return TagLibUnicodeFile(path, work, 3); }},
+    {"TagLibVersion4", 4, true, TagLibAvailable,
+     [](auto& path, auto& work) { return TagLibUnicodeFile(path, work, 4); }},
+    {"FfmpegVersion3", 3, false, FfmpegAvailable,
+     [](auto& path, auto& work) { return FfmpegTaggedFile(path, work, 3, false); }},
+    {"FfmpegVersion4", 4, false, FfmpegAvailable,
+     [](auto& path, auto& work) { return FfmpegTaggedFile(path, work, 4, false); }},
     {"EyeD3Version4", 4, true, EyeD3Available, [](auto& path, auto& work) { return EyeD3TaggedFile(path, work); }},
 };
 
@@ -64,7 +70,11 @@ struct Edit {
 
 const Edit kEdits[] = {
     {"Title", {"TIT2"}, [](IVellumTag* t, auto&) { return Put(t, TextProperty::Title, u"New"); }, "title", "New"},
-    {"Comment", {"COMM"}, [](IVellumTag* t, auto&) { return Put(t, TextProperty::Comment, u"Said"); }, "comment", "Said"},
+    {"Comment",
+     {"COMM"},
+     [](IVellumTag* t, auto&) { return Put(t, TextProperty::Comment, u"Said"); },
+     "comment",
+     "Said"},
     {"Album", {"TALB"}, [](IVellumTag* t, auto&) { return Put(t, TextProperty::Album, u"Record"); }, "album", "Record"},
     {"Track", {"TRCK"}, [](IVellumTag* t, auto&) { return t->put_Track(7); }, "track", "7"},
     {"user text through its fields",
@@ -73,7 +83,8 @@ const Edit kEdits[] = {
        CComPtr<IVellumField> value = UserTextValue(t);
        return value ? ThenSave(t, value->put_Text(1, Wide("other"))) : E_FAIL;
      },
-     "key", "other"},
+     "key",
+     "other"},
     {"picture data imported",
      {"APIC"},
      [](IVellumTag* t, const std::string& work) {
@@ -81,7 +92,8 @@ const Edit kEdits[] = {
        CComPtr<IVellumField> data = PictureData(t);
        return data && PngPicture(picture) ? ThenSave(t, data->CopyDataFromFile(Wide(picture))) : E_FAIL;
      },
-     nullptr, nullptr},
+     nullptr,
+     nullptr},
 };
 
 class EditedFiles : public testing::TestWithParam<size_t> {
@@ -153,4 +165,6 @@ TEST_P(EditedFiles, SuccessiveSavesKeepTheUntouchedFramesAsTheFileHeldThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, EditedFiles, testing::Range<size_t>(0, std::size(kWriters)),
-                         [](const testing::TestParamInfo<size_t>& info) { return std::string(kWriters[info.param].name); });
+                         [](const testing::TestParamInfo<size_t>& info) {
+                           return std::string(kWriters[info.param].name);
+                         });

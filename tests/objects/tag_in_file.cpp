@@ -17,7 +17,8 @@ TagInFile ReadTagInFile(const std::string& path) {
     auto start = file.begin() + static_cast<std::ptrdiff_t>(frame.fileOffset);
     read.frames.push_back({frame.id, Bytes(start, start + frame.headerSize + frame.declaredSize)});
   }
-  read.rest.assign(file.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(report->tagEnd, file.size())), file.end());
+  read.rest.assign(file.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(report->tagEnd, file.size())),
+                   file.end());
   return read;
 }
 
