@@ -27,15 +27,17 @@ std::optional<Bytes> StoredBytes(int fd, const StoredFrame& stored) {
 // The bytes of each stored frame whose library frame is unchanged, by library frame; none
 // at all when the file is no longer the one read, or no longer holds one of them.
 std::unordered_map<const ID3_Frame*, Bytes> UnchangedStoredBytes(const FileFrames& rendered,
+                                                                 const std::vector<TagStateDigest>& states,
                                                                  const std::vector<StoredFrame>& stored,
                                                                  const StoredFile& file) {
   std::unordered_map<const ID3_Frame*, const StoredFrame*> byFrame;
   for (const StoredFrame& frame : stored) byFrame.emplace(frame.frame, &frame);
   std::unordered_map<const ID3_Frame*, Bytes> bytes;
   UniqueFd fd;
-  for (const RenderedFrame& frame : rendered.frames) {
+  for (size_t i = 0; i < rendered.frames.size(); ++i) {
+    const RenderedFrame& frame = rendered.frames[i];
     auto found = byFrame.find(frame.source);
-    if (found == byFrame.end() || found->second->state != TagStateDigest::OfFrame(*frame.source)) continue;
+    if (found == byFrame.end() || found->second->state != states[i]) continue;
     if (fd.Get() < 0) {
       fd = OpenForReading(file.path);
       const std::optional<struct stat> status = fd.Get() >= 0 ? StatusOf(fd.Get()) : std::nullopt;
@@ -58,10 +60,11 @@ bool SavedFrames::AllUnsynchronised() const {
 
 SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<StoredFrame>& stored, const StoredFile& file,
                              bool unsync, const RenderedFrameForm& form) {
-  std::unordered_map<const ID3_Frame*, Bytes> unchanged = UnchangedStoredBytes(rendered, stored, file);
+  SavedFrames out;
+  for (const RenderedFrame& frame : rendered.frames) out.states.push_back(TagStateDigest::OfFrame(*frame.source));
+  std::unordered_map<const ID3_Frame*, Bytes> unchanged = UnchangedStoredBytes(rendered, out.states, stored, file);
   std::unordered_map<const ID3_Frame*, bool> storedUnsynchronised;
   for (const StoredFrame& frame : stored) storedUnsynchronised.emplace(frame.frame, frame.unsynchronised);
-  SavedFrames out;
   for (const RenderedFrame& frame : rendered.frames) {
     const uint8_t* render = rendered.bytes.data() + frame.offset;
     auto found = unchanged.find(frame.source);
@@ -72,7 +75,6 @@ SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<Store
     out.frames.bytes.insert(out.frames.bytes.end(), bytes.begin(), bytes.end());
     out.frames.frames.push_back({std::string(bytes.begin(), bytes.begin() + 4), offset, bytes.size(), frame.source});
     out.unsynchronised.push_back(isStored ? storedUnsynchronised[frame.source] : unsync);
-    out.states.push_back(TagStateDigest::OfFrame(*frame.source));
   }
   return out;
 }
