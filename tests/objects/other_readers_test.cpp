@@ -15,6 +15,7 @@
 #include "objects/property_support.h"
 #include "objects/tag_in_file.h"
 #include "support/temp_dir.h"
+#include "id3/tag_reader.h"
 
 namespace {
 struct Writer {
@@ -168,3 +169,33 @@ INSTANTIATE_TEST_SUITE_P(Writers, EditedFiles, testing::Range<size_t>(0, std::si
                          [](const testing::TestParamInfo<size_t>& info) {
                            return std::string(kWriters[info.param].name);
                          });
+
+TEST(UnsynchronisedSaves, AnUnsynchronisedVersion3TagReadsAsBeforeThroughEverySave) {
+  if (!MutagenAvailable() || !FfprobeAvailable()) GTEST_SKIP() << "mutagen or ffprobe is not installed";
+  TempDir dir;
+  const std::string path = dir.File("unsynchronised.mp3");
+  ASSERT_TRUE(MutagenUnicodeFile(path, dir.Path(), 3));
+  auto others = [](const std::vector<std::string>& frames) {
+    std::vector<std::string> kept;
+    for (const std::string& frame : frames)
+      if (frame.rfind("TIT2(", 0) != 0 && frame.rfind("TALB(", 0) != 0) kept.push_back(frame);
+    return kept;
+  };
+  const std::vector<std::string> before = others(MutagenFrames(path));
+  const FfprobeReading read = FfprobeRead(path);
+  // Saved unsynchronised, then saved again from the unsynchronised tag without it.
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  ASSERT_EQ(tag->put_UnSync(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(Put(tag, TextProperty::Title, u"New"), S_OK);
+  EXPECT_TRUE(tagreader::readTagFromFile(path)->unsynchronised);
+  CComPtr<IVellumTag> relinked = LinkedTag(path);
+  ASSERT_EQ(Put(relinked, TextProperty::Album, u"Record"), S_OK);
+  EXPECT_FALSE(tagreader::readTagFromFile(path)->unsynchronised);
+  EXPECT_EQ(others(MutagenFrames(path)), before);
+  const FfprobeReading edited = FfprobeRead(path);
+  EXPECT_EQ(edited.errors, "");
+  std::map<std::string, std::string> expected = read.tags;
+  expected["title"] = "New";
+  expected["album"] = "Record";
+  EXPECT_EQ(edited.tags, expected);
+}
