@@ -21,10 +21,10 @@ bool TagLibAvailable();
 // A small PNG picture ffmpeg draws, written to `path`; false on failure.
 bool PngPicture(const std::string& path);
 // UTF-16 frames with empty descriptions, each string with its byte-order mark, in an ID3v2
-// tag of `version` (3 or 4) around silent MPEG frames: TIT2 "Title", a comment "Note",
-// lyrics "Words", a picture, a TXXX "key" = "value", as each writer writes them. TagLib's
-// tag holds just those; mutagen's (tests/objects/mutagen_unicode_frames.py) also TPE1
-// "Band", TLEN, TENC and the involved people (IPLS or TIPL) with an empty entry. False on
-// failure.
+// tag of `version` (3 or 4) around silent MPEG frames: TIT2 "Title", TPE1 "Band" (in
+// Latin-1), a comment "Note", lyrics "Words", a picture, a TXXX "key" = "value", as each
+// writer writes them. TagLib's tag holds just those; mutagen's
+// (tests/objects/mutagen_unicode_frames.py) also TLEN, TENC and the involved people (IPLS
+// or TIPL) with an empty entry. False on failure.
 bool TagLibUnicodeFile(const std::string& path, const std::string& workDirectory, int version);
 bool MutagenUnicodeFile(const std::string& path, const std::string& workDirectory, int version);

@@ -65,8 +65,8 @@ struct Edit {
   const char* name;
   std::vector<std::string> touched;  // the frames it may change, as the file names them
   std::function<HRESULT(IVellumTag*, const std::string& work)> apply;
-  const char* ffprobeName;  // the tag it changes as ffprobe names it, or null
-  const char* ffprobeValue;
+  const char* ffprobeName;   // the tag it changes as ffprobe names it, or null
+  const char* ffprobeValue;  // how its value begins then; null: the edit removes it
 };
 
 const Edit kEdits[] = {
@@ -78,6 +78,22 @@ const Edit kEdits[] = {
      "Said"},
     {"Album", {"TALB"}, [](IVellumTag* t, auto&) { return Put(t, TextProperty::Album, u"Record"); }, "album", "Record"},
     {"Track", {"TRCK"}, [](IVellumTag* t, auto&) { return t->put_Track(7); }, "track", "7"},
+    {"Year",
+     {"TYER", "TDRC"},
+     [](IVellumTag* t, auto&) { return Put(t, TextProperty::Year, u"2001"); },
+     "date",
+     "2001"},
+    {"Genre", {"TCON"}, [](IVellumTag* t, auto&) { return t->put_Genre(8); }, "genre", "Jazz"},
+    {"Popularity",
+     {"POPM"},
+     [](IVellumTag* t, auto&) { return ThenSave(t, t->put_Popularity(Wide("a@b.c"), 200)); },
+     nullptr,
+     nullptr},
+    {"the artist removed",
+     {"TPE1"},
+     [](IVellumTag* t, auto&) { return ThenSave(t, t->RemoveFrame(ID3_LEADARTIST)); },
+     "artist",
+     nullptr},
     {"user text through its fields",
      {"TXXX"},
      [](IVellumTag* t, auto&) {
@@ -139,7 +155,9 @@ TEST_P(EditedFiles, EveryReaderReadsEveryFrameAfterEveryKindOfEdit) {
     const Writer& writer = kWriters[GetParam()];
     std::map<std::string, std::string> expected = read.tags;
     const bool readElsewhere = edit.touched.front() == "COMM" && !writer.commentFrame;
-    if (edit.ffprobeName && !readElsewhere) {
+    if (edit.ffprobeName && !edit.ffprobeValue) {
+      expected.erase(edit.ffprobeName);
+    } else if (edit.ffprobeName && !readElsewhere) {
       EXPECT_EQ(edited.tags[edit.ffprobeName].rfind(edit.ffprobeValue, 0), 0u) << edited.tags[edit.ffprobeName];
       expected[edit.ffprobeName] = edited.tags[edit.ffprobeName];
     }

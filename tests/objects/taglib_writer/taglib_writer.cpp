@@ -1,5 +1,5 @@
 // Gives an MP3 file an ID3v2 tag as TagLib writes it: UTF-16 frames with empty
-// descriptions (comment, lyrics, picture) and a user text, for tests of what other readers
+// descriptions (comment, lyrics, picture), a user text and a Latin-1 artist, for tests of what other readers
 // read after an edit. TagLib writes fixtures only; the server never links it.
 //   taglib_writer PATH VERSION PICTURE    (VERSION 3 or 4, PICTURE a PNG file)
 #include <taglib/attachedpictureframe.h>
@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
   auto* title = new TagLib::ID3v2::TextIdentificationFrame("TIT2", utf16);
   title->setText("Title");
   tag->addFrame(title);
+  auto* artist = new TagLib::ID3v2::TextIdentificationFrame("TPE1", TagLib::String::Latin1);
+  artist->setText("Band");
+  tag->addFrame(artist);
   auto* comment = new TagLib::ID3v2::CommentsFrame(utf16);
   comment->setLanguage("eng");
   comment->setText("Note");
