@@ -7,6 +7,7 @@
 #include "id3/library_text.h"
 #include "id3/frame_walk.h"
 #include "id3/library_io.h"
+#include "id3/string_marks.h"
 #include "id3/tag_reader.h"
 
 namespace {
@@ -27,13 +28,10 @@ std::optional<OleString> TextWithoutMark(ID3_Field& text) {
 
 // Renders the frame with its text field holding the value without the mark, then puts the
 // mark back: within the session the text reads as the put stored it.
-void RenderWithoutMark(ID3_Frame& frame, VectorWriter& writer) {
+std::vector<uint8_t> RenderWithoutMark(ID3_Frame& frame) {
   ID3_Field* text = frame.GetField(ID3FN_TEXT);
   std::optional<OleString> unmarked = text ? TextWithoutMark(*text) : std::nullopt;
-  if (!unmarked) {
-    frame.Render(writer);
-    return;
-  }
+  if (!unmarked) return RenderWithStringMarks(frame);
   const OleString held = kByteOrderMark + *unmarked;
   struct RestoreMark {
     ID3_Field& field;
@@ -41,21 +39,19 @@ void RenderWithoutMark(ID3_Frame& frame, VectorWriter& writer) {
     ~RestoreMark() { WriteUnicodeField(field, held); }
   } restore{*text, held};
   WriteUnicodeField(*text, *unmarked);
-  frame.Render(writer);
+  return RenderWithStringMarks(frame);
 }
 }  // namespace
 
-FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark) {
+FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark, const LeftOutOfSave& leftOut) {
   FileFrames out;
-  VectorWriter writer(out.bytes);
   LibraryIterator frames = IterateFrames(tag);
   while (ID3_Frame* frame = frames->GetNext()) {
+    if (leftOut(*frame)) continue;
     size_t start = out.bytes.size();
     frame->SetSpec(ID3V2_3_0);
-    if (holdsPutMark(*frame))
-      RenderWithoutMark(*frame, writer);
-    else
-      frame->Render(writer);
+    const std::vector<uint8_t> bytes = holdsPutMark(*frame) ? RenderWithoutMark(*frame) : RenderWithStringMarks(*frame);
+    out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
     size_t size = out.bytes.size() - start;
     if (size == 0) continue;  // the library renders nothing for an empty frame
     auto first = out.bytes.begin() + static_cast<std::ptrdiff_t>(start);

@@ -30,7 +30,11 @@ struct FileFrames {
 // text to every other reader.
 using HoldsPutMark = std::function<bool(const ID3_Frame&)>;
 
-FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark);
+// Whether a save leaves the frame out of the file (a frame made from the ID3v1 record
+// whose kind the tag now holds otherwise).
+using LeftOutOfSave = std::function<bool(const ID3_Frame&)>;
+
+FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark, const LeftOutOfSave& leftOut);
 
 // Whether the server's reader reads `tag` (a whole ID3v2.3 or ID3v2.4 tag built around
 // `frames`) back as exactly those frames: the same IDs at the same places with the same sizes, and only

@@ -11,7 +11,6 @@
 #include "id3/library_frame_extent.h"
 #include "id3/library_io.h"
 #include "id3/tag_repair.h"
-#include "id3/recording_time.h"
 
 namespace {
 using tagreader::Anomaly;
@@ -47,45 +46,6 @@ std::string UnsafeToRewrite(const tagreader::TagReport& report, const RepairedTa
   return {};
 }
 
-// The ID3v1 record's frames that the ID3v2 tag has no frame for, as the library would add
-// them, without the library's merge, which damages the ID3v2 frames' text.
-void AddId3v1Frames(ID3_Tag& tag, ID3_Tag& v1, const AttachFrameFn& attach) {
-  auto has = [&tag](std::initializer_list<ID3_FrameID> ids, const char* commentDescription = nullptr) {
-    LibraryIterator frames = IterateFrames(tag);
-    while (ID3_Frame* frame = frames->GetNext()) {
-      for (ID3_FrameID id : ids) {
-        if (frame->GetID() != id) continue;
-        if (commentDescription == nullptr) return true;
-        ID3_Field* description = frame->GetField(ID3FN_DESCRIPTION);
-        const char* text = description ? description->GetRawText() : nullptr;
-        if (text != nullptr && std::string(text) == commentDescription) return true;
-      }
-    }
-    return false;
-  };
-  std::vector<ID3_Frame*> additions;
-  LibraryIterator frames = IterateFrames(v1);
-  while (ID3_Frame* frame = frames->GetNext()) {
-    bool present = false;
-    switch (frame->GetID()) {
-      case ID3FID_LEADARTIST:
-        present = has({ID3FID_LEADARTIST, ID3FID_BAND, ID3FID_CONDUCTOR, ID3FID_COMPOSER});
-        break;
-      case ID3FID_COMMENT:
-        present = has({ID3FID_COMMENT}, "ID3v1 Comment");
-        break;
-      case ID3FID_YEAR:
-        present = has({ID3FID_YEAR}) || HoldsRecordingTime(tag);
-        break;
-      default:
-        present = has({frame->GetID()});
-    }
-    if (!present) additions.push_back(frame);
-  }
-  // Moved over, not copied: the library's frame copy frees memory with the wrong size.
-  for (ID3_Frame* frame : additions) attach(std::unique_ptr<ID3_Frame>(v1.RemoveFrame(frame)));
-}
-
 // Frames that were stored compressed are compressed again when the tag is saved.
 void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& repaired) {
   if (repaired.compressedFrames.empty()) return;
@@ -102,9 +62,9 @@ void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& r
   }
 }
 
-// Which library frame each frame of an ID3v2.4 tag became, so a save can write the frames
-// nobody changed as the file holds them; false when the library did not read them one
-// library frame each.
+// Which library frame each frame of an ID3v2.3 or ID3v2.4 tag became, so a save can write
+// the frames nobody changed as the file holds them; false when the library did not read
+// them one library frame each.
 bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, const tagreader::TagReport& report,
                         const RepairedTag& repaired, std::vector<StoredFrame>& stored) {
   stored.clear();
@@ -116,7 +76,7 @@ bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, const tagreader::Tag
     const tagreader::FrameInfo& source = report.frames[repaired.sourceFrames[stored.size()]];
     const char* id = frame->GetTextID();
     if (id == nullptr || source.id != id) return false;
-    stored.push_back({frame, TagStateDigest::OfFrame(*frame), source.fileOffset,
+    stored.push_back({frame, source.id, TagStateDigest::OfFrame(*frame), source.fileOffset,
                       uint64_t{source.headerSize} + source.declaredSize,
                       source.flags.unsynchronised || report.unsynchronised});
   }
@@ -221,6 +181,11 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
     if (!RecordStoredFrames(tag, firstNewFrame, *report, repaired, file.storedFrames) && file.unsafeToRewrite.empty())
       file.unsafeToRewrite = "a frame the tag library did not read";
   }
+  // An ID3v2.3 tag unsynchronised as a whole holds its frames in another form than a save
+  // writes them; where the library read the frames otherwise, they are rendered as before.
+  if (report->present && report->major == 3 && !report->unsynchronised &&
+      !RecordStoredFrames(tag, firstNewFrame, *report, repaired, file.storedFrames))
+    file.storedFrames.clear();
   file.kinds.v2 = tag.HasTagType(ID3TT_ID3V2);
   // The library's Lyrics3 kind, and a Lyrics3 v1 tag the server located itself.
   file.kinds.lyrics = tag.HasTagType(ID3TT_LYRICS3) || file.trailing.lyrics3Version == 1;

@@ -16,7 +16,8 @@
 #include "io/file_writer.h"
 #include "id3/tag_reader.h"
 #include "id3/tag_state.h"
-#include "id3/version24_tag.h"
+#include "id3/id3v1_merge.h"
+#include "id3/stored_frames.h"
 
 // The kinds of tag a file holds.
 struct TagKinds {
@@ -36,7 +37,9 @@ struct LinkedFile {
   // The ID3v2 version a save writes: 4 for a tag read as ID3v2.4, which stays one (after a
   // strip too), else 3 (the tag library renders no ID3v2.2).
   uint8_t saveVersion = 3;
-  // The frames of an ID3v2.4 tag as the file holds them, in order, as last read or written.
+  // The frames of the ID3v2.3 or ID3v2.4 tag as the file holds them, in order, as last
+  // read or written; none when they cannot be written back as they stand (an ID3v2.2 tag,
+  // a tag-wide unsynchronised ID3v2.3 one).
   std::vector<StoredFrame> storedFrames;
   // The tag as last read from or written to the file: the tag has changed when its state
   // differs.
@@ -49,10 +52,8 @@ struct LinkedFile {
 // What a write of the linked file expects to find.
 ExpectedFile Expected(const LinkedFile& file);
 
-// Attaches a frame to the tag being linked (the tag object's own attach).
-using AttachFrameFn = std::function<void(std::unique_ptr<ID3_Frame>)>;
-
-// Links the library tag to the file at `path`, adding its frames to those the tag holds.
+// Links the library tag to the file at `path`, adding its frames to those the tag holds,
+// and those of the ID3v1 record whose kind the ID3v2 tag lacks through `attach`.
 // The record's saved state is the caller's to set, with the tag's settings.
 // Only regular files are read: anything else (a FIFO would block, a directory reads as a
 // huge file) and a file that cannot be opened link nothing and give nullopt, with the reason

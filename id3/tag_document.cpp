@@ -4,6 +4,7 @@
 
 #include "id3/frame_order.h"
 #include "id3/library_io.h"
+#include "id3/version24_tag.h"
 #include "io/consistent_read.h"
 #include "io/file_identity.h"
 #include "io/file_writer.h"
@@ -14,7 +15,7 @@ void TagDocument::Link(const std::string& path) {
   m_frameIndex.Invalidate();
   std::string failure;
   std::optional<LinkedFile> file =
-      LinkFile(*m_tag, path, [this](std::unique_ptr<ID3_Frame> frame) { Attach(std::move(frame)); }, failure);
+      LinkFile(*m_tag, path, [this](std::unique_ptr<ID3_Frame> frame) { m_id3v1Frames.insert(Attach(std::move(frame))); }, failure);
   m_search.Reset();
   if (file) {
     file->saved = State();
@@ -29,6 +30,7 @@ void TagDocument::Link(const std::string& path) {
 void TagDocument::Clear() {
   m_frameLives.ForgetAll();
   m_putMarks.clear();
+  m_id3v1Frames.clear();
   m_tag->Clear();
   m_frameIndex.Cleared();
   m_search.Reset();
@@ -51,6 +53,7 @@ ID3_Frame* TagDocument::Attach(std::unique_ptr<ID3_Frame> frame) {
 void TagDocument::Delete(ID3_Frame* frame) {
   m_frameLives.Forget(frame);
   m_putMarks.erase(frame);
+  m_id3v1Frames.erase(frame);
   m_frameIndex.Removed(frame);
   delete m_tag->RemoveFrame(frame);
   m_search.Reset();
@@ -61,6 +64,7 @@ void TagDocument::Replace(ID3_Frame* old, std::unique_ptr<ID3_Frame> replacement
   if (old != nullptr) {
     m_frameLives.Forget(old);
     m_putMarks.erase(old);
+    m_id3v1Frames.erase(old);
     PutInPlaceOf(*m_tag, *old, replacement.release());
     m_frameIndex.Replaced(old, added);
     delete old;
@@ -72,7 +76,10 @@ void TagDocument::Replace(ID3_Frame* old, std::unique_ptr<ID3_Frame> replacement
 }
 
 FileFrames TagDocument::Render() {
-  return RenderFileFrames(*m_tag, [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; });
+  auto fromId3v1 = [this](const ID3_Frame& frame) { return m_id3v1Frames.count(&frame) > 0; };
+  return RenderFileFrames(
+      *m_tag, [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; },
+      [&](const ID3_Frame& frame) { return fromId3v1(frame) && HoldsFrameOfKind(*m_tag, frame.GetID(), fromId3v1); });
 }
 
 void TagDocument::SetPadding(bool padding) {
@@ -147,17 +154,18 @@ WriteFailure TagDocument::SaveV2(bool linked) {
   if (!rendered.unwritable.empty()) return UnsafeRewrite(rendered.unwritable);
   LinkedFile& file = *m_file;
   uint64_t oldExtent = V2Extent(file);
-  // An ID3v2.4 tag stays one: its frames as that version holds them.
-  std::optional<Version24Frames> version24;
-  if (file.saveVersion == 4) {
-    version24 = ToVersion24(rendered, file.storedFrames, file.path, m_unsync);
-    if (!version24) return "it could not be read";
-  }
-  const FileFrames& frames = version24 ? version24->frames : rendered;
+  // Frames nobody changed are written as the file holds them, the others as the library
+  // rendered them; an ID3v2.4 tag stays one, its rendered frames in that version's form.
+  const bool version24 = file.saveVersion == 4;
+  RenderedFrameForm form;
+  if (version24) form = [this](const uint8_t* frame, size_t size) { return Version24Frame(frame, size, m_unsync); };
+  const SavedFrames saved =
+      WithStoredFrames(rendered, file.storedFrames, {file.path, file.identity, file.size}, version24 && m_unsync, form);
+  const FileFrames& frames = saved.frames;
   // A footer takes the place of padding.
   const bool footer = version24 && file.v2.present && file.v2.footer;
   auto build = [&](size_t minimumSize) {
-    return version24 ? BuildVersion24Tag(frames.bytes, version24->AllUnsynchronised(), footer, minimumSize)
+    return version24 ? BuildVersion24Tag(frames.bytes, saved.AllUnsynchronised(), footer, minimumSize)
                      : BuildTag(frames.bytes, m_unsync, minimumSize);
   };
   std::vector<uint8_t> tag;
@@ -176,10 +184,12 @@ WriteFailure TagDocument::SaveV2(bool linked) {
   if (WriteFailure failure = Written(result, readBack)) return failure;
   RecordKinds();
   file.saved = digest;
-  if (version24) {
+  // An ID3v2.3 tag unsynchronised as a whole holds no frame as it would be written again.
+  file.storedFrames.clear();
+  if (version24 || !m_unsync) {
     std::vector<uint64_t> offsets;
     for (const tagreader::FrameInfo& written : file.v2.frames) offsets.push_back(written.fileOffset);
-    file.storedFrames = StoredAfterSave(*version24, offsets);
+    file.storedFrames = StoredAfterSave(saved, offsets);
   }
   return std::nullopt;
 }

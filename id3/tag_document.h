@@ -75,7 +75,8 @@ class TagDocument {
   // The life record of a frame handed out.
   FrameLifeRef LifeOf(const ID3_Frame* frame) { return m_frameLives.Of(frame); }
 
-  // The frames as a save writes them (id3/file_frames.h).
+  // The frames as a save writes them (id3/file_frames.h), without those made from the ID3v1
+  // record whose kind the tag holds otherwise.
   FileFrames Render();
   void SetPadding(bool padding);
   void SetUnsync(bool unsync);
@@ -241,6 +242,9 @@ class TagDocument {
   // The frames a text property put made: their text begins with a U+FEFF that the session
   // reads but the file does not get (the encoding's byte-order mark stands for it).
   std::unordered_set<const ID3_Frame*> m_putMarks;
+  // The frames Link made from the ID3v1 record: a save leaves each out while the tag holds
+  // another frame of its kind (id3/id3v1_merge.h).
+  std::unordered_set<const ID3_Frame*> m_id3v1Frames;
   // The settings of the ID3v2 tag that a save writes (the library keeps no readable copy).
   bool m_padding = true;
   bool m_unsync = false;

@@ -1,13 +1,12 @@
 #include "id3/version24_tag.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "id3/synchsafe.h"
 #include "id3/unsynchronisation.h"
-#include "io/positional_io.h"
-#include "io/unique_fd.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -24,23 +23,7 @@ constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
 uint32_t BigEndian32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
-
-// The frame's bytes as the file holds them, its unsynchronisation flagged in the frame
-// itself when only the tag's header said so.
-std::optional<Bytes> StoredBytes(int fd, const StoredFrame& stored) {
-  Bytes bytes(static_cast<size_t>(stored.size));
-  if (bytes.size() < kHeaderSize || ReadAll(fd, bytes.data(), bytes.size(), stored.fileOffset) != 0)
-    return std::nullopt;
-  if (stored.unsynchronised) bytes[9] |= 0x02;
-  return bytes;
-}
 }  // namespace
-
-bool Version24Frames::AllUnsynchronised() const {
-  for (bool each : unsynchronised)
-    if (!each) return false;
-  return !unsynchronised.empty();
-}
 
 Bytes Version24Frame(const uint8_t* frame, size_t size, bool unsync) {
   if (size < kHeaderSize) return Bytes(frame, frame + size);
@@ -84,33 +67,6 @@ Bytes Version24Frame(const uint8_t* frame, size_t size, bool unsync) {
   return out;
 }
 
-std::optional<Version24Frames> ToVersion24(const FileFrames& rendered, const std::vector<StoredFrame>& stored,
-                                           const std::string& path, bool unsync) {
-  std::unordered_map<const ID3_Frame*, const StoredFrame*> byFrame;
-  for (const StoredFrame& frame : stored) byFrame.emplace(frame.frame, &frame);
-  UniqueFd fd;
-  Version24Frames out;
-  for (const RenderedFrame& frame : rendered.frames) {
-    TagStateDigest state = TagStateDigest::OfFrame(*frame.source);
-    auto found = byFrame.find(frame.source);
-    std::optional<Bytes> bytes;
-    bool unsynchronised = unsync;
-    if (found != byFrame.end() && found->second->state == state) {
-      if (fd.Get() < 0) fd = OpenForReading(path);
-      if (fd.Get() < 0 || !(bytes = StoredBytes(fd.Get(), *found->second))) return std::nullopt;
-      unsynchronised = found->second->unsynchronised;
-    } else {
-      bytes = Version24Frame(rendered.bytes.data() + frame.offset, frame.size, unsync);
-    }
-    const size_t offset = out.frames.bytes.size();
-    out.frames.bytes.insert(out.frames.bytes.end(), bytes->begin(), bytes->end());
-    out.frames.frames.push_back({std::string(bytes->begin(), bytes->begin() + 4), offset, bytes->size(), frame.source});
-    out.unsynchronised.push_back(unsynchronised);
-    out.states.push_back(state);
-  }
-  return out;
-}
-
 Bytes BuildVersion24Tag(const Bytes& frames, bool unsynchronised, bool footer, size_t minimumSize) {
   const uint8_t flags = static_cast<uint8_t>((unsynchronised ? kUnsyncFlag : 0) | (footer ? kFooterFlag : 0));
   Bytes tag = {'I', 'D', '3', 4, 0, flags};
@@ -126,12 +82,4 @@ Bytes BuildVersion24Tag(const Bytes& frames, bool unsynchronised, bool footer, s
     tag.insert(tag.end(), size.begin(), size.end());
   }
   return tag;
-}
-
-std::vector<StoredFrame> StoredAfterSave(const Version24Frames& written, const std::vector<uint64_t>& offsets) {
-  std::vector<StoredFrame> stored;
-  for (size_t i = 0; i < written.frames.frames.size() && i < offsets.size(); ++i)
-    stored.push_back({written.frames.frames[i].source, written.states[i], offsets[i], written.frames.frames[i].size,
-                      written.unsynchronised[i]});
-  return stored;
 }

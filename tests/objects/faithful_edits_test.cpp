@@ -231,10 +231,10 @@ TEST(FaithfulEdits, TextWithTheDoubledMarkOfOlderSoftwareReadsAndStaysAsItWas) {
   EXPECT_EQ(MutagenTexts(path, "TIT2"), R"js([["\ufeffSong"]])js");
   EXPECT_EQ(MutagenTexts(path, "TALB"), R"js([["Album"]])js");
   // An empty put leaves a frame holding just the mark; the file gets a frame holding the
-  // encoding and no text (mutagen keeps no frame without a value).
+  // encoding and one empty string, with its byte-order mark.
   ASSERT_EQ(Put(tag, TextProperty::Title, u""), S_OK);
   EXPECT_EQ(Get(tag, TextProperty::Title), kPutMark);
-  EXPECT_EQ(MutagenTexts(path, "TIT2"), "[]");
+  EXPECT_EQ(MutagenTexts(path, "TIT2"), R"js([[""]])js");
   EXPECT_EQ(Get(LinkedTag(path), TextProperty::Title), u"");
 }
 

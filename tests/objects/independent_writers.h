@@ -1,4 +1,5 @@
-// Files written by independent software, as users get them: ffmpeg, lame and eyeD3 from Debian.
+// Files written by independent software, as users get them: ffmpeg, lame, eyeD3, mutagen
+// and TagLib (a program of the test build over Debian's libtag1-dev) from Debian.
 #pragma once
 #include <string>
 
@@ -16,3 +17,14 @@ bool LameTaggedFile(const std::string& path, const std::string& workDirectory);
 // "Ëye", artist "Band", album "Record", recording date 2003-04-05, comment "Said", track
 // 2/9, a picture described "front"; false on failure.
 bool EyeD3TaggedFile(const std::string& path, const std::string& workDirectory);
+bool TagLibAvailable();
+// A small PNG picture ffmpeg draws, written to `path`; false on failure.
+bool PngPicture(const std::string& path);
+// UTF-16 frames with empty descriptions, each string with its byte-order mark, in an ID3v2
+// tag of `version` (3 or 4) around silent MPEG frames: TIT2 "Title", TPE1 "Band" (in
+// Latin-1), a comment "Note", lyrics "Words", a picture, a TXXX "key" = "value", as each
+// writer writes them. TagLib's tag holds just those; mutagen's
+// (tests/objects/mutagen_unicode_frames.py) also TLEN, TENC and the involved people (IPLS
+// or TIPL) with an empty entry. False on failure.
+bool TagLibUnicodeFile(const std::string& path, const std::string& workDirectory, int version);
+bool MutagenUnicodeFile(const std::string& path, const std::string& workDirectory, int version);

@@ -1,0 +1,89 @@
+#include "id3/stored_frames.h"
+
+#include <sys/stat.h>
+
+#include <unordered_map>
+
+#include "io/file_identity.h"
+#include "io/positional_io.h"
+#include "io/unique_fd.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kHeaderSize = 10;
+
+// The frame's bytes as the file holds them, its unsynchronisation flagged in the frame
+// itself when only the tag's header said so (ID3v2.4); nothing when the file no longer
+// holds a frame of its ID there.
+std::optional<Bytes> StoredBytes(int fd, const StoredFrame& stored) {
+  Bytes bytes(static_cast<size_t>(stored.size));
+  if (bytes.size() < kHeaderSize || ReadAll(fd, bytes.data(), bytes.size(), stored.fileOffset) != 0 ||
+      std::string(bytes.begin(), bytes.begin() + 4) != stored.id)
+    return std::nullopt;
+  if (stored.unsynchronised) bytes[9] |= 0x02;
+  return bytes;
+}
+
+// The bytes of each stored frame whose library frame is unchanged, by library frame; none
+// at all when the file is no longer the one read, or no longer holds one of them.
+std::unordered_map<const ID3_Frame*, Bytes> UnchangedStoredBytes(const FileFrames& rendered,
+                                                                 const std::vector<TagStateDigest>& states,
+                                                                 const std::vector<StoredFrame>& stored,
+                                                                 const StoredFile& file) {
+  std::unordered_map<const ID3_Frame*, const StoredFrame*> byFrame;
+  for (const StoredFrame& frame : stored) byFrame.emplace(frame.frame, &frame);
+  std::unordered_map<const ID3_Frame*, Bytes> bytes;
+  UniqueFd fd;
+  for (size_t i = 0; i < rendered.frames.size(); ++i) {
+    const RenderedFrame& frame = rendered.frames[i];
+    auto found = byFrame.find(frame.source);
+    if (found == byFrame.end() || found->second->state != states[i]) continue;
+    if (fd.Get() < 0) {
+      fd = OpenForReading(file.path);
+      const std::optional<struct stat> status = fd.Get() >= 0 ? StatusOf(fd.Get()) : std::nullopt;
+      if (!status || !(IdentityOf(*status) == file.identity) || static_cast<uint64_t>(status->st_size) != file.size)
+        return {};
+    }
+    std::optional<Bytes> read = StoredBytes(fd.Get(), *found->second);
+    if (!read) return {};
+    bytes.emplace(frame.source, std::move(*read));
+  }
+  return bytes;
+}
+}  // namespace
+
+bool SavedFrames::AllUnsynchronised() const {
+  for (bool each : unsynchronised)
+    if (!each) return false;
+  return !unsynchronised.empty();
+}
+
+SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<StoredFrame>& stored, const StoredFile& file,
+                             bool unsync, const RenderedFrameForm& form) {
+  SavedFrames out;
+  for (const RenderedFrame& frame : rendered.frames) out.states.push_back(TagStateDigest::OfFrame(*frame.source));
+  std::unordered_map<const ID3_Frame*, Bytes> unchanged = UnchangedStoredBytes(rendered, out.states, stored, file);
+  std::unordered_map<const ID3_Frame*, bool> storedUnsynchronised;
+  for (const StoredFrame& frame : stored) storedUnsynchronised.emplace(frame.frame, frame.unsynchronised);
+  for (const RenderedFrame& frame : rendered.frames) {
+    const uint8_t* render = rendered.bytes.data() + frame.offset;
+    auto found = unchanged.find(frame.source);
+    const bool isStored = found != unchanged.end();
+    const Bytes bytes =
+        isStored ? std::move(found->second) : (form ? form(render, frame.size) : Bytes(render, render + frame.size));
+    const size_t offset = out.frames.bytes.size();
+    out.frames.bytes.insert(out.frames.bytes.end(), bytes.begin(), bytes.end());
+    out.frames.frames.push_back({std::string(bytes.begin(), bytes.begin() + 4), offset, bytes.size(), frame.source});
+    out.unsynchronised.push_back(isStored ? storedUnsynchronised[frame.source] : unsync);
+  }
+  return out;
+}
+
+std::vector<StoredFrame> StoredAfterSave(const SavedFrames& written, const std::vector<uint64_t>& offsets) {
+  std::vector<StoredFrame> stored;
+  for (size_t i = 0; i < written.frames.frames.size() && i < offsets.size(); ++i) {
+    const RenderedFrame& frame = written.frames.frames[i];
+    stored.push_back({frame.source, frame.id, written.states[i], offsets[i], frame.size, written.unsynchronised[i]});
+  }
+  return stored;
+}
