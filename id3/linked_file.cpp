@@ -5,6 +5,7 @@
 #include "io/unique_fd.h"
 #include "io/consistent_read.h"
 #include "io/file_identity.h"
+#include "id3/defined_frames.h"
 #include "id3/file_frames.h"
 #include "id3/frame_walk.h"
 #include "id3/library_frame_extent.h"
@@ -53,7 +54,7 @@ void AddId3v1Frames(ID3_Tag& tag, ID3_Tag& v1, const AttachFrameFn& attach) {
     LibraryIterator frames = IterateFrames(tag);
     while (ID3_Frame* frame = frames->GetNext()) {
       for (ID3_FrameID id : ids) {
-        if (frame->GetID() != id) continue;
+        if (FrameIdOf(*frame) != id) continue;
         if (commentDescription == nullptr) return true;
         ID3_Field* description = frame->GetField(ID3FN_DESCRIPTION);
         const char* text = description ? description->GetRawText() : nullptr;
@@ -113,8 +114,7 @@ bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, const tagreader::Tag
     if (index++ < firstNewFrame) continue;
     if (stored.size() == repaired.sourceFrames.size()) return false;
     const tagreader::FrameInfo& source = report.frames[repaired.sourceFrames[stored.size()]];
-    const char* id = frame->GetTextID();
-    if (id == nullptr || source.id != id) return false;
+    if (source.id != TextIdOfFrame(*frame)) return false;
     stored.push_back({frame, TagStateDigest::OfFrame(*frame), source.fileOffset,
                       uint64_t{source.headerSize} + source.declaredSize,
                       source.flags.unsynchronised || report.unsynchronised});
@@ -209,6 +209,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   tag.Link(reader, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
   if (reader.Stopped() && file.unsafeToRewrite.empty()) file.unsafeToRewrite = "a tag the tag library did not read to its end";
   RestoreCompression(tag, firstNewFrame, repaired);
+  DefineUnknownFrames(tag, firstNewFrame);
   if (report->present && report->major == 4) {
     file.saveVersion = 4;
     if (!RecordStoredFrames(tag, firstNewFrame, *report, repaired, file.storedFrames) && file.unsafeToRewrite.empty())

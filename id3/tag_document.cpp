@@ -15,6 +15,7 @@ void TagDocument::Link(const std::string& path) {
   std::optional<LinkedFile> file =
       LinkFile(*m_tag, path, [this](std::unique_ptr<ID3_Frame> frame) { Attach(std::move(frame)); });
   m_search.Reset();
+  m_versionSet.reset();
   if (file) {
     file->saved = State();
     m_kinds = file->kinds;
@@ -136,7 +137,9 @@ WriteFailure TagDocument::Unwritable() const {
 
 WriteFailure TagDocument::SaveV2(bool linked) {
   TagStateDigest digest = State();
-  if (m_file && digest == m_file->saved) return std::nullopt;
+  // A version set differs from the file's even when no frame changed.
+  const bool versionChanges = m_file && m_versionSet && !(m_file->v2.present && m_file->v2.major == *m_versionSet);
+  if (m_file && digest == m_file->saved && !versionChanges) return std::nullopt;
   if (!linked) return std::nullopt;
   if (WriteFailure failure = Unwritable()) return failure;
   FileFrames rendered = Render();
@@ -176,6 +179,8 @@ WriteFailure TagDocument::SaveV2(bool linked) {
     std::vector<uint64_t> offsets;
     for (const tagreader::FrameInfo& written : file.v2.frames) offsets.push_back(written.fileOffset);
     file.storedFrames = StoredAfterSave(*version24, offsets);
+  } else {
+    file.storedFrames.clear();  // the file no longer holds an ID3v2.4 tag
   }
   return std::nullopt;
 }
