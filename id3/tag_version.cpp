@@ -89,14 +89,15 @@ void AppendTextItems(const ID3_Field& from, ID3_Field& to) {
   const bool wide = unicode(from) || unicode(to);
   to.Clear();
   to.SetEncoding(wide ? ID3TE_UTF16 : ID3TE_ISO8859_1);
-  for (const OleString& item : items) {
+  // The first item is set: an item added to a cleared field would follow an empty one.
+  for (size_t n = 0; n < items.size(); ++n) {
     if (wide) {
-      std::vector<unicode_t> units = ToLibraryUnits(item);
-      to.Add(units.data());
+      std::vector<unicode_t> units = ToLibraryUnits(items[n]);
+      n == 0 ? to.Set(units.data()) : to.Add(units.data());
     } else {
-      std::string bytes(item.begin(), item.end());
-      for (size_t i = 0; i < item.size(); ++i) bytes[i] = static_cast<char>(item[i]);
-      to.Add(bytes.c_str());
+      std::string bytes(items[n].size(), '\0');
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(items[n][i]);
+      n == 0 ? to.Set(bytes.c_str()) : to.Add(bytes.c_str());
     }
   }
 }
