@@ -50,7 +50,7 @@ STDMETHODIMP CVellumFrame::Clear() {
   return GuardedMember(kFrameReport, [&] {
     ID3_Frame& frame = LiveFrame();
     ++m_life->fieldGeneration;
-    frame.Clear();
+    ClearFrame(frame);
     return S_OK;
   });
 }

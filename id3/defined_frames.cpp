@@ -129,6 +129,11 @@ IdChange SetFrameId(ID3_Frame& frame, long id) {
   return IdChange::Rebuilt;
 }
 
+void ClearFrame(ID3_Frame& frame) {
+  frame.Clear();
+  if (auto* own = dynamic_cast<ServerFrame*>(&frame)) own->Define(nullptr);
+}
+
 void DefineUnknownFrames(ID3_Tag& tag, size_t first) {
   std::vector<std::pair<ID3_Frame*, std::unique_ptr<ID3_Frame>>> replacements;
   LibraryIterator frames = IterateFrames(tag);

@@ -43,6 +43,9 @@ std::string TextIdOfFrame(const ID3_Frame& frame);
 enum class IdChange { Refused, Kept, Rebuilt };
 IdChange SetFrameId(ID3_Frame& frame, long id);
 
+// Clears the frame as the library does (no ID, no fields); it keeps no definition.
+void ClearFrame(ID3_Frame& frame);
+
 // Replaces each unknown frame of `tag` from the `first`-th on whose four-character ID the
 // server defines by a frame of that definition holding its content; a frame whose content
 // does not parse as the definition's fields stays unknown.

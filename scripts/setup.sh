@@ -16,6 +16,7 @@ packages=(
   id3v2
   valgrind
   ffmpeg lame eyed3
+  libtag1-dev
 )
 if [ "${1:-}" = "--wine" ]; then
   packages+=(wine64 wine64-tools libwine-dev)

@@ -13,7 +13,9 @@
 #include "objects/fixtures.h"
 #include "objects/mutagen_view.h"
 #include "objects/object_support.h"
+#include "objects/property_support.h"
 #include "support/file_bytes.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 using mp3gen::Bytes;
@@ -66,6 +68,20 @@ std::string MutagenWritten(TempDir& dir) {
       !MutagenWriteVersion24(path))
     return {};
   return path;
+}
+
+// An MP3 file to which TagLib gave its ID3v2.4 tag (tests/objects/taglib_writer), or empty
+// when TagLib is not installed.
+std::string TaglibWritten(TempDir& dir) {
+#ifdef QUENBROOK_TAGLIB_WRITER_PATH
+  const std::string path = dir.File("taglib.mp3");
+  if (!mp3gen::writeFile(path, mp3gen::assembleFile({{}, mp3gen::mpegFrames(6), {}, {}}))) return {};
+  if (RunProgram(QUENBROOK_TAGLIB_WRITER_PATH, {path}, dir.Path()).status != 0) return {};
+  return path;
+#else
+  (void)dir;
+  return {};
+#endif
 }
 
 // The line mutagen reads for the first frame `id`, or empty.
@@ -227,6 +243,10 @@ TEST(DefinedFrames, AnIdPutMovesANewFrameBetweenDefinitionsButNotAFrameTheLibrar
     EXPECT_TRUE(FieldOf(made, ID3_FIELD_TEXT));
   }
   EXPECT_EQ(Find(tag, ID3_MOOD).p != nullptr, true);
+  // A cleared frame is no longer of any definition.
+  ASSERT_EQ(made->Clear(), S_OK);
+  EXPECT_EQ(FrameId(made), ID3_NOFRAME);
+  EXPECT_EQ(FrameName(made), u"Unknown Frame");
 }
 
 TEST(DefinedFrames, FramesWithoutAConstantStayUnknownAndKeepTheirBytes) {
@@ -241,4 +261,40 @@ TEST(DefinedFrames, FramesWithoutAConstantStayUnknownAndKeepTheirBytes) {
   const FramesInFile after = ReadFramesInFile(path);
   ASSERT_EQ(after.frames.size(), 2u);
   EXPECT_EQ(after.frames[0], before.frames[0]);
+}
+
+TEST(DefinedFrames, TaglibsVersion24FramesReadAndChangeThroughTheirConstants) {
+  TempDir dir;
+  const std::string path = TaglibWritten(dir);
+  if (path.empty() || !MutagenAvailable()) GTEST_SKIP() << "TagLib or mutagen is not installed";
+  const FramesInFile before = ReadFramesInFile(path);
+  ASSERT_EQ(before.major, 4);
+  {
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    EXPECT_EQ(static_cast<size_t>(FrameCount(tag)), before.frames.size());
+    struct Expected {
+      eID3FrameTypes id;
+      std::vector<std::u16string> items;
+    } cases[] = {
+        {ID3_RECORDINGTIME, {u"2011-12-13T14:15"}},
+        {ID3_INVOLVEDPEOPLE2, {u"producer", u"Pé", u"engineer", u"E"}},
+        {ID3_MUSICIANCREDITLIST, {u"piano", u"K"}},
+        {ID3_PERFORMERSORTORDER, {u"Band, The"}},
+        {ID3_MOOD, {u"Calm"}},
+    };
+    for (const Expected& expected : cases) {
+      SCOPED_TRACE(static_cast<int>(expected.id));
+      CComPtr<IVellumFrame> frame = Find(tag, expected.id);
+      ASSERT_TRUE(frame);
+      EXPECT_EQ(Items(frame), expected.items);
+    }
+    EXPECT_TRUE(Find(tag, ID3_VOLUMEADJ2));
+    EXPECT_EQ(Shown(Get(tag, TextProperty::Year)), u"2011");
+    ASSERT_EQ(FieldOf(Find(tag, ID3_MOOD), ID3_FIELD_TEXT)->put_Text(1, CComBSTR(u"Stürmisch")), S_OK);
+    ASSERT_EQ(tag->SaveV2Tag(), S_OK);
+  }
+  const FramesInFile after = ReadFramesInFile(path);
+  EXPECT_EQ(after.major, 4);
+  EXPECT_EQ(OtherFrames(after, "TMOO"), OtherFrames(before, "TMOO"));
+  EXPECT_EQ(MutagenText(path, "TMOO"), "Stürmisch");
 }
