@@ -1,13 +1,12 @@
 #include "id3/defined_frames.h"
 
-#include <id3/readers.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "id3/frame_definitions.h"
 #include "id3/frame_order.h"
 #include "id3/frame_walk.h"
+#include "id3/library_io.h"
 
 namespace {
 // The layouts the surrogates stand for: text encoding and text items; the same with the
@@ -15,6 +14,8 @@ namespace {
 constexpr ID3_FrameID kText = ID3FID_CONTENTGROUP;
 constexpr ID3_FrameID kPeople = ID3FID_INVOLVEDPEOPLE;
 constexpr ID3_FrameID kData = ID3FID_CDID;
+// Work for the frame header and the surrogate's fixed fields, beyond the content's bytes.
+constexpr uint64_t kFrameHeaderWork = 256;
 
 constexpr DefinedFrame kDefinedFrames[] = {
     {ID3FID_AUDIOSEEKPOINT, "ASPI", "Audio seek point index", kData},
@@ -50,6 +51,10 @@ class ServerFrame : public ID3_Frame {
   const DefinedFrame* m_definition;
 };
 
+// The unknown frame's content as a frame of `definition`, or null when the library's parse
+// of it as the surrogate does not read all of it (its render would lose the rest), would
+// not end (a UTF-16 list with an odd byte left stands still: the image's work limit stops
+// it) or finds a text encoding it cannot render.
 std::unique_ptr<ID3_Frame> FrameOfContent(const DefinedFrame& definition, const ID3_Frame& unknown) {
   const ID3_Field* data = unknown.GetField(ID3FN_DATA);
   const uchar* bytes = data != nullptr ? data->GetRawBinary() : nullptr;
@@ -58,14 +63,26 @@ std::unique_ptr<ID3_Frame> FrameOfContent(const DefinedFrame& definition, const 
   // own frame.
   const size_t size = data->Size();
   const ID3_Frame layout(definition.surrogate);
-  std::vector<char> image(layout.GetTextID(), layout.GetTextID() + 4);
-  for (int shift = 24; shift >= 0; shift -= 8) image.push_back(static_cast<char>((size >> shift) & 0xFF));
-  image.insert(image.end(), {0, 0});
-  image.insert(image.end(), bytes, bytes + size);
+  std::vector<uint8_t> header(layout.GetTextID(), layout.GetTextID() + 4);
+  for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>((size >> shift) & 0xFF));
+  header.insert(header.end(), {0, 0});
+  FileImage image;
+  image.Append(header);
+  image.Append(bytes, size);
+  FileImageReader reader(image, kLibraryWorkPerByte * (image.Size() + kFrameHeaderWork));
   auto frame = std::make_unique<ServerFrame>(&definition, definition.surrogate);
   frame->SetSpec(ID3V2_3_0);
-  ID3_MemoryReader reader(image.data(), image.size());
-  if (!frame->Parse(reader) || frame->GetID() != definition.surrogate) return nullptr;
+  try {
+    if (!frame->Parse(reader)) return nullptr;
+  } catch (...) {
+    return nullptr;  // the library's range errors: the content is not of this layout
+  }
+  if (reader.Stopped() || reader.getCur() != image.Size() || frame->GetID() != definition.surrogate) return nullptr;
+  // The repair hands text over as ISO-8859-1 or UTF-16; any other encoding byte is one the
+  // library would not render back.
+  if (const ID3_Field* encoding = frame->GetField(ID3FN_TEXTENC);
+      encoding != nullptr && encoding->Get() != ID3TE_ISO8859_1 && encoding->Get() != ID3TE_UTF16)
+    return nullptr;
   frame->SetCompression(unknown.GetCompression());
   frame->SetEncryptionID(unknown.GetEncryptionID());
   frame->SetGroupingID(unknown.GetGroupingID());

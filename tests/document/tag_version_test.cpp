@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "id3/defined_frames.h"
 #include "id3/frame_walk.h"
 #include "id3/tag_document.h"
 #include "id3/tag_reader.h"
@@ -236,4 +237,33 @@ TEST(TagVersion, AMutagenTagGoesToVersion3AndBackKeepingItsUnicodeTextAndTheFram
             (std::vector<std::string>{"{\"TDRC\": [\"2004-05-06 07:08\"]}",
                                       "{\"TIPL\": [[\"producer\", \"P\\u00e9\"], [\"mix\", \"M\"], [\"guitar\", \"G\"]]}"}));
   EXPECT_EQ(linesOf({"TIT2", "TPE1", "APIC", "CHAP", "CTOC", "RVA2", "TXXX"}), untouched);
+}
+
+TEST(DefinedFrameContents, ThoseThatParseAsTheirDefinitionAreItsFramesTheOthersStayUnknown) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int major;
+    Frame frame;
+    long id;  // as listed
+  } cases[] = {
+      {"a text frame", 4, textFrame("TSOP", "Band"), ID3FID_PERFORMERSORTORDER},
+      {"a list in UTF-16 with an odd byte left", 4, Frame("TIPL", {1, 0xFF, 0xFE, 'a', 0, 0, 0, 'b'}), ID3FID_NOFRAME},
+      {"the same in an ID3v2.3 tag", 3, Frame("TIPL", {1, 0xFF, 0xFE, 'a', 0, 0, 0, 'b'}), ID3FID_NOFRAME},
+      {"a text frame of an unknown encoding", 3, Frame("TMOO", {9, 'x'}), ID3FID_NOFRAME},
+      {"a text frame holding no text", 3, Frame("TMOO", {0}), ID3FID_MOOD},
+      {"a binary frame", 4, Frame("RVA2", {'t', 0, 1, 0xFF, 0x00, 0}), ID3FID_VOLUMEADJ2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteTag(dir, "odd.mp3", Tag(c.major).add(c.frame).add(textFrame("TIT2", "T")));
+    TagDocument document;
+    Linked(document, path);
+    ASSERT_EQ(document.Tag().NumFrames(), 2u);
+    LibraryIterator frames = IterateFrames(document.Tag());
+    ID3_Frame* first = frames->GetNext();
+    EXPECT_EQ(FrameIdOf(*first), c.id);
+    const Bytes stored = c.frame.serialise(c.major);
+    EXPECT_EQ(document.TextIdOf(*first), std::string(stored.begin(), stored.begin() + 4));
+  }
 }
