@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "id3/tag_reader.h"
 #include "mp3gen.h"
 #include "objects/field_support.h"
 #include "objects/fixtures.h"
 #include "objects/mutagen_view.h"
 #include "objects/object_support.h"
 #include "objects/property_support.h"
+#include "objects/tag_in_file.h"
 #include "support/file_bytes.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -22,33 +22,6 @@ using mp3gen::Bytes;
 using mp3gen::textFrame;
 
 namespace {
-// The file's frames as it holds them: ID and bytes (header included), and its version.
-struct FramesInFile {
-  int major = 0;
-  std::vector<std::pair<std::string, Bytes>> frames;
-};
-
-FramesInFile ReadFramesInFile(const std::string& path) {
-  FramesInFile read;
-  const Bytes file = ReadBytes(path);
-  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(path);
-  if (!report || !report->present) return read;
-  read.major = report->major;
-  for (const tagreader::FrameInfo& frame : report->frames) {
-    auto start = file.begin() + static_cast<std::ptrdiff_t>(frame.fileOffset);
-    read.frames.emplace_back(frame.id, Bytes(start, start + frame.headerSize + frame.declaredSize));
-  }
-  return read;
-}
-
-// The frames of the file other than those of `id`.
-std::vector<std::pair<std::string, Bytes>> OtherFrames(const FramesInFile& file, const std::string& id) {
-  std::vector<std::pair<std::string, Bytes>> others;
-  for (const auto& frame : file.frames)
-    if (frame.first != id) others.push_back(frame);
-  return others;
-}
-
 std::vector<std::u16string> Items(IVellumFrame* frame) {
   std::vector<std::u16string> items;
   CComPtr<IVellumField> text = FieldOf(frame, ID3_FIELD_TEXT);
@@ -119,9 +92,9 @@ TEST(DefinedFrames, Version24FramesAreListedUnderTheirConstantsWithTheirFields) 
   CComPtr<IVellumFrame> volume = Find(tag, ID3_VOLUMEADJ2);
   ASSERT_TRUE(volume);
   EXPECT_EQ(FrameName(volume), u"Relative volume adjustment (2)");
-  for (const auto& [id, bytes] : ReadFramesInFile(path).frames)
-    if (id == "RVA2") {
-      EXPECT_EQ(BytesOf(FieldOf(volume, ID3_FIELD_DATA)), Bytes(bytes.begin() + 10, bytes.end()));
+  for (const FrameInFile& stored : ReadTagInFile(path).frames)
+    if (stored.id == "RVA2") {
+      EXPECT_EQ(BytesOf(FieldOf(volume, ID3_FIELD_DATA)), Bytes(stored.bytes.begin() + 10, stored.bytes.end()));
     }
   // Frames without a constant stay unknown frames.
   for (LONG i = 0; i < FrameCount(tag); ++i) {
@@ -139,16 +112,16 @@ TEST(DefinedFrames, AChangedFieldIsSavedInTheTagsVersionAndTheOtherFramesKeepThe
   TempDir dir;
   const std::string path = MutagenWritten(dir);
   if (path.empty()) GTEST_SKIP() << "mutagen is not installed";
-  const FramesInFile before = ReadFramesInFile(path);
+  const TagInFile before = ReadTagInFile(path);
   {
     CComPtr<IVellumTag> tag = LinkedTag(path);
     CComPtr<IVellumField> text = FieldOf(Find(tag, ID3_RECORDINGTIME), ID3_FIELD_TEXT);
     ASSERT_EQ(text->put_Text(1, CComBSTR(u"2010-01-02")), S_OK);
     ASSERT_EQ(tag->SaveV2Tag(), S_OK);
   }
-  const FramesInFile after = ReadFramesInFile(path);
+  const TagInFile after = ReadTagInFile(path);
   EXPECT_EQ(after.major, 4);
-  EXPECT_EQ(OtherFrames(after, "TDRC"), OtherFrames(before, "TDRC"));
+  EXPECT_EQ(FramesOtherThan(after, "TDRC"), FramesOtherThan(before, "TDRC"));
   EXPECT_EQ(MutagenText(path, "TDRC"), "2010-01-02");
   CComPtr<IVellumTag> again = LinkedTag(path);
   EXPECT_EQ(Items(Find(again, ID3_RECORDINGTIME)), std::vector<std::u16string>{u"2010-01-02"});
@@ -158,7 +131,7 @@ TEST(DefinedFrames, RemoveFrameAndTheSearchesReachThem) {
   TempDir dir;
   const std::string path = MutagenWritten(dir);
   if (path.empty()) GTEST_SKIP() << "mutagen is not installed";
-  const FramesInFile before = ReadFramesInFile(path);
+  const TagInFile before = ReadTagInFile(path);
   {
     CComPtr<IVellumTag> tag = LinkedTag(path);
     CComPtr<IVellumFrame> found;
@@ -170,8 +143,8 @@ TEST(DefinedFrames, RemoveFrameAndTheSearchesReachThem) {
     EXPECT_FALSE(Find(tag, ID3_INVOLVEDPEOPLE2));
     ASSERT_EQ(tag->SaveV2Tag(), S_OK);
   }
-  const FramesInFile after = ReadFramesInFile(path);
-  EXPECT_EQ(after.frames, OtherFrames(before, "TIPL"));
+  const TagInFile after = ReadTagInFile(path);
+  EXPECT_EQ(after.frames, FramesOtherThan(before, "TIPL"));
   EXPECT_EQ(MutagenLine(path, "TIPL"), "");
   EXPECT_EQ(MutagenLine(path, "TMCL"), "{\"TMCL\": [[\"guitar\", \"G\"]]}");
 }
@@ -190,11 +163,11 @@ TEST(DefinedFrames, Version23TagsHoldingThemListThemAndSaveThemUnderTheirIds) {
     EXPECT_EQ(FrameId(Find(tag, ID3_MOOD)), ID3_MOOD);
     ASSERT_EQ(tag->SaveV2Tag(), S_OK);
   }
-  const FramesInFile after = ReadFramesInFile(path);
+  const TagInFile after = ReadTagInFile(path);
   EXPECT_EQ(after.major, 3);
   ASSERT_EQ(after.frames.size(), 3u);
-  EXPECT_EQ(after.frames[1].first, "TSOP");
-  EXPECT_EQ(after.frames[2].first, "TMOO");
+  EXPECT_EQ(after.frames[1].id, "TSOP");
+  EXPECT_EQ(after.frames[2].id, "TMOO");
   if (MutagenAvailable()) {
     EXPECT_EQ(MutagenText(path, "TSOP"), "Group, A");
     EXPECT_EQ(MutagenText(path, "TMOO"), "Calm");
@@ -252,13 +225,13 @@ TEST(DefinedFrames, AnIdPutMovesANewFrameBetweenDefinitionsButNotAFrameTheLibrar
 TEST(DefinedFrames, FramesWithoutAConstantStayUnknownAndKeepTheirBytes) {
   TempDir dir;
   const std::string path = WriteTaggedFile(dir.File("u.mp3"), {textFrame("TCMP", "1"), textFrame("TIT2", "Old")});
-  const FramesInFile before = ReadFramesInFile(path);
+  const TagInFile before = ReadTagInFile(path);
   {
     CComPtr<IVellumTag> tag = LinkedTag(path);
     EXPECT_EQ(FrameId(ItemAt(tag, 0)), ID3_NOFRAME);
     ASSERT_EQ(tag->put_Title(CComBSTR(u"New")), S_OK);
   }
-  const FramesInFile after = ReadFramesInFile(path);
+  const TagInFile after = ReadTagInFile(path);
   ASSERT_EQ(after.frames.size(), 2u);
   EXPECT_EQ(after.frames[0], before.frames[0]);
 }
@@ -267,7 +240,7 @@ TEST(DefinedFrames, TaglibsVersion24FramesReadAndChangeThroughTheirConstants) {
   TempDir dir;
   const std::string path = TaglibWritten(dir);
   if (path.empty() || !MutagenAvailable()) GTEST_SKIP() << "TagLib or mutagen is not installed";
-  const FramesInFile before = ReadFramesInFile(path);
+  const TagInFile before = ReadTagInFile(path);
   ASSERT_EQ(before.major, 4);
   {
     CComPtr<IVellumTag> tag = LinkedTag(path);
@@ -293,8 +266,8 @@ TEST(DefinedFrames, TaglibsVersion24FramesReadAndChangeThroughTheirConstants) {
     ASSERT_EQ(FieldOf(Find(tag, ID3_MOOD), ID3_FIELD_TEXT)->put_Text(1, CComBSTR(u"Stürmisch")), S_OK);
     ASSERT_EQ(tag->SaveV2Tag(), S_OK);
   }
-  const FramesInFile after = ReadFramesInFile(path);
+  const TagInFile after = ReadTagInFile(path);
   EXPECT_EQ(after.major, 4);
-  EXPECT_EQ(OtherFrames(after, "TMOO"), OtherFrames(before, "TMOO"));
+  EXPECT_EQ(FramesOtherThan(after, "TMOO"), FramesOtherThan(before, "TMOO"));
   EXPECT_EQ(MutagenText(path, "TMOO"), "Stürmisch");
 }

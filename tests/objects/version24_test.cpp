@@ -17,38 +17,12 @@
 #include "objects/mutagen_view.h"
 #include "objects/object_support.h"
 #include "objects/property_support.h"
+#include "objects/tag_in_file.h"
 #include "support/temp_dir.h"
 #include "id3/tag_reader.h"
 
 namespace {
 using mp3gen::Bytes;
-
-// A frame as the file holds it.
-struct StoredFrame {
-  std::string id;
-  Bytes bytes;
-  bool operator==(const StoredFrame&) const = default;
-};
-
-struct TagInFile {
-  int major = 0;
-  std::vector<StoredFrame> frames;
-  Bytes rest;  // everything after the tag: the audio and the tags at the end
-};
-
-TagInFile ReadTagInFile(const std::string& path) {
-  TagInFile read;
-  const Bytes file = ReadBytes(path);
-  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(path);
-  if (!report || !report->present) return read;
-  read.major = report->major;
-  for (const tagreader::FrameInfo& frame : report->frames) {
-    auto start = file.begin() + static_cast<std::ptrdiff_t>(frame.fileOffset);
-    read.frames.push_back({frame.id, Bytes(start, start + frame.headerSize + frame.declaredSize)});
-  }
-  read.rest.assign(file.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(report->tagEnd, file.size())), file.end());
-  return read;
-}
 
 // JSON text as Python's json.dumps writes it (non-ASCII escaped).
 std::string Json(const std::u16string& text) {
@@ -225,13 +199,8 @@ TEST_P(Version24Files, APutAndASaveChangeOnlyTheirFrame) {
     EXPECT_EQ(after.rest, before.rest) << "the audio is unchanged";
     // The other frames keep their bytes and their order; the changed one is where it was
     // (or last, when the tag had none).
-    std::vector<StoredFrame> others;
-    for (const StoredFrame& frame : after.frames)
-      if (frame.id != put.id) others.push_back(frame);
-    std::vector<StoredFrame> expected;
-    for (const StoredFrame& frame : before.frames)
-      if (frame.id != put.id) expected.push_back(frame);
-    EXPECT_EQ(others, expected);
+    const std::vector<FrameInFile> expected = FramesOtherThan(before, put.id);
+    EXPECT_EQ(FramesOtherThan(after, put.id), expected);
     EXPECT_EQ(after.frames.size(), expected.size() + 1);
     EXPECT_EQ(MutagenText(path, put.id), put.value);
     // Mutagen reads every other frame as before.
