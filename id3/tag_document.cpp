@@ -36,7 +36,13 @@ void TagDocument::Clear() {
 // Rendered into the digest frame by frame: the tag is never held twice.
 TagStateDigest TagDocument::State() const { return TagStateDigest::OfTag(*m_tag, m_padding, m_unsync); }
 
-bool TagDocument::HasChanged() const { return State() != (m_file ? m_file->saved : TagStateDigest()); }
+bool TagDocument::HasChanged() const {
+  return State() != (m_file ? m_file->saved : TagStateDigest()) || VersionChanges();
+}
+
+bool TagDocument::VersionChanges() const {
+  return m_file && m_versionSet && m_file->v2.present && m_file->v2.major != *m_versionSet;
+}
 
 ID3_Frame* TagDocument::Attach(std::unique_ptr<ID3_Frame> frame) {
   m_tag->AttachFrame(frame.get());
@@ -137,9 +143,7 @@ WriteFailure TagDocument::Unwritable() const {
 
 WriteFailure TagDocument::SaveV2(bool linked) {
   TagStateDigest digest = State();
-  // A version set differs from the file's even when no frame changed.
-  const bool versionChanges = m_file && m_versionSet && !(m_file->v2.present && m_file->v2.major == *m_versionSet);
-  if (m_file && digest == m_file->saved && !versionChanges) return std::nullopt;
+  if (m_file && digest == m_file->saved && !VersionChanges()) return std::nullopt;
   if (!linked) return std::nullopt;
   if (WriteFailure failure = Unwritable()) return failure;
   FileFrames rendered = Render();

@@ -51,7 +51,8 @@ class TagDocument {
   void ForgetFile() { m_file.reset(); }
   // Deletes every frame (their objects become stale) and restores the default settings.
   void Clear();
-  // The tag's state differs from the one last read from or written to the file.
+  // The tag's state differs from the one last read from or written to the file, or a
+  // version was set that differs from the file's tag.
   bool HasChanged() const;
   // The tag's state as a save would write it.
   TagStateDigest State() const;
@@ -231,6 +232,9 @@ class TagDocument {
   DocumentResult<ID3_Frame*> FindByValue(long frameId, const FrameSearch::Match& matches, const FieldStore& store,
                                          bool create);
 
+  // A version was set that differs from the version of the file's tag: a save writes it
+  // even when no frame changed.
+  bool VersionChanges() const;
   // The conversions of SetTagVersion.
   void ConvertToVersion3();
   void ConvertToVersion4();

@@ -161,8 +161,12 @@ TEST(TagVersion, ASetVersionIsWrittenEvenWhenNoFrameChanges) {
     const std::string path = WriteTag(dir, "same.mp3", Tag(7 - version).add(textFrame("TIT2", "Title")));
     TagDocument document;
     Linked(document, path);
+    ASSERT_FALSE(document.SetTagVersion(7 - version));
+    EXPECT_FALSE(document.HasChanged()) << "the version the file holds";
     ASSERT_FALSE(document.SetTagVersion(version));
+    EXPECT_TRUE(document.HasChanged());
     ASSERT_FALSE(document.SaveV2(true));
+    EXPECT_FALSE(document.HasChanged());
     int major = 0;
     EXPECT_EQ(FrameIdsInFile(path, &major), std::vector<std::string>{"TIT2"});
     EXPECT_EQ(major, version);
