@@ -14,10 +14,10 @@
 #include <string_view>
 
 struct DefinedFrame {
-  ID3_FrameID id;          // the enumeration's constant
-  const char* textId;      // as ID3v2.4 names it
-  const char* name;        // the enumeration's documented name
-  ID3_FrameID surrogate;   // the library frame with the same field layout
+  ID3_FrameID id;         // the enumeration's constant
+  const char* textId;     // as ID3v2.4 names it
+  const char* name;       // the enumeration's documented name
+  ID3_FrameID surrogate;  // the library frame with the same field layout
 };
 
 // The server's definition of `id`, or null.

@@ -139,12 +139,15 @@ void TagDocument::ConvertToVersion3() {
   ID3_Frame* recorded = FirstOf(*m_tag, ID3FID_RECORDINGTIME);
   const bool datesHeld = FirstOf(*m_tag, ID3FID_YEAR) || FirstOf(*m_tag, ID3FID_DATE) || FirstOf(*m_tag, ID3FID_TIME);
   if (const std::string time = recorded ? DateText(*recorded) : ""; !datesHeld && IsDigits(time, 0, 4)) {
-    const bool day = time.size() >= 10 && time[4] == '-' && time[7] == '-' && IsDigits(time, 5, 2) && IsDigits(time, 8, 2);
+    const bool day =
+        time.size() >= 10 && time[4] == '-' && time[7] == '-' && IsDigits(time, 5, 2) && IsDigits(time, 8, 2);
     const bool clock = day && time.size() >= 16 && time[10] == 'T' && time[13] == ':' && IsDigits(time, 11, 2) &&
                        IsDigits(time, 14, 2);
     std::unique_ptr<ID3_Frame> year = AsciiTextFrame(ID3FID_YEAR, time.substr(0, 4));
-    std::unique_ptr<ID3_Frame> date = day ? AsciiTextFrame(ID3FID_DATE, time.substr(8, 2) + time.substr(5, 2)) : nullptr;
-    std::unique_ptr<ID3_Frame> hour = clock ? AsciiTextFrame(ID3FID_TIME, time.substr(11, 2) + time.substr(14, 2)) : nullptr;
+    std::unique_ptr<ID3_Frame> date =
+        day ? AsciiTextFrame(ID3FID_DATE, time.substr(8, 2) + time.substr(5, 2)) : nullptr;
+    std::unique_ptr<ID3_Frame> hour =
+        clock ? AsciiTextFrame(ID3FID_TIME, time.substr(11, 2) + time.substr(14, 2)) : nullptr;
     if (year && (date || !day) && (hour || !clock)) {
       Replace(recorded, std::move(year), false);
       if (date) Attach(std::move(date));

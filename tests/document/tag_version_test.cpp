@@ -106,15 +106,15 @@ TEST(TagVersion, IsTheVersionReadOrSetAndOnlyThreeAndFourCanBeSet) {
 
 TEST(TagVersion, ToVersion3TheDatesAndPeopleTakeTheirVersion3FormsAndNothingIsDropped) {
   TempDir dir;
-  const std::string path =
-      WriteTag(dir, "to3.mp3",
-               Tag(4).add(textFrame("TIT2", "Title"))
-                   .add(textFrame("TDRC", "2004-05-06T07:08:09", Encoding::Utf8))
-                   .add(textFrame("TDOR", "1990-01-01"))
-                   .add(ListFrame("TIPL", {"producer", "P"}))
-                   .add(ListFrame("TMCL", {"guitar", "G"}))
-                   .add(textFrame("TSST", "Disc one"))
-                   .add(textFrame("TCMP", "1")));
+  const std::string path = WriteTag(dir, "to3.mp3",
+                                    Tag(4)
+                                        .add(textFrame("TIT2", "Title"))
+                                        .add(textFrame("TDRC", "2004-05-06T07:08:09", Encoding::Utf8))
+                                        .add(textFrame("TDOR", "1990-01-01"))
+                                        .add(ListFrame("TIPL", {"producer", "P"}))
+                                        .add(ListFrame("TMCL", {"guitar", "G"}))
+                                        .add(textFrame("TSST", "Disc one"))
+                                        .add(textFrame("TCMP", "1")));
   TagDocument document;
   Linked(document, path);
   ASSERT_FALSE(document.SetTagVersion(3));
@@ -135,7 +135,8 @@ TEST(TagVersion, ToVersion3TheDatesAndPeopleTakeTheirVersion3FormsAndNothingIsDr
 TEST(TagVersion, ToVersion4TheYearDayAndTimeBecomeOneRecordingTime) {
   TempDir dir;
   const std::string path = WriteTag(dir, "to4.mp3",
-                                    Tag(3).add(textFrame("TIT2", "Title"))
+                                    Tag(3)
+                                        .add(textFrame("TIT2", "Title"))
                                         .add(textFrame("TYER", "2004"))
                                         .add(textFrame("TDAT", "0605"))
                                         .add(textFrame("TIME", "0708"))
@@ -185,12 +186,17 @@ TEST(TagVersion, TextIdsAreTheFourCharacterIdsTheFileNames) {
     std::string path;
     std::vector<std::string> ids;
   } cases[] = {
-      {"ID3v2.4", WriteTag(dir, "4.mp3", Tag(4).add(textFrame("TDRC", "2004")).add(textFrame("TCMP", "1"))
-                                              .add(Frame("CHAP", {'c', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                                  0xFF, 0xFF, 0xFF, 0xFF}))
-                                              .add(ListFrame("TMCL", {"a", "b"}))),
+      {"ID3v2.4",
+       WriteTag(
+           dir, "4.mp3",
+           Tag(4)
+               .add(textFrame("TDRC", "2004"))
+               .add(textFrame("TCMP", "1"))
+               .add(Frame("CHAP", {'c', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}))
+               .add(ListFrame("TMCL", {"a", "b"}))),
        {"TDRC", "TCMP", "CHAP", "TMCL"}},
-      {"ID3v2.2", WriteTag(dir, "2.mp3", Tag(2).add(textFrame("TT2", "T")).add(textFrame("TCP", "1"))),
+      {"ID3v2.2",
+       WriteTag(dir, "2.mp3", Tag(2).add(textFrame("TT2", "T")).add(textFrame("TCP", "1"))),
        {"TIT2", "TCMP"}},
   };
   for (const Case& c : cases) {
@@ -227,19 +233,21 @@ TEST(TagVersion, AMutagenTagGoesToVersion3AndBackKeepingItsUnicodeTextAndTheFram
   int major = 0;
   FrameIdsInFile(path, &major);
   EXPECT_EQ(major, 3);
-  EXPECT_EQ(linesOf({"TYER", "TDAT", "TIME", "IPLS", "TDRC", "TIPL", "TMCL"}),
-            (std::vector<std::string>{"{\"TYER\": [\"2004\"]}",
-                                      "{\"IPLS\": [[\"producer\", \"P\\u00e9\"], [\"mix\", \"M\"], [\"guitar\", \"G\"]]}",
-                                      "{\"TDAT\": [\"0605\"]}", "{\"TIME\": [\"0708\"]}"}));
+  EXPECT_EQ(
+      linesOf({"TYER", "TDAT", "TIME", "IPLS", "TDRC", "TIPL", "TMCL"}),
+      (std::vector<std::string>{"{\"TYER\": [\"2004\"]}",
+                                "{\"IPLS\": [[\"producer\", \"P\\u00e9\"], [\"mix\", \"M\"], [\"guitar\", \"G\"]]}",
+                                "{\"TDAT\": [\"0605\"]}", "{\"TIME\": [\"0708\"]}"}));
   EXPECT_EQ(linesOf({"TIT2", "TPE1", "APIC", "CHAP", "CTOC", "RVA2", "TXXX"}), untouched);
 
   ASSERT_FALSE(document.SetTagVersion(4));
   ASSERT_FALSE(document.SaveV2(true));
   FrameIdsInFile(path, &major);
   EXPECT_EQ(major, 4);
-  EXPECT_EQ(linesOf({"TYER", "TDAT", "TIME", "IPLS", "TDRC", "TIPL"}),
-            (std::vector<std::string>{"{\"TDRC\": [\"2004-05-06 07:08\"]}",
-                                      "{\"TIPL\": [[\"producer\", \"P\\u00e9\"], [\"mix\", \"M\"], [\"guitar\", \"G\"]]}"}));
+  EXPECT_EQ(
+      linesOf({"TYER", "TDAT", "TIME", "IPLS", "TDRC", "TIPL"}),
+      (std::vector<std::string>{"{\"TDRC\": [\"2004-05-06 07:08\"]}",
+                                "{\"TIPL\": [[\"producer\", \"P\\u00e9\"], [\"mix\", \"M\"], [\"guitar\", \"G\"]]}"}));
   EXPECT_EQ(linesOf({"TIT2", "TPE1", "APIC", "CHAP", "CTOC", "RVA2", "TXXX"}), untouched);
 }
 

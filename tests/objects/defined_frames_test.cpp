@@ -151,8 +151,8 @@ TEST(DefinedFrames, RemoveFrameAndTheSearchesReachThem) {
 
 TEST(DefinedFrames, Version23TagsHoldingThemListThemAndSaveThemUnderTheirIds) {
   TempDir dir;
-  const std::string path = WriteTaggedFile(dir.File("v23.mp3"), {textFrame("TIT2", "Title"), textFrame("TSOP", "Band, The"),
-                                                                 textFrame("TMOO", "Calm")});
+  const std::string path = WriteTaggedFile(
+      dir.File("v23.mp3"), {textFrame("TIT2", "Title"), textFrame("TSOP", "Band, The"), textFrame("TMOO", "Calm")});
   {
     CComPtr<IVellumTag> tag = LinkedTag(path);
     CComPtr<IVellumFrame> sort = Find(tag, ID3_PERFORMERSORTORDER);
