@@ -14,8 +14,6 @@ namespace {
 constexpr ID3_FrameID kText = ID3FID_CONTENTGROUP;
 constexpr ID3_FrameID kPeople = ID3FID_INVOLVEDPEOPLE;
 constexpr ID3_FrameID kData = ID3FID_CDID;
-// Work for the frame header and the surrogate's fixed fields, beyond the content's bytes.
-constexpr uint64_t kFrameHeaderWork = 256;
 
 constexpr DefinedFrame kDefinedFrames[] = {
     {ID3FID_AUDIOSEEKPOINT, "ASPI", "Audio seek point index", kData},
