@@ -5,7 +5,7 @@
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
 #include "id3/ansi_text.h"
-#include "id3/frame_definitions.h"
+#include "id3/defined_frames.h"
 #include "frame/vellum_field.h"
 
 IVellumFrame* CreateFrameObject(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life) {
@@ -51,7 +51,7 @@ STDMETHODIMP CVellumFrame::Clear() {
   return GuardedMember(kFrameReport, [&] {
     ID3_Frame& frame = LiveFrame();
     ++m_life->fieldGeneration;
-    frame.Clear();
+    ClearFrame(frame);
     return S_OK;
   });
 }
@@ -60,19 +60,21 @@ STDMETHODIMP CVellumFrame::get_ID(eID3FrameTypes* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = ID3_NOFRAME;
   return GuardedMember(kFrameReport, [&] {
-    *pVal = static_cast<eID3FrameTypes>(LiveFrame().GetID());
+    *pVal = static_cast<eID3FrameTypes>(FrameIdOf(LiveFrame()));
     return S_OK;
   });
 }
 
-// The library rebuilds the fields whenever the new ID differs from the frame's; an ID it
-// has no definition for would crash it, so such a value is refused and nothing changes.
+// The fields are rebuilt whenever the new ID differs from the frame's. An ID neither the
+// library nor the server defines would crash the library, and a frame the library read
+// cannot become one the server defines: such a value is refused and nothing changes.
 STDMETHODIMP CVellumFrame::put_ID(eID3FrameTypes newVal) {
   return GuardedMember(kFrameReport, [&] {
-    ID3_Frame& frame = LiveFrame();
-    if (newVal != ID3_NOFRAME && !LibraryDefinesFrame(newVal)) return E_INVALIDARG;
-    if (static_cast<long>(frame.GetID()) != static_cast<long>(newVal)) ++m_life->fieldGeneration;
-    frame.SetID(static_cast<ID3_FrameID>(newVal));
+    switch (SetFrameId(LiveFrame(), newVal)) {
+      case IdChange::Refused: return E_INVALIDARG;
+      case IdChange::Rebuilt: ++m_life->fieldGeneration; break;
+      case IdChange::Kept: break;
+    }
     return S_OK;
   });
 }
@@ -81,7 +83,7 @@ STDMETHODIMP CVellumFrame::get_FrameName(BSTR* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = nullptr;
   return GuardedMember(kFrameReport, [&] {
-    const char* description = LiveFrame().GetDescription();
+    const char* description = FrameNameOf(LiveFrame());
     *pVal = description != nullptr ? AllocBstr(AnsiToWide(description)) : SysAllocString(OLESTR("Unknown Frame"));
     return S_OK;
   });

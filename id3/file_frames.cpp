@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "id3/defined_frames.h"
 #include "id3/library_text.h"
 #include "id3/frame_walk.h"
 #include "id3/library_io.h"
@@ -55,6 +56,9 @@ FileFrames RenderFileFrames(ID3_Tag& tag, const HoldsPutMark& holdsPutMark, cons
     size_t size = out.bytes.size() - start;
     if (size == 0) continue;  // the library renders nothing for an empty frame
     auto first = out.bytes.begin() + static_cast<std::ptrdiff_t>(start);
+    // The library wrote its surrogate's ID: the frame's own goes in its place.
+    if (const DefinedFrame* definition = DefinitionOf(*frame); definition != nullptr && size >= 4)
+      std::copy(definition->textId, definition->textId + 4, first);
     std::string id(first, first + static_cast<std::ptrdiff_t>(std::min<size_t>(4, size)));
     if (size < kFrameHeaderSize || !std::all_of(id.begin(), id.end(), IsFrameIdCharacter)) {
       out.unwritable = "a frame that has no ID3v2.3 frame ID";

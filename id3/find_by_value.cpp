@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "id3/field_characters.h"
-#include "id3/frame_definitions.h"
+#include "id3/defined_frames.h"
 #include "id3/library_text.h"
 #include "id3/tag_document.h"
 #include "id3/value_search.h"
@@ -46,11 +46,11 @@ ChangeFailure StoreNumber(ID3_Frame& frame, long fieldType, uint32_t value) {
 DocumentResult<ID3_Frame*> TagDocument::FindByValue(long frameId, const FrameSearch::Match& matches,
                                                     const FieldStore& store, bool create) {
   ID3_Frame* frame = Next([&](ID3_Frame& candidate) {
-    return static_cast<long>(candidate.GetID()) == frameId && matches(candidate);
+    return FrameIdOf(candidate) == frameId && matches(candidate);
   });
   // The library cannot construct a frame it has no definition for: nothing is attached.
-  if (frame == nullptr && create && LibraryDefinesFrame(frameId)) {
-    auto created = std::make_unique<ID3_Frame>(static_cast<ID3_FrameID>(frameId));
+  if (frame == nullptr && create && DefinesFrame(frameId)) {
+    std::unique_ptr<ID3_Frame> created = NewFrame(frameId);
     if (ChangeFailure failure = store(*created)) return *failure;
     frame = Attach(std::move(created));
   }

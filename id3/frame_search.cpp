@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "id3/defined_frames.h"
 #include "id3/frame_walk.h"
 
 ID3_Frame* FrameSearch::Next(ID3_Tag& tag, const Match& matches) {
@@ -30,5 +31,5 @@ ID3_Frame* FrameSearch::First(ID3_Tag& tag, const Match& matches) {
 }
 
 ID3_Frame* FrameSearch::NextWithId(ID3_Tag& tag, long frameId) {
-  return Next(tag, [frameId](ID3_Frame& frame) { return static_cast<long>(frame.GetID()) == frameId; });
+  return Next(tag, [frameId](ID3_Frame& frame) { return FrameIdOf(frame) == frameId; });
 }

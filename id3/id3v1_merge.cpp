@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "id3/defined_frames.h"
 #include "id3/frame_walk.h"
 #include "id3/recording_time.h"
 
@@ -22,7 +23,7 @@ bool HoldsFrameOfKind(ID3_Tag& tag, ID3_FrameID id, const FrameFilter& passedOve
   if (id == ID3FID_YEAR && HoldsRecordingTime(tag)) return true;
   LibraryIterator frames = IterateFrames(tag);
   while (ID3_Frame* frame = frames->GetNext())
-    if (OfKind(id, frame->GetID()) && !(passedOver && passedOver(*frame))) return true;
+    if (OfKind(id, static_cast<ID3_FrameID>(FrameIdOf(*frame))) && !(passedOver && passedOver(*frame))) return true;
   return false;
 }
 

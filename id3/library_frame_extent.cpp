@@ -4,11 +4,6 @@
 
 #include "id3/library_io.h"
 
-namespace {
-// Work for the frame header and a frame's fixed fields, beyond its bytes.
-constexpr uint64_t kFrameHeaderWork = 256;
-}  // namespace
-
 size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {
   // Every frame, text frames too: with an encoding byte it does not know, the library
   // stops reading a text frame early.

@@ -46,6 +46,8 @@ std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, s
 // byte); the limit leaves it four times that, and a parse that goes on past it is one that
 // would not end.
 constexpr uint64_t kLibraryWorkPerByte = 8;
+// The work a frame's parse may do beyond its bytes: its header and fixed fields.
+constexpr uint64_t kFrameHeaderWork = 256;
 // The work allowed beyond the ID3v2 tag's: the library reads the end of the file too
 // (Lyrics3, MusicMatch, ID3v1).
 constexpr uint64_t kLibraryTailWork = 16u * 1024u * 1024u;

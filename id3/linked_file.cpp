@@ -6,6 +6,7 @@
 #include "io/unique_fd.h"
 #include "io/consistent_read.h"
 #include "io/file_identity.h"
+#include "id3/defined_frames.h"
 #include "id3/file_frames.h"
 #include "id3/frame_walk.h"
 #include "id3/library_frame_extent.h"
@@ -74,8 +75,7 @@ bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, const tagreader::Tag
     if (index++ < firstNewFrame) continue;
     if (stored.size() == repaired.sourceFrames.size()) return false;
     const tagreader::FrameInfo& source = report.frames[repaired.sourceFrames[stored.size()]];
-    const char* id = frame->GetTextID();
-    if (id == nullptr || source.id != id) return false;
+    if (source.id != TextIdOfFrame(*frame)) return false;
     stored.push_back({frame, source.id, TagStateDigest::OfFrame(*frame), source.fileOffset,
                       uint64_t{source.headerSize} + source.declaredSize,
                       source.flags.unsynchronised || report.unsynchronised});
@@ -176,6 +176,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   tag.Link(reader, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
   if (reader.Stopped() && file.unsafeToRewrite.empty()) file.unsafeToRewrite = "a tag the tag library did not read to its end";
   RestoreCompression(tag, firstNewFrame, repaired);
+  DefineUnknownFrames(tag, firstNewFrame);
   if (report->present && report->major == 4) {
     file.saveVersion = 4;
     if (!RecordStoredFrames(tag, firstNewFrame, *report, repaired, file.storedFrames) && file.unsafeToRewrite.empty())

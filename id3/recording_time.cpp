@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "id3/defined_frames.h"
 #include "id3/frame_walk.h"
+#include "id3/library_text.h"
 #include "id3/utf8_text.h"
 
 namespace {
@@ -36,6 +38,7 @@ OleString FirstValue(uint8_t encoding, const uint8_t* data, size_t size) {
 }  // namespace
 
 bool IsRecordingTime(const ID3_Frame& frame) {
+  if (FrameIdOf(frame) == ID3FID_RECORDINGTIME) return true;
   const char* id = frame.GetTextID();
   return frame.GetID() == ID3FID_NOFRAME && id != nullptr && std::strcmp(id, kRecordingTime) == 0;
 }
@@ -53,12 +56,30 @@ bool IsYear(const ID3_Frame& frame) { return frame.GetID() == ID3FID_YEAR; }
 
 bool HoldsRecordingTime(ID3_Tag& tag) { return Holds(tag, IsRecordingTime); }
 
-std::optional<OleString> RecordingYear(const ID3_Frame& frame) {
+std::optional<OleString> RecordingTime(const ID3_Frame& frame) {
+  if (const ID3_Field* text = frame.GetField(ID3FN_TEXT)) {
+    const int encoding = text->GetEncoding();
+    if (encoding == ID3TE_UTF16 || encoding == ID3TE_UTF16BE) return TextItem(ReadUnicodeField(*text), 1);
+    // ISO-8859-1: each byte is its character.
+    OleString time;
+    for (const char byte : ReadAnsiField(*text)) {
+      if (byte == '\0') break;
+      time.push_back(static_cast<unsigned char>(byte));
+    }
+    return time;
+  }
+  // A recording time the server could not define stays the library's unknown frame.
   const ID3_Field* data = frame.GetField(ID3FN_DATA);
   const uchar* bytes = data ? data->GetRawBinary() : nullptr;
   const size_t size = data ? data->Size() : 0;
   if (bytes == nullptr || size < 1 || bytes[0] > 3) return std::nullopt;
-  OleString value = FirstValue(bytes[0], bytes + 1, size - 1);
+  return FirstValue(bytes[0], bytes + 1, size - 1);
+}
+
+std::optional<OleString> RecordingYear(const ID3_Frame& frame) {
+  std::optional<OleString> time = RecordingTime(frame);
+  if (!time) return std::nullopt;
+  const OleString& value = *time;
   const size_t end = value.find_first_of(OLESTR("-T"));
   return end == OleString::npos ? value : value.substr(0, end);
 }

@@ -17,6 +17,7 @@ void TagDocument::Link(const std::string& path) {
   std::optional<LinkedFile> file =
       LinkFile(*m_tag, path, [this](std::unique_ptr<ID3_Frame> frame) { m_id3v1Frames.insert(Attach(std::move(frame))); }, failure);
   m_search.Reset();
+  m_versionSet.reset();
   if (file) {
     file->saved = State();
     m_kinds = file->kinds;
@@ -41,7 +42,13 @@ void TagDocument::Clear() {
 // Rendered into the digest frame by frame: the tag is never held twice.
 TagStateDigest TagDocument::State() const { return TagStateDigest::OfTag(*m_tag, m_padding, m_unsync); }
 
-bool TagDocument::HasChanged() const { return State() != (m_file ? m_file->saved : TagStateDigest()); }
+bool TagDocument::HasChanged() const {
+  return State() != (m_file ? m_file->saved : TagStateDigest()) || VersionChanges();
+}
+
+bool TagDocument::VersionChanges() const {
+  return m_file && m_versionSet && m_file->v2.present && m_file->v2.major != *m_versionSet;
+}
 
 ID3_Frame* TagDocument::Attach(std::unique_ptr<ID3_Frame> frame) {
   m_tag->AttachFrame(frame.get());
@@ -147,7 +154,7 @@ WriteFailure TagDocument::Unwritable() const {
 
 WriteFailure TagDocument::SaveV2(bool linked) {
   TagStateDigest digest = State();
-  if (m_file && digest == m_file->saved) return std::nullopt;
+  if (m_file && digest == m_file->saved && !VersionChanges()) return std::nullopt;
   if (!linked) return std::nullopt;
   if (WriteFailure failure = Unwritable()) return failure;
   FileFrames rendered = Render();

@@ -54,7 +54,8 @@ class TagDocument {
   }
   // Deletes every frame (their objects become stale) and restores the default settings.
   void Clear();
-  // The tag's state differs from the one last read from or written to the file.
+  // The tag's state differs from the one last read from or written to the file, or a
+  // version was set that differs from the file's tag.
   bool HasChanged() const;
   // The tag's state as a save would write it.
   TagStateDigest State() const;
@@ -91,6 +92,20 @@ class TagDocument {
   const std::optional<std::string>& LinkFailure() const { return m_linkFailure; }
   // The kinds of tag recorded for the linked file.
   const TagKinds& Kinds() const { return m_kinds; }
+
+  // ---- The ID3v2 version (id3/tag_version.cpp) -------------------------------------------
+  // The ID3v2 version of the tag: 2, 3 or 4 as read from the file, or as set by
+  // SetTagVersion since; 0 when the file holds no ID3v2 tag and none was set.
+  int TagVersion() const;
+  // Makes the next save write ID3v2.`version` (3 or 4; anything else is refused),
+  // converting the frames that have another form in that version: to ID3v2.3 the recording
+  // time becomes TYER (with TDAT and TIME when it holds a day and a time), TDOR TORY, TIPL
+  // and TMCL one IPLS; to ID3v2.4 the reverse. A frame is converted only where the tag
+  // holds no frame of the other form already; frames without another form stay as they are.
+  ChangeFailure SetTagVersion(int version);
+  // The frame's four-character ID as the file names it ("TDRC", "TCMP", "CHAP"; an
+  // ID3v2.2 frame's ID3v2.3 name).
+  std::string TextIdOf(const ID3_Frame& frame) const;
 
   // ---- The seven properties --------------------------------------------------------------
   // (id3/text_properties.cpp, id3/year_property.cpp, id3/track_genre.cpp)
@@ -231,9 +246,18 @@ class TagDocument {
   DocumentResult<ID3_Frame*> FindByValue(long frameId, const FrameSearch::Match& matches, const FieldStore& store,
                                          bool create);
 
+  // A version was set that differs from the version of the file's tag: a save writes it
+  // even when no frame changed.
+  bool VersionChanges() const;
+  // The conversions of SetTagVersion.
+  void ConvertToVersion3();
+  void ConvertToVersion4();
+
   std::unique_ptr<ID3_Tag> m_tag;
   std::optional<LinkedFile> m_file;
   std::optional<std::string> m_linkFailure;
+  // The version SetTagVersion set since the last Link.
+  std::optional<int> m_versionSet;
   // A Link that cannot read its file keeps those recorded before.
   TagKinds m_kinds;
   FrameLives m_frameLives;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "id3/defined_frames.h"
 #include "id3/frame_walk.h"
 
 namespace {
@@ -48,8 +49,8 @@ namespace {
 // delimits it in the tag).
 void FeedFrame(DigestWriter& writer, ID3_Frame& frame) {
   frame.SetSpec(ID3V2_3_0);
-  const char* textId = frame.GetTextID();
-  std::string marker = textId != nullptr ? textId : "#" + std::to_string(frame.GetID());
+  const std::string textId = TextIdOfFrame(frame);
+  std::string marker = !textId.empty() ? textId : "#" + std::to_string(frame.GetID());
   marker += {'\0', static_cast<char>(frame.GetCompression()), static_cast<char>(frame.GetEncryptionID()),
              static_cast<char>(frame.GetGroupingID())};
   writer.writeChars(marker.data(), static_cast<ID3_Writer::size_type>(marker.size()));

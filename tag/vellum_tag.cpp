@@ -9,7 +9,7 @@
 #include "common/member_guard.h"
 #include "common/text_conversion.h"
 #include "id3/ansi_text.h"
-#include "id3/frame_definitions.h"
+#include "id3/defined_frames.h"
 #include "frame/vellum_frame.h"
 #include "id3/library_io.h"
 
@@ -68,8 +68,8 @@ STDMETHODIMP CVellumTag::FindFrame(eID3FrameTypes FrameID, VARIANT_BOOL CreateNe
   return GuardedMember(kTagReport, [&] {
     ID3_Frame* frame = m_document.NextWithId(FrameID);
     // The library cannot construct a frame it has no definition for: nothing is attached.
-    if (frame == nullptr && CreateNewIfNotFound == VARIANT_TRUE && LibraryDefinesFrame(FrameID))
-      frame = m_document.Attach(std::make_unique<ID3_Frame>(static_cast<ID3_FrameID>(FrameID)));
+    if (frame == nullptr && CreateNewIfNotFound == VARIANT_TRUE && DefinesFrame(FrameID))
+      frame = m_document.Attach(NewFrame(FrameID));
     if (frame != nullptr) {
       *pVal = MakeFrameObject(frame);
       (*pVal)->AddRef();

@@ -304,8 +304,8 @@ TEST(PropertyRules, ASearchByValueMakesAFrameOnlyWhenAskedAndAbleTo) {
   } steps[] = {
       {"not there", [](TagDocument& d) { return d.FindByText(ID3FID_TITLE, ID3FN_TEXT, OLESTR("x"), false); }, false,
        0},
-      {"no frame ID of the library", [](TagDocument& d) { return d.FindByNumber(3, ID3FN_TEXTENC, 0, true); }, false,
-       0},
+      {"no frame ID of the library or the server",
+       [](TagDocument& d) { return d.FindByNumber(ID3FID_LASTFRAMEID, ID3FN_TEXTENC, 0, true); }, false, 0},
       {"made", [](TagDocument& d) { return d.FindByText(ID3FID_TITLE, ID3FN_TEXT, OLESTR("x"), true); }, true, 1},
       {"found as characters", [](TagDocument& d) { return d.FindByText(ID3FID_TITLE, ID3FN_TEXT, OLESTR("x"), false); },
        true, 1},

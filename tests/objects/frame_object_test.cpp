@@ -53,14 +53,15 @@ TEST(FrameObject, ClearResetsTheFrameAndKeepsItInItsTag) {
   EXPECT_EQ(FrameName(frame), u"Title/songname/content description");
 }
 
-TEST(FrameObject, IdPutFollowsTheLibraryAndRefusesUndefinedIds) {
+TEST(FrameObject, IdPutFollowsTheDefinitionsAndRefusesUndefinedIds) {
   CComPtr<IVellumTag> tag = NewTag();
   CComPtr<IVellumFrame> frame = Created(tag, ID3_TITLE);
   EXPECT_EQ(frame->put_ID(ID3_TITLE), S_OK);
   EXPECT_EQ(frame->put_ID(ID3_NOFRAME), S_OK);  // rebuilds the fields, keeps the ID
   EXPECT_EQ(FrameId(frame), ID3_TITLE);
-  // IDs the library has no definition for would crash it: refused, frame unchanged.
-  for (int id : {3, 7, 22, 25, 26, 35, 37, 41, 52, 54, 66, 73, 75, 78, 95, 96, -5}) {
+  // IDs neither the library nor the server defines would crash the library: refused,
+  // frame unchanged.
+  for (int id : {95, 96, -5, 1000}) {
     EXPECT_EQ(frame->put_ID(static_cast<eID3FrameTypes>(id)), E_INVALIDARG) << id;
     EXPECT_EQ(FrameId(frame), ID3_TITLE);
   }

@@ -39,7 +39,7 @@ def shown(frame):
         return [frame.lang, frame.desc, list(frame.text)]
     if frame.FrameID == "TXXX":
         return [frame.desc, list(frame.text)]
-    if frame.FrameID in ("TIPL", "TMCL"):
+    if frame.FrameID in ("TIPL", "TMCL", "IPLS"):
         return frame.people
     if frame.FrameID == "RVA2":
         return [frame.desc, frame.channel, frame.gain, frame.peak]

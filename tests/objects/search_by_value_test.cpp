@@ -169,7 +169,7 @@ TEST(SearchByValue, FailedCreationAttachesNothing) {
       {"number field absent",
        [&] { return FindNumber(tag, ID3_TITLE, ID3_FIELD_RATING, 1, VARIANT_TRUE, E_UNEXPECTED); }, true},
       {"undefined frame ID",
-       [&] { return FindText(tag, static_cast<eID3FrameTypes>(3), ID3_FIELD_TEXT, text, VARIANT_TRUE); }, false},
+       [&] { return FindText(tag, static_cast<eID3FrameTypes>(95), ID3_FIELD_TEXT, text, VARIANT_TRUE); }, false},
       {"frame ID out of range",
        [&] { return FindNumber(tag, static_cast<eID3FrameTypes>(1000), ID3_FIELD_TEXTENC, 0, VARIANT_TRUE); }, false},
       {"8-bit field, text beyond ISO-8859-1",

@@ -63,9 +63,9 @@ TEST(TagFrames, FindFrameCreatesOnlyForVariantTrue) {
   EXPECT_EQ(changed, VARIANT_TRUE);
 }
 
-TEST(TagFrames, FindFrameWithoutALibraryDefinitionAttachesNothing) {
+TEST(TagFrames, FindFrameWithoutADefinitionAttachesNothing) {
   CComPtr<IVellumTag> tag = NewTag();
-  for (int id : {0, 3, 7, 22, 95, 96, -1, 1000}) {
+  for (int id : {0, 95, 96, -1, 1000}) {
     EXPECT_FALSE(Find(tag, static_cast<eID3FrameTypes>(id), VARIANT_TRUE)) << id;
     EXPECT_EQ(FrameCount(tag), 0) << id;
   }

@@ -199,13 +199,8 @@ TEST_P(Version24Files, APutAndASaveChangeOnlyTheirFrame) {
     EXPECT_EQ(after.rest, before.rest) << "the audio is unchanged";
     // The other frames keep their bytes and their order; the changed one is where it was
     // (or last, when the tag had none).
-    std::vector<FrameInFile> others;
-    for (const FrameInFile& frame : after.frames)
-      if (frame.id != put.id) others.push_back(frame);
-    std::vector<FrameInFile> expected;
-    for (const FrameInFile& frame : before.frames)
-      if (frame.id != put.id) expected.push_back(frame);
-    EXPECT_EQ(others, expected);
+    const std::vector<FrameInFile> expected = FramesOtherThan(before, {put.id});
+    EXPECT_EQ(FramesOtherThan(after, {put.id}), expected);
     EXPECT_EQ(after.frames.size(), expected.size() + 1);
     EXPECT_EQ(MutagenText(path, put.id), put.value);
     // Mutagen reads every other frame as before.
