@@ -166,8 +166,13 @@ WriteFailure TagDocument::SaveV2(bool linked) {
   const bool version24 = file.saveVersion == 4;
   RenderedFrameForm form;
   if (version24) form = [this](const uint8_t* frame, size_t size) { return Version24Frame(frame, size, m_unsync); };
+  // Stored frames are in the form of the file's version: a save in another version renders
+  // every frame.
+  static const std::vector<StoredFrame> kNoneStored;
+  const std::vector<StoredFrame>& stored =
+      file.v2.present && file.v2.major == file.saveVersion ? file.storedFrames : kNoneStored;
   const SavedFrames saved =
-      WithStoredFrames(rendered, file.storedFrames, {file.path, file.identity, file.size}, version24 && m_unsync, form);
+      WithStoredFrames(rendered, stored, {file.path, file.identity, file.size}, version24 && m_unsync, form);
   const FileFrames& frames = saved.frames;
   // A footer takes the place of padding.
   const bool footer = version24 && file.v2.present && file.v2.footer;
