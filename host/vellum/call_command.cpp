@@ -346,12 +346,21 @@ int CallCommand(const std::vector<std::string>& arguments) {
   FileCommandLine line = ParseFileCommandLine(CommandKind::Call, arguments);
   if (!line.error.empty()) return UsageError("call: unknown option '" + line.error + "'");
   // Without "--" the first operand is the one file and the rest are expressions.
+  // With --files-from the operands are all expressions.
   std::vector<std::string> files = line.operands, texts;
   if (line.afterSeparator) {
     texts = *line.afterSeparator;
+  } else if (line.filesFrom) {
+    texts = files;
+    files.clear();
   } else if (!files.empty()) {
     texts.assign(files.begin() + 1, files.end());
     files.resize(1);
+  }
+  std::string listError;
+  if (!ReadListedFiles(line, files, listError)) {
+    std::fprintf(stderr, "vellum: %s\n", listError.c_str());
+    return 2;
   }
   if (files.empty() || texts.empty()) return UsageError("");
   std::vector<CallExpression> expressions;
@@ -370,8 +379,6 @@ int CallCommand(const std::vector<std::string>& arguments) {
   BatchSettings settings;
   settings.recursive = line.recursive;
   settings.quiet = line.quiet;
-  // As the tag links it: a file that cannot be read links as an empty tag.
-  settings.checkReadable = false;
   return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
     // The type library comes from the server's registration (vellum register), as its
     // classes do.
@@ -406,7 +413,7 @@ int CallCommand(const std::vector<std::string>& arguments) {
       }
     }
     if (line.json) {
-      std::printf("%s\n", JsonDocument({{"file", path}, {"values", std::move(values)}}).c_str());
+      std::printf("%s\n", JsonDocument({{"file", JsonFileName(path)}, {"values", std::move(values)}}).c_str());
       return true;
     }
     for (const std::string& shown : lines)

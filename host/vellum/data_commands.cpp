@@ -77,6 +77,20 @@ BinaryField FindBinaryField(IVellumTag* tag, const std::string& positionText, co
   return result;
 }
 
+// POSITION and FIELD must be numbers before any file is read: anything else is a usage
+// error (exit status 2), not a failure of the file.
+std::optional<int> RefuseNonNumbers(const std::string& position, const std::string& field) {
+  if (!ParseNumber(position)) {
+    std::fprintf(stderr, "vellum: POSITION must be a frame position number, not \"%s\"\n", position.c_str());
+    return 2;
+  }
+  if (!ParseNumber(field)) {
+    std::fprintf(stderr, "vellum: FIELD must be a field ID number, not \"%s\"\n", field.c_str());
+    return 2;
+  }
+  return std::nullopt;
+}
+
 // The server leaves the field unchanged for a file it cannot read, or an empty one; the
 // host says why.
 std::string CheckImportable(const std::string& path) {
@@ -89,6 +103,7 @@ std::string CheckImportable(const std::string& path) {
 
 int ExportDataCommand(const std::string& path, const std::string& position, const std::string& field,
                       const std::string& out) {
+  if (std::optional<int> usage = RefuseNonNumbers(position, field)) return *usage;
   TagSession session(path);
   if (!session.Ok()) return Fail(session.Error());
   BinaryField binary = FindBinaryField(session.Tag(), position, field);
@@ -103,6 +118,7 @@ int ExportDataCommand(const std::string& path, const std::string& position, cons
 
 int ImportDataCommand(const std::string& path, const std::string& position, const std::string& field,
                       const std::string& in) {
+  if (std::optional<int> usage = RefuseNonNumbers(position, field)) return *usage;
   std::string unreadable = CheckImportable(in);
   if (!unreadable.empty()) return Fail(unreadable);
   TagSession session(path);
@@ -114,7 +130,7 @@ int ImportDataCommand(const std::string& path, const std::string& position, cons
   if (FAILED(hr)) return Fail("cannot read " + in + ": " + FailureText(hr));
   hr = session.Tag()->SaveV2Tag();
   if (hr == E_NOTIMPL) return Fail("cannot save the ID3v2 tag: saving is not available in this build yet; " + path + " is unchanged");
-  if (FAILED(hr)) return Fail("cannot save the ID3v2 tag of " + path + ": " + FailureText(hr));
+  if (FAILED(hr)) return Fail("cannot save the ID3v2 tag of " + path + ": " + WriteFailureText(path, hr));
   std::printf("put %s into field %s of frame %s and saved %s\n", in.c_str(), field.c_str(), position.c_str(),
               path.c_str());
   return 0;

@@ -12,6 +12,7 @@
 #include "host/vellum/host_text.h"
 #include "host/vellum/register_commands.h"
 #include "host/vellum/save_commands.h"
+#include "host/vellum/server_version.h"
 #include "host/vellum/set_command.h"
 #include "host/vellum/show_command.h"
 #include "host/vellum/tag_factory.h"
@@ -24,7 +25,8 @@ int UsageError(const std::string& message, const std::string& usage) {
   return 2;
 }
 
-// The host's version, and the server's own text from its VersionString.
+// The host's version, the server module's own (its version resource) and the tag
+// library's, which the server's VersionString gives in the library's own form.
 int Version() {
   std::printf("vellum %s\n", VELLUM_VERSION);
   CComPtr<IVellumTag> tag;
@@ -33,9 +35,13 @@ int Version() {
     std::fprintf(stderr, "vellum: %s\n", CreationFailureText(hr).c_str());
     return 1;
   }
+  const ServerVersion server = ReadServerVersion();
+  std::printf("server: Quenbrook %s (%s)\n", server.version.empty() ? "(no version resource)" : server.version.c_str(),
+              server.module.c_str());
   CComBSTR text;
   tag->get_VersionString(&text);
-  std::printf("server: %s\n", Utf8(text).c_str());
+  std::printf("tag library: id3lib %s (VersionString: \"%s\")\n", LibraryVersion(Utf8(text)).c_str(),
+              Utf8(text).c_str());
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <qbplatform.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -83,20 +84,33 @@ HRESULT Apply(IVellumTag* tag, const Assignment& assignment) {
 
 // Files and keys: after "--" every argument is a key; without it the keys begin at the
 // first argument after the first file that has a '=' and is not an existing file.
+bool IsAssignment(const std::string& operand) {
+  struct stat info;
+  return operand.find('=') != std::string::npos && stat(operand.c_str(), &info) != 0;
+}
+
+// Keys first (operands that are KEY=VALUE and not existing files, then the files, as xargs
+// appends them), or files first (the first operand is a file, the keys begin at the first
+// later assignment). "--" keeps the two apart: the side before it that is all assignments
+// is the keys.
 void SplitFilesAndKeys(const FileCommandLine& line, std::vector<std::string>& files, std::vector<std::string>& keys) {
+  const std::vector<std::string>& operands = line.operands;
+  const bool keysFirst = !operands.empty() && IsAssignment(operands.front());
   if (line.afterSeparator) {
-    files = line.operands;
-    keys = *line.afterSeparator;
+    const bool allKeys = keysFirst && std::all_of(operands.begin(), operands.end(), IsAssignment);
+    files = allKeys ? *line.afterSeparator : operands;
+    keys = allKeys ? operands : *line.afterSeparator;
     return;
   }
-  size_t first = line.operands.empty() ? 0 : 1;
-  for (; first < line.operands.size(); ++first) {
-    const std::string& operand = line.operands[first];
-    struct stat info;
-    if (operand.find('=') != std::string::npos && stat(operand.c_str(), &info) != 0) break;
+  size_t first = keysFirst ? 0 : std::min<size_t>(1, operands.size());
+  while (first < operands.size() && IsAssignment(operands[first]) == keysFirst) ++first;
+  if (keysFirst) {
+    keys.assign(operands.begin(), operands.begin() + static_cast<std::ptrdiff_t>(first));
+    files.assign(operands.begin() + static_cast<std::ptrdiff_t>(first), operands.end());
+  } else {
+    files.assign(operands.begin(), operands.begin() + static_cast<std::ptrdiff_t>(first));
+    keys.assign(operands.begin() + static_cast<std::ptrdiff_t>(first), operands.end());
   }
-  files.assign(line.operands.begin(), line.operands.begin() + static_cast<std::ptrdiff_t>(first));
-  keys.assign(line.operands.begin() + static_cast<std::ptrdiff_t>(first), line.operands.end());
 }
 
 int UsageError(const std::string& message) {
@@ -120,7 +134,8 @@ bool SetOne(IVellumTag* tag, const std::string& path, const std::vector<Assignme
   }
   HRESULT hr = tag->SaveV2Tag();
   if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s: saving the ID3v2 tag failed: %s\n", path.c_str(), FailureText(hr).c_str());
+    std::fprintf(stderr, "vellum: %s: saving the ID3v2 tag failed: %s\n", path.c_str(),
+                 WriteFailureText(path, hr).c_str());
     return false;
   }
   return true;
@@ -132,6 +147,11 @@ int SetCommand(const std::vector<std::string>& arguments) {
   if (!line.error.empty()) return UsageError("set: unknown option '" + line.error + "'");
   std::vector<std::string> files, keys;
   SplitFilesAndKeys(line, files, keys);
+  std::string listError;
+  if (!ReadListedFiles(line, files, listError)) {
+    std::fprintf(stderr, "vellum: %s; nothing was changed\n", listError.c_str());
+    return 2;
+  }
   if (files.empty()) return UsageError("");
   if (keys.empty()) {
     // "set FILE WORD": the last word was meant as a key.

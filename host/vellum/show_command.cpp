@@ -111,7 +111,13 @@ bool ReportFailures(const std::string& path, const TagReading& reading) {
 
 int ShowCommand(const std::vector<std::string>& arguments) {
   FileCommandLine line = ParseFileCommandLine(CommandKind::Show, arguments);
-  if (!line.error.empty() || line.operands.empty()) {
+  std::vector<std::string> files = line.operands;
+  std::string listError;
+  if (line.error.empty() && !ReadListedFiles(line, files, listError)) {
+    std::fprintf(stderr, "vellum: %s\n", listError.c_str());
+    return 2;
+  }
+  if (!line.error.empty() || files.empty()) {
     if (!line.error.empty()) std::fprintf(stderr, "vellum: show: unknown option '%s'\n", line.error.c_str());
     std::fputs(CommandUsage("show").c_str(), stderr);
     return 2;
@@ -119,7 +125,7 @@ int ShowCommand(const std::vector<std::string>& arguments) {
   BatchSettings settings;
   settings.recursive = line.recursive;
   settings.quiet = line.quiet;
-  return RunBatch(line.operands, settings, [&](IVellumTag* tag, const std::string& path) {
+  return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
     TagReading reading = ReadTag(tag);
     if (line.json)
       std::printf("%s\n", JsonDocument(TagJson(path, reading, line.data)).c_str());

@@ -58,7 +58,7 @@ json VersionsJson(const std::string& path, const TagReading& reading) {
 }  // namespace
 
 json TagJson(const std::string& path, const TagReading& reading, bool withData) {
-  json document = {{"file", path},
+  json document = {{"file", JsonFileName(path)},
                    {"tags", {{"ID3v1", reading.v1}, {"ID3v2", reading.v2}, {"Lyrics3", reading.lyrics}}},
                    {"versions", VersionsJson(path, reading)},
                    {"properties", PropertiesJson(reading)}};

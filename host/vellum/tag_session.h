@@ -25,3 +25,8 @@ std::string CheckReadable(const std::string& path);
 
 // The error record's text after a failed call, or the status in hex.
 std::string FailureText(HRESULT status);
+
+// FailureText of a failed write of `path`, with the cause the server cannot name: a save
+// needs to make its journal or its new file in the file's folder, so a writable file in
+// a folder it may not write is refused for the folder.
+std::string WriteFailureText(const std::string& path, HRESULT status);

@@ -10,26 +10,28 @@ struct CommandHelp {
 
 const CommandHelp kCommands[] = {
     {"show",
-     "vellum show [-r] [--json [--data]] [--quiet] FILE...\n"
+     "vellum show [-rq] [--json [--data]] [--files-from=LIST [--null]] FILE...\n"
      "        its properties, which tags it has and their versions, its frames in order\n"
      "        (position, four-character ID, frame ID number, name) and their fields, its play\n"
      "        counts and dated values;\n"
      "        --json: one JSON document per file, one per line; binary data as its size and\n"
      "        SHA-256, with --data also as base64\n"},
     {"set",
-     "vellum set [-r] [--quiet] FILE... KEY=VALUE...\n"
-     "vellum set [-r] [--quiet] FILE... -- KEY=VALUE...\n"
+     "vellum set [-rq] [--files-from=LIST [--null]] KEY=VALUE... [--] FILE...\n"
+     "vellum set [-rq] [--files-from=LIST [--null]] FILE... [--] KEY=VALUE...\n"
      "        sets properties in the order given, then saves the ID3v2 tag once per file;\n"
      "        keys: Title, Artist, Album, Year, Comment, Track (a number), Genre (0..147 or a\n"
      "        name), PlayCount:ADDRESS, Popularity:ADDRESS (0..255), LastPlayed, TagCreated\n"
-     "        (ISO 8601 date-time or day count), PercentVolumeAdjust. Without \"--\" the keys\n"
-     "        begin at the first argument after the first FILE that has a '=' and is not an\n"
-     "        existing file\n"},
+     "        (ISO 8601 date-time or day count), PercentVolumeAdjust. A KEY=VALUE is an\n"
+     "        argument that has a '=' and is not an existing file: when the first one is, the\n"
+     "        keys come first and the files after them (as xargs appends them); otherwise the\n"
+     "        keys begin at the first KEY=VALUE after the first FILE. With \"--\" the side\n"
+     "        before it that is all KEY=VALUE is the keys, else the files\n"},
     {"save-v1",
-     "vellum save-v1 [-r] [--quiet] FILE...\n"
+     "vellum save-v1 [-rq] [--files-from=LIST [--null]] FILE...\n"
      "        writes the ID3v1 record built from the properties\n"},
     {"strip",
-     "vellum strip [-r] [--quiet] FILE... --v1|--v2|--all\n"
+     "vellum strip [-rq] [--files-from=LIST [--null]] FILE... --v1|--v2|--all\n"
      "        takes tags out of the file\n"},
     {"export-data",
      "vellum export-data FILE POSITION FIELD OUT\n"
@@ -38,7 +40,7 @@ const CommandHelp kCommands[] = {
      "vellum import-data FILE POSITION FIELD IN\n"
      "        puts the file IN into that field and saves the ID3v2 tag; POSITION counts\n"
      "        frames from 0 as show lists them; FIELD is a field ID number (4: the data of a\n"
-     "        picture), not a name\n"},
+     "        picture), not a name; POSITION and FIELD that are not numbers are usage errors\n"},
     {"register",
      "vellum register [--user] [MODULE]\n"
      "        registers the server (default: the Quenbrook.so beside vellum) machine-wide, or\n"
@@ -51,25 +53,31 @@ const CommandHelp kCommands[] = {
      "        the values and subkeys of a key (HKCR\\..., HKCU\\..., HKLM\\...)\n"},
     {"call",
      "vellum call [--json [--data]] FILE EXPR...\n"
-     "vellum call [-r] [--json [--data]] [--quiet] FILE... -- EXPR...\n"
+     "vellum call [-rq] [--json [--data]] FILE... -- EXPR...\n"
+     "vellum call [-rq] [--json [--data]] --files-from=LIST [--null] EXPR...\n"
      "        evaluates each expression on the tag linked to FILE, by name through late\n"
      "        binding, and prints the last value (with several files each line begins with\n"
      "        the file's name). EXPR: Name(arg, ...).Name... [= value], or each CHAIN for\n"
      "        every frame; args: numbers, \"text\", True/False, enumeration names (ID3_TITLE),\n"
-     "        an empty place for an omitted argument\n"},
+     "        an empty place for an omitted argument. A file that is missing or cannot be read\n"
+     "        fails\n"},
 };
 
 const char kOptions[] =
     "Options of the commands that take FILE...:\n"
     "  -r, --recursive  FILE may be a directory: the MP3 files under it (by name or content;\n"
     "                   symbolic links followed, each directory searched once)\n"
-    "  --quiet          no progress line (shown on standard error when it is a terminal)\n"
-    "  --               ends the options; for set and call it separates files from keys\n"
-    "                   and expressions\n"
+    "  -q, --quiet      no progress line (shown on standard error when it is a terminal)\n"
+    "  --files-from=LIST  also the files LIST names, one a line (LIST \"-\": standard input)\n"
+    "  --null           the names in LIST end with a NUL byte instead (find -print0)\n"
+    "  --               ends the options, so a name after it may begin with '-'; for set\n"
+    "                   and call it separates files from keys and expressions\n"
     "  -h, --help       this text for the command\n"
+    "Short options may be bundled: -rq.\n"
     "A file that fails gets its message on standard error and the others go on.\n"
     "Exit status: 0 when every file succeeded, 1 when one failed, 2 for a usage error.\n"
-    "vellum --help | -h    this text;  vellum --version    the host's and the server's version\n";
+    "vellum --help | -h    this text;  vellum --version    the versions of the host, of the\n"
+    "server module and of the tag library\n";
 }  // namespace
 
 std::string ToolUsage() {

@@ -263,7 +263,7 @@ TEST_F(VellumCollections, HelpVersionAndUsageErrors) {
   HostRun version = RunVellum({"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out.rfind("vellum 1.", 0), 0u) << version.out;
-  EXPECT_TRUE(Contains(version.out, "\nserver: vellum 3.8.3 Compiled ")) << version.out;
+  EXPECT_TRUE(Contains(version.out, "\nserver: Quenbrook ")) << version.out;
 }
 
 TEST_F(VellumCollections, ReadmeUsageSaysWhatHelpSays) {

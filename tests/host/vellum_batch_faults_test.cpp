@@ -1,0 +1,106 @@
+// What one call over many files says of each: only what that file holds, a missing file
+// as a failure, names in JSON as their bytes, the real cause of a refused save, the
+// versions apart, and usage errors as usage errors.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "host/host_run.h"
+#include "mp3gen.h"
+
+namespace {
+class VellumBatchFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostRun registered = RunVellum({"register", "--user"});
+    ASSERT_EQ(registered.status, 0) << registered.err;
+    dir_ = FreshDirectory("faults");
+  }
+  std::string Tagged(const std::string& name) const {
+    mp3gen::Tag tag(3);
+    tag.add(mp3gen::textFrame("TIT2", "Tagged")).padding(32);
+    mp3gen::Id3v1 v1;
+    v1.title = "v1";
+    const std::string path = dir_ + "/" + name;
+    mp3gen::writeFile(path, mp3gen::assembleFile({tag.build(), mp3gen::mpegFrames(3), {}, mp3gen::id3v1(v1)}));
+    return path;
+  }
+  std::string dir_;
+};
+
+TEST_F(VellumBatchFaults, AnEmptyFileAfterATaggedOneShowsNoTags) {
+  const std::string tagged = Tagged("tagged.mp3");
+  const std::string empty = dir_ + "/empty.mp3";
+  std::ofstream(empty).close();
+  HostRun listing = RunVellum({"show", tagged, empty});
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  const std::string second = listing.out.substr(listing.out.find(empty + "\n"));
+  EXPECT_TRUE(Contains(second, "  ID3v1: no  ID3v2: no  Lyrics3: no\n")) << second;
+  HostRun json = RunVellum({"show", "--json", tagged, empty});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(Contains(json.out, "\"tags\":{\"ID3v1\":true,\"ID3v2\":true")) << json.out;
+  EXPECT_TRUE(Contains(json.out.substr(json.out.find(empty)), "\"tags\":{\"ID3v1\":false,\"ID3v2\":false")) << json.out;
+}
+
+TEST_F(VellumBatchFaults, CallOnAMissingFileSaysSoAndFails) {
+  const std::string missing = dir_ + "/missing.mp3";
+  HostRun run = RunVellum({"call", missing, "Title"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(Contains(run.err, missing + ": No such file or directory")) << run.err;
+}
+
+TEST_F(VellumBatchFaults, JsonWritesBytesOfANameThatAreNotUtf8AsSurrogateEscapes) {
+  const std::string name = dir_ + "/Caf\xE9.mp3";
+  std::filesystem::copy_file(Tagged("plain.mp3"), name);
+  HostRun run = RunVellum({"show", "--json", name});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "/Caf\\uDCE9.mp3\"")) << run.out;
+  const std::string documents = dir_ + "/documents.json";
+  std::ofstream(documents, std::ios::binary) << run.out;
+  // Python reads the name back as the file's own bytes.
+  EXPECT_EQ(std::system(("/usr/bin/python3 -c 'import json, os, sys; d = json.loads(open(sys.argv[1], \"rb\").read()"
+                         ".decode(\"utf-8\")); sys.exit(0 if os.path.exists(os.fsencode(d[\"file\"])) else 1)' '" +
+                         documents + "'").c_str()),
+            0);
+  HostRun call = RunVellum({"call", "--json", name, "Title"});
+  EXPECT_TRUE(Contains(call.out, "/Caf\\uDCE9.mp3\"")) << call.out;
+}
+
+TEST_F(VellumBatchFaults, AWritableFileInAFolderThatIsNotIsRefusedForTheFolder) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any folder";
+  std::filesystem::create_directories(dir_ + "/locked");
+  const std::string path = Tagged("locked/song.mp3");
+  ASSERT_EQ(chmod((dir_ + "/locked").c_str(), 0555), 0);
+  HostRun run = RunVellum({"set", path, "Title=Refused"});
+  chmod((dir_ + "/locked").c_str(), 0755);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "the folder " + dir_ + "/locked is not writable")) << run.err;
+}
+
+TEST_F(VellumBatchFaults, VersionNamesTheServerAndTheTagLibraryApart) {
+  HostRun version = RunVellum({"--version"});
+  ASSERT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out.rfind("vellum 1.", 0), 0u) << version.out;
+  EXPECT_TRUE(Contains(version.out, "\nserver: Quenbrook 1.")) << version.out;
+  EXPECT_TRUE(Contains(version.out, "Quenbrook.so)\n")) << version.out;
+  EXPECT_TRUE(Contains(version.out, "\ntag library: id3lib 3.8.3 (VersionString: \"vellum 3.8.3 Compiled "))
+      << version.out;
+}
+
+TEST_F(VellumBatchFaults, PositionsAndFieldsThatAreNotNumbersAreUsageErrors) {
+  const std::string path = Tagged("data.mp3");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"export-data", path, "0", "data", dir_ + "/out"},
+        {"export-data", path, "first", "4", dir_ + "/out"},
+        {"import-data", path, "0", "data", path}}) {
+    HostRun run = RunVellum(arguments);
+    EXPECT_EQ(run.status, 2) << arguments[0] << " " << arguments[2] << " " << arguments[3];
+    EXPECT_TRUE(Contains(run.err, "must be a")) << run.err;
+  }
+}
+}  // namespace
