@@ -2,6 +2,7 @@
 
 #include <qbplatform.h>
 
+#include "host/vellum/field_names.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/json_text.h"
 #include "host/vellum/ole_dates.h"
@@ -11,12 +12,15 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json FieldJson(const FieldReading& field, bool withData) {
-  json value = {{"field", field.id}};
+  json value = {{"field", field.id}, {"name", FieldName(field.id)}};
   switch (field.kind) {
-    case FieldKind::Number:
+    case FieldKind::Number: {
       value["kind"] = "number";
       value["value"] = field.number;
+      const std::string meaning = NumberMeaning(field.id, field.number);
+      if (!meaning.empty()) value["meaning"] = meaning;
       break;
+    }
     case FieldKind::Binary:
       value["kind"] = "binary";
       value.update(JsonBinary(field.data, withData));

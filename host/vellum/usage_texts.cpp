@@ -12,10 +12,12 @@ const CommandHelp kCommands[] = {
     {"show",
      "vellum show [-rq] [--json [--data]] [--files-from=LIST [--null]] FILE...\n"
      "        its properties, which tags it has and their versions, its frames in order\n"
-     "        (position, four-character ID, frame ID number, name) and their fields, its play\n"
-     "        counts and dated values;\n"
-     "        --json: one JSON document per file, one per line; binary data as its size and\n"
-     "        SHA-256, with --data also as base64\n"},
+     "        (position, four-character ID, frame ID number, name) and their fields by name\n"
+     "        (text encoding as ISO-8859-1, UTF-16, UTF-16BE or UTF-8, description, language,\n"
+     "        text items, MIME type, picture type, data as its size), its play counts and\n"
+     "        dated values;\n"
+     "        --json: one JSON document per file, one per line; each field by its number and\n"
+     "        name; binary data as its size and SHA-256, with --data also as base64\n"},
     {"set",
      "vellum set [-rq] [--files-from=LIST [--null]] KEY=VALUE... [--] FILE...\n"
      "vellum set [-rq] [--files-from=LIST [--null]] FILE... [--] KEY=VALUE...\n"
