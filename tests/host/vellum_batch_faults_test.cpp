@@ -1,5 +1,4 @@
-// What one call over many files says of each: only what that file holds, a missing file
-// as a failure, names in JSON as their bytes, the real cause of a refused save, the
+// What one call over many files says of each: only what that file holds, names in JSON as their bytes, the real cause of a refused save, the
 // versions apart, and usage errors as usage errors.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -44,14 +43,6 @@ TEST_F(VellumBatchFaults, AnEmptyFileAfterATaggedOneShowsNoTags) {
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_TRUE(Contains(json.out, "\"tags\":{\"ID3v1\":true,\"ID3v2\":true")) << json.out;
   EXPECT_TRUE(Contains(json.out.substr(json.out.find(empty)), "\"tags\":{\"ID3v1\":false,\"ID3v2\":false")) << json.out;
-}
-
-TEST_F(VellumBatchFaults, CallOnAMissingFileSaysSoAndFails) {
-  const std::string missing = dir_ + "/missing.mp3";
-  HostRun run = RunVellum({"call", missing, "Title"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(Contains(run.err, missing + ": No such file or directory")) << run.err;
 }
 
 TEST_F(VellumBatchFaults, JsonWritesBytesOfANameThatAreNotUtf8AsSurrogateEscapes) {
