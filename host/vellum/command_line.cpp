@@ -4,25 +4,29 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 
 namespace {
 bool TakesJson(CommandKind kind) { return kind == CommandKind::Show || kind == CommandKind::Call; }
 bool SplitsAtSeparator(CommandKind kind) { return kind == CommandKind::Set || kind == CommandKind::Call; }
+bool EditsFrames(CommandKind kind) { return kind == CommandKind::Set; }
 
 // The long option each bundled short option stands for.
 struct ShortOption {
   char letter;
   const char* option;
 };
-constexpr ShortOption kShortOptions[] = {{'r', "--recursive"}, {'q', "--quiet"}, {'h', "--help"}};
+constexpr ShortOption kShortOptions[] = {{'r', "--recursive"}, {'q', "--quiet"}, {'n', "--dry-run"}, {'h', "--help"}};
 
 // Applies one option without a value; false when the command has no such option.
 bool ApplyOption(CommandKind kind, const std::string& option, FileCommandLine& line) {
   if (option == "-r" || option == "--recursive") return line.recursive = true;
   if (option == "-q" || option == "--quiet") return line.quiet = true;
   if (option == "--null") return line.nullSeparated = true;
+  if (EditsFrames(kind) && (option == "-n" || option == "--dry-run")) return line.dryRun = true;
+  if (EditsFrames(kind) && option == "--no-v1") return line.noV1 = true;
   if (TakesJson(kind) && option == "--json") return line.json = true;
   if (TakesJson(kind) && option == "--data") return line.data = true;
   if (kind == CommandKind::Strip && (option == "--v1" || option == "--all")) line.v1 = true;
@@ -67,19 +71,32 @@ FileCommandLine ParseFileCommandLine(CommandKind kind, const std::vector<std::st
       line.operands.push_back(argument);
       continue;
     }
-    const std::string filesFrom = "--files-from";
-    if (argument == filesFrom) {
-      if (i + 1 == arguments.size()) {
-        refuse(argument);
-        continue;
+    // The options with a value: "--NAME=VALUE" or "--NAME VALUE".
+    struct ValueOption {
+      std::string name;
+      std::function<void(const std::string&)> take;
+    };
+    const ValueOption valueOptions[] = {
+        {"--files-from", [&](const std::string& value) { line.filesFrom = value; }},
+        {"--delete", [&](const std::string& value) {
+           if (EditsFrames(kind)) line.deletions.push_back(value);
+           else refuse("--delete");
+         }},
+    };
+    bool taken = false;
+    for (const ValueOption& option : valueOptions) {
+      if (argument == option.name) {
+        if (i + 1 == arguments.size())
+          refuse(argument);
+        else
+          option.take(arguments[++i]);
+        taken = true;
+      } else if (argument.compare(0, option.name.size() + 1, option.name + "=") == 0) {
+        option.take(argument.substr(option.name.size() + 1));
+        taken = true;
       }
-      line.filesFrom = arguments[++i];
-      continue;
     }
-    if (argument.compare(0, filesFrom.size() + 1, filesFrom + "=") == 0) {
-      line.filesFrom = argument.substr(filesFrom.size() + 1);
-      continue;
-    }
+    if (taken) continue;
     if (IsShortBundle(argument) && argument.size() > 2) {
       std::vector<std::string> options = Unbundled(argument);
       if (options.empty()) refuse(argument);

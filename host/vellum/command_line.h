@@ -14,6 +14,10 @@ struct FileCommandLine {
   bool json = false;       // --json (show, call)
   bool data = false;       // --data: binary data as base64 in JSON (show, call)
   bool v1 = false, v2 = false;  // --v1, --v2, --all (strip)
+  bool dryRun = false;          // -n, --dry-run: say what would change, write nothing (set)
+  bool noV1 = false;            // --no-v1: leave an ID3v1 record as it is (set)
+  // --delete=ID[:DESC][,...] (set), each as given.
+  std::vector<std::string> deletions;
   // --files-from=FILE|-: more files, one a line (with --null separated by NUL bytes).
   std::optional<std::string> filesFrom;
   bool nullSeparated = false;

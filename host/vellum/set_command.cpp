@@ -8,7 +8,10 @@
 #include <optional>
 
 #include "host/vellum/command_line.h"
+#include "host/vellum/field_values.h"
 #include "host/vellum/file_batch.h"
+#include "host/vellum/frame_edits.h"
+#include "host/vellum/frame_keys.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/property_names.h"
 #include "host/vellum/set_counters.h"
@@ -23,7 +26,28 @@ struct Assignment {
   // Play counts, ratings and dated values (host/vellum/set_counters.h), with their key.
   std::optional<CounterAssignment> counter{};
   std::string counterKey{};
+  // A frame key (host/vellum/frame_keys.h), or a property given several values.
+  std::optional<FrameEdit> frame{};
+  // Genre given more than once: every genre, in order.
+  std::vector<LONG> genres{};
 };
+
+// The key as messages name it.
+std::string KeyName(const Assignment& assignment) {
+  if (assignment.counter) return assignment.counterKey;
+  if (assignment.frame) return assignment.frame->key.shown;
+  return PropertyName(assignment.property);
+}
+
+// The frame a text property reads and replaces, for several values of it.
+std::optional<eID3FrameTypes> FrameOfProperty(HostProperty property) {
+  switch (property) {
+    case HostProperty::Title: return ID3_TITLE;
+    case HostProperty::Artist: return ID3_LEADARTIST;
+    case HostProperty::Album: return ID3_ALBUM;
+    default: return std::nullopt;
+  }
+}
 
 // The assignment `argument` stands for, or a message saying what is wrong with it.
 std::optional<Assignment> ParseAssignment(const std::string& argument, std::string& error) {
@@ -42,12 +66,24 @@ std::optional<Assignment> ParseAssignment(const std::string& argument, std::stri
     return assignment;
   }
   std::optional<HostProperty> property = PropertyNamed(key);
+  const std::string value = argument.substr(equals + 1);
+  // Track=3/12 sets the total too: the frame's text.
+  if (property == HostProperty::Track && value.find('/') != std::string::npos) property.reset();
   if (!property) {
-    error = "unknown key '" + key + "' (Title, Artist, Album, Year, Comment, Track, Genre, "
-            "PlayCount:ADDRESS, Popularity:ADDRESS, LastPlayed, TagCreated, PercentVolumeAdjust)";
-    return std::nullopt;
+    std::string keyError;
+    std::optional<FrameKey> frame = ParseFrameKey(key, keyError);
+    if (!frame) {
+      error = !keyError.empty() ? keyError
+                                : "unknown key '" + key + "' (see vellum set --help and vellum frames)";
+      return std::nullopt;
+    }
+    FrameEdit edit{*frame, {value}, {}};
+    if (!CheckFrameValue(edit.key, value, edit.mime, error)) return std::nullopt;
+    Assignment assignment{HostProperty::Title};
+    assignment.frame = std::move(edit);
+    return assignment;
   }
-  Assignment assignment{*property, argument.substr(equals + 1)};
+  Assignment assignment{*property, value};
   if (*property == HostProperty::Track) {
     std::optional<LONG> track = ParseTrack(assignment.text);
     if (!track) {
@@ -64,6 +100,19 @@ std::optional<Assignment> ParseAssignment(const std::string& argument, std::stri
     assignment.number = *genre;
   }
   return assignment;
+}
+
+// Several genres as the numbers in one text ("(17)(8)"), which other readers read as as
+// many genres.
+std::string ApplyGenres(IVellumTag* tag, const std::vector<LONG>& genres) {
+  HRESULT hr = tag->put_Genre(genres.front());
+  if (FAILED(hr)) return FailureText(hr);
+  CComPtr<IVellumFrame> frame;
+  hr = tag->FindFrame(ID3_CONTENTTYPE, VARIANT_FALSE, &frame);
+  if (FAILED(hr) || !frame) return "the genre frame cannot be found after the put";
+  std::string text;
+  for (LONG genre : genres) text += "(" + std::to_string(genre) + ")";
+  return PutTexts(frame, ID3_FIELD_TEXT, {text});
 }
 
 HRESULT Apply(IVellumTag* tag, const Assignment& assignment) {
@@ -119,18 +168,96 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-// The puts, then one save. False when one failed; with deferred saves the file is then
-// unchanged.
-bool SetOne(IVellumTag* tag, const std::string& path, const std::vector<Assignment>& assignments, bool deferred) {
-  const char* unchanged = deferred ? "; nothing was changed" : "";
-  for (const Assignment& assignment : assignments) {
-    HRESULT hr = Apply(tag, assignment);
-    if (FAILED(hr)) {
-      const char* name = assignment.counter ? assignment.counterKey.c_str() : PropertyName(assignment.property);
-      std::fprintf(stderr, "vellum: %s: setting %s failed: %s%s\n", path.c_str(), name, FailureText(hr).c_str(),
-                   unchanged);
+// Applies one assignment; empty when it was made, else why not.
+std::string ApplyAssignment(IVellumTag* tag, const Assignment& assignment) {
+  if (assignment.frame) return ApplyFrameEdit(tag, *assignment.frame);
+  if (assignment.genres.size() > 1) return ApplyGenres(tag, assignment.genres);
+  HRESULT hr = Apply(tag, assignment);
+  return FAILED(hr) ? FailureText(hr) : std::string();
+}
+
+std::string Quoted(const std::vector<std::string>& values) {
+  if (values.empty()) return "(none)";
+  std::string text;
+  for (const std::string& value : values) text += (text.empty() ? "\"" : " \"") + value + "\"";
+  return text;
+}
+
+// What the key holds before the edit, for --dry-run.
+std::string OldValue(IVellumTag* tag, const Assignment& assignment) {
+  if (assignment.frame) return Quoted(CurrentFrameValues(tag, assignment.frame->key));
+  if (assignment.counter) return "(as the tag holds it)";
+  LONG number = 0;
+  if (assignment.property == HostProperty::Track)
+    return SUCCEEDED(tag->get_Track(&number)) ? std::to_string(number) : "?";
+  if (assignment.property == HostProperty::Genre)
+    return SUCCEEDED(tag->get_Genre(&number)) ? GenreText(number) : "?";
+  CComBSTR text;
+  switch (assignment.property) {
+    case HostProperty::Title: tag->get_Title(&text); break;
+    case HostProperty::Artist: tag->get_Artist(&text); break;
+    case HostProperty::Album: tag->get_Album(&text); break;
+    case HostProperty::Year: tag->get_Year(&text); break;
+    default: tag->get_Comment(&text); break;
+  }
+  return text.m_str ? Quoted({Utf8(ShownText(text).c_str())}) : "(none)";
+}
+
+std::string NewValue(const Assignment& assignment) {
+  if (assignment.frame && assignment.frame->key.kind == FrameKeyKind::Cover)
+    return assignment.frame->values.back() + " (" + assignment.frame->mime + ")";
+  if (assignment.frame) return Quoted(assignment.frame->values);
+  if (assignment.genres.size() > 1) {
+    std::string text;
+    for (LONG genre : assignment.genres) text += (text.empty() ? "" : ", ") + GenreText(genre);
+    return text;
+  }
+  if (assignment.property == HostProperty::Genre) return GenreText(assignment.number);
+  if (assignment.property == HostProperty::Track) return std::to_string(assignment.number);
+  return Quoted({assignment.text});
+}
+
+struct SetPlan {
+  std::vector<FrameDeletion> deletions;
+  std::vector<Assignment> assignments;
+  bool deferred = false;
+  bool dryRun = false;
+  bool keepV1 = false;  // --no-v1
+};
+
+// The deletions, the puts, then one save, and the ID3v1 record the file has rewritten from
+// the new properties. False when one failed; with deferred saves the file is then unchanged.
+bool SetOne(IVellumTag* tag, const std::string& path, const SetPlan& plan) {
+  const char* unchanged = plan.deferred ? "; nothing was changed" : "";
+  VARIANT_BOOL hadV1 = VARIANT_FALSE;
+  tag->get_HasV1Tag(&hadV1);
+  if (plan.dryRun) std::printf("%s\n", path.c_str());
+  if (!plan.deletions.empty()) {
+    std::string error;
+    const int removed = ApplyDeletions(tag, plan.deletions, error);
+    if (removed < 0) {
+      std::fprintf(stderr, "vellum: %s: %s%s\n", path.c_str(), error.c_str(), unchanged);
       return false;
     }
+    if (plan.dryRun) std::printf("  delete: %d frame%s\n", removed, removed == 1 ? "" : "s");
+  }
+  for (const Assignment& assignment : plan.assignments) {
+    const std::string old = plan.dryRun ? OldValue(tag, assignment) : std::string();
+    const std::string error = ApplyAssignment(tag, assignment);
+    if (!error.empty()) {
+      std::fprintf(stderr, "vellum: %s: setting %s failed: %s%s\n", path.c_str(), KeyName(assignment).c_str(),
+                   error.c_str(), unchanged);
+      return false;
+    }
+    if (plan.dryRun) std::printf("  %s: %s -> %s\n", KeyName(assignment).c_str(), old.c_str(), NewValue(assignment).c_str());
+  }
+  const bool rewriteV1 = hadV1 == VARIANT_TRUE && !plan.keepV1;
+  if (plan.dryRun) {
+    VARIANT_BOOL changed = VARIANT_FALSE;
+    tag->get_HasChanged(&changed);
+    std::printf("  ID3v2 tag: %s\n", changed == VARIANT_TRUE ? "would be saved" : "unchanged");
+    if (rewriteV1) std::printf("  ID3v1 record: would be rewritten from the properties\n");
+    return true;
   }
   HRESULT hr = tag->SaveV2Tag();
   if (FAILED(hr)) {
@@ -138,6 +265,53 @@ bool SetOne(IVellumTag* tag, const std::string& path, const std::vector<Assignme
                  WriteFailureText(path, hr).c_str());
     return false;
   }
+  if (!rewriteV1) return true;
+  hr = tag->SaveV1Tag();
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "vellum: %s: the ID3v2 tag was saved, but writing the ID3v1 record failed: %s\n",
+                 path.c_str(), WriteFailureText(path, hr).c_str());
+    return false;
+  }
+  return true;
+}
+
+// A key given again adds its values to the first (several artists, genres, ...); the
+// keys that hold one value refuse a second. Play counts and dated values apply in turn.
+bool AddAssignment(std::vector<Assignment>& assignments, Assignment assignment, std::string& error) {
+  if (assignment.counter) {
+    assignments.push_back(std::move(assignment));
+    return true;
+  }
+  for (Assignment& earlier : assignments) {
+    if (earlier.counter) continue;
+    const bool sameFrame = earlier.frame && assignment.frame && SameFrame(earlier.frame->key, assignment.frame->key);
+    // A property given before (its values perhaps already gathered as its frame's).
+    const bool sameProperty = !assignment.frame && earlier.property == assignment.property &&
+                              (!earlier.frame || earlier.frame->key.shown == PropertyName(earlier.property));
+    if (!sameFrame && !sameProperty) continue;
+    if (sameProperty && earlier.property == HostProperty::Genre) {
+      if (earlier.genres.empty()) earlier.genres.push_back(earlier.number);
+      earlier.genres.push_back(assignment.number);
+      return true;
+    }
+    if (sameProperty && FrameOfProperty(earlier.property)) {
+      FrameKey key;
+      key.id = *FrameOfProperty(earlier.property);
+      key.shown = PropertyName(earlier.property);
+      earlier.frame = FrameEdit{key, {earlier.text}, {}};
+    }
+    if (earlier.frame && earlier.frame->key.kind == FrameKeyKind::Text && assignment.frame) {
+      earlier.frame->values.push_back(assignment.frame->values.back());
+      return true;
+    }
+    if (earlier.frame && earlier.frame->key.kind == FrameKeyKind::Text && !assignment.frame) {
+      earlier.frame->values.push_back(assignment.text);
+      return true;
+    }
+    error = KeyName(assignment) + " is given twice, and it holds one value";
+    return false;
+  }
+  assignments.push_back(std::move(assignment));
   return true;
 }
 }  // namespace
@@ -153,7 +327,7 @@ int SetCommand(const std::vector<std::string>& arguments) {
     return 2;
   }
   if (files.empty()) return UsageError("");
-  if (keys.empty()) {
+  if (keys.empty() && line.deletions.empty()) {
     // "set FILE WORD": the last word was meant as a key.
     if (files.size() > 1) {
       std::fprintf(stderr, "vellum: '%s' is not KEY=VALUE; nothing was changed\n", files.back().c_str());
@@ -161,17 +335,27 @@ int SetCommand(const std::vector<std::string>& arguments) {
     }
     return UsageError("");
   }
-  std::vector<Assignment> assignments;
-  for (const std::string& argument : keys) {
+  SetPlan plan;
+  plan.dryRun = line.dryRun;
+  plan.keepV1 = line.noV1;
+  for (const std::string& list : line.deletions) {
     std::string error;
-    std::optional<Assignment> assignment = ParseAssignment(argument, error);
-    if (!assignment) {
+    std::optional<std::vector<FrameDeletion>> deletions = ParseDeletions(list, error);
+    if (!deletions) {
       std::fprintf(stderr, "vellum: %s; nothing was changed\n", error.c_str());
       return 2;
     }
-    assignments.push_back(*assignment);
+    plan.deletions.insert(plan.deletions.end(), deletions->begin(), deletions->end());
   }
-  bool deferred = false;
+  for (const std::string& argument : keys) {
+    std::string error;
+    std::optional<Assignment> assignment = ParseAssignment(argument, error);
+    if (!assignment || !AddAssignment(plan.assignments, std::move(*assignment), error)) {
+      std::fprintf(stderr, "vellum: %s; nothing was changed\n", error.c_str());
+      return 2;
+    }
+  }
+  bool& deferred = plan.deferred;
   BatchSettings settings;
   settings.recursive = line.recursive;
   settings.quiet = line.quiet;
@@ -183,6 +367,11 @@ int SetCommand(const std::vector<std::string>& arguments) {
       deferred = SUCCEEDED(mode->put_DeferSaves(VARIANT_TRUE));
   };
   return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
-    return SetOne(tag, path, assignments, deferred);
+    // A dry run changes the tag in memory only, so its saves must be deferred.
+    if (plan.dryRun && !deferred) {
+      std::fprintf(stderr, "vellum: %s: the server cannot defer saves, so --dry-run cannot be done\n", path.c_str());
+      return false;
+    }
+    return SetOne(tag, path, plan);
   });
 }
