@@ -6,13 +6,17 @@
 
 #include "host/vellum/field_names.h"
 #include "host/vellum/frame_ids.h"
+#include "host/vellum/host_text.h"
 #include "host/vellum/image_types.h"
+#include "host/vellum/tag_reading.h"
 
 namespace {
 // Names for the frames people edit most, ignoring case. Frames the enumeration has no
 // constant for (TCMP, TSO2, TSOC) are named so that their refusal can say why.
 const std::vector<NamedFrameKey> kNamedKeys = {
-    {"AlbumArtist", "TPE2"}, {"Disc", "TPOS"},       {"Track", "TRCK"},        {"Composer", "TCOM"},
+    {"Title", "TIT2"},       {"Artist", "TPE1"},     {"Album", "TALB"},        {"Year", "TYER"},
+    {"Genre", "TCON"},       {"AlbumArtist", "TPE2"}, {"Disc", "TPOS"},       {"Track", "TRCK"},
+    {"Composer", "TCOM"},
     {"BPM", "TBPM"},
     {"Lyrics", "USLT"},      {"Grouping", "TIT1"},   {"Lyricist", "TEXT"},     {"Conductor", "TPE3"},
     {"Publisher", "TPUB"},   {"Copyright", "TCOP"},  {"ISRC", "TSRC"},         {"Compilation", "TCMP"},
@@ -182,6 +186,41 @@ std::optional<std::vector<FrameDeletion>> ParseDeletions(const std::string& list
   if (deletions.empty()) error = "--delete needs ID[:DESC][,...]";
   if (deletions.empty()) return std::nullopt;
   return deletions;
+}
+
+std::string KeyOfFrame(eID3FrameTypes id, const std::string& description, const std::string& language,
+                       LONG pictureType) {
+  const std::string fourCharacters = FourCharacterId(id);
+  if (fourCharacters.empty()) return {};
+  std::string name = fourCharacters;
+  for (const NamedFrameKey& named : kNamedKeys)
+    if (fourCharacters == named.frameId) {
+      name = named.name;
+      break;
+    }
+  if (fourCharacters == "TXXX" || fourCharacters == "WXXX") return name + ":" + description;
+  if (fourCharacters == "COMM") return name + ":" + description + ":" + language;
+  if (fourCharacters == "USLT") return name + ":" + language;
+  if (fourCharacters == "APIC") {
+    std::string type = PictureTypeName(pictureType);
+    for (char& c : type)
+      if (c == ' ') c = '-';
+    return name + ":" + (type.empty() ? std::to_string(pictureType) : type);
+  }
+  const char first = fourCharacters[0];
+  return first == 'T' || first == 'W' ? name : std::string();
+}
+
+std::string KeyOfReading(const FrameReading& frame) {
+  std::string description, language;
+  LONG pictureType = -1;
+  for (const FieldReading& field : frame.fields) {
+    const std::string first = field.texts.empty() ? std::string() : Utf8(field.texts.front().c_str());
+    if (field.id == ID3_FIELD_DESCRIPTION) description = first;
+    if (field.id == ID3_FIELD_LANGUAGE) language = first;
+    if (field.id == ID3_FIELD_PICTURETYPE) pictureType = field.number;
+  }
+  return KeyOfFrame(frame.id, description, language, pictureType);
 }
 
 const std::vector<NamedFrameKey>& NamedFrameKeys() { return kNamedKeys; }

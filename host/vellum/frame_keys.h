@@ -42,6 +42,17 @@ struct FrameDeletion {
 };
 std::optional<std::vector<FrameDeletion>> ParseDeletions(const std::string& list, std::string& error);
 
+// The key `vellum set` edits a frame by, as show names it: the name of a named frame
+// ("AlbumArtist"), else its four-character ID ("TSSE"), with the description, language or
+// picture type that tells it from others ("TXXX:MOOD", "COMM:note:deu", "Lyrics:eng",
+// "Cover:back-cover"); empty for a frame no key edits.
+std::string KeyOfFrame(eID3FrameTypes id, const std::string& description, const std::string& language,
+                       LONG pictureType);
+
+struct FrameReading;
+// KeyOfFrame of a frame as show read it.
+std::string KeyOfReading(const FrameReading& frame);
+
 // The named keys, for the usage text and `vellum frames`.
 struct NamedFrameKey {
   const char* name;

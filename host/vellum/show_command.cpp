@@ -5,6 +5,7 @@
 
 #include "host/vellum/command_line.h"
 #include "host/vellum/field_names.h"
+#include "host/vellum/frame_keys.h"
 #include "host/vellum/file_batch.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/json_text.h"
@@ -91,6 +92,8 @@ void PrintListing(const std::string& path, const TagReading& reading) {
   for (const FrameReading& frame : reading.frames) {
     std::printf("  %3ld  %-4s  %3d  %s\n", static_cast<long>(frame.position), FourCharacterId(frame.id),
                 static_cast<int>(frame.id), Utf8Text(frame.name).c_str());
+    const std::string key = KeyOfReading(frame);
+    if (!key.empty()) std::printf("             key: %s\n", key.c_str());
     for (const FieldReading& field : frame.fields)
       std::printf("             %s\n", FieldShown(field).c_str());
   }

@@ -3,6 +3,7 @@
 #include <qbplatform.h>
 
 #include "host/vellum/field_names.h"
+#include "host/vellum/frame_keys.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/json_text.h"
 #include "host/vellum/ole_dates.h"
@@ -93,6 +94,7 @@ json TagJson(const std::string& path, const TagReading& reading, bool withData) 
                       {"id", FourCharacterId(frame.id)},
                       {"number", static_cast<int>(frame.id)},
                       {"name", JsonText(frame.name)},
+                      {"key", KeyOfReading(frame).empty() ? json() : json(KeyOfReading(frame))},
                       {"fields", std::move(fields)}});
   }
   document["frames"] = std::move(frames);

@@ -12,7 +12,8 @@ const CommandHelp kCommands[] = {
     {"show",
      "vellum show [-rq] [--json [--data]] [--files-from=LIST [--null]] FILE...\n"
      "        its properties, which tags it has and their versions, its frames in order\n"
-     "        (position, four-character ID, frame ID number, name) and their fields by name\n"
+     "        (position, four-character ID, frame ID number, name, the key set edits it by)\n"
+     "        and their fields by name\n"
      "        (text encoding as ISO-8859-1, UTF-16, UTF-16BE or UTF-8, description, language,\n"
      "        text items, MIME type, picture type, data as its size), its play counts and\n"
      "        dated values;\n"

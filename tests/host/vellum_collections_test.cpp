@@ -197,10 +197,13 @@ TEST_F(VellumCollections, ListingShowsFourCharacterIdsNumbersAndFieldsByName) {
   HostRun run = RunVellum({"show", path});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* line : {"    0  TIT2   47  Title/songname/content description\n"
+                           "             key: Title\n"
                            "             text encoding: ISO-8859-1\n"
                            "             text: \"Listed\"\n",
                            "    1  TPE1   61  Lead performer(s)/Soloist(s)\n"
+                           "             key: Artist\n"
                            "             text encoding: UTF-16\n",
+                           "             key: TXXX:mood\n", "             key: Cover:front-cover\n",
                            "    2  TRCK   68  ", "    3  COMM    4  ", "             description: (empty)\n",
                            "             language: \"eng\"\n", "    4  TXXX   79  ",
                            "             description: \"mood\"\n",
