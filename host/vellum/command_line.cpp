@@ -78,6 +78,10 @@ FileCommandLine ParseFileCommandLine(CommandKind kind, const std::vector<std::st
     };
     const ValueOption valueOptions[] = {
         {"--files-from", [&](const std::string& value) { line.filesFrom = value; }},
+        {"--to", [&](const std::string& value) {
+           if (kind == CommandKind::Covers) line.to = value;
+           else refuse("--to");
+         }},
         {"--delete", [&](const std::string& value) {
            if (EditsFrames(kind)) line.deletions.push_back(value);
            else refuse("--delete");

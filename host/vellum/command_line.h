@@ -16,6 +16,8 @@ struct FileCommandLine {
   bool v1 = false, v2 = false;  // --v1, --v2, --all (strip)
   bool dryRun = false;          // -n, --dry-run: say what would change, write nothing (set)
   bool noV1 = false;            // --no-v1: leave an ID3v1 record as it is (set)
+  // --to=DIR (covers).
+  std::optional<std::string> to;
   // --delete=ID[:DESC][,...] (set), each as given.
   std::vector<std::string> deletions;
   // --files-from=FILE|-: more files, one a line (with --null separated by NUL bytes).
@@ -28,7 +30,7 @@ struct FileCommandLine {
   std::string error;
 };
 
-enum class CommandKind { Show, Set, SaveV1, Strip, Call };
+enum class CommandKind { Show, Set, SaveV1, Strip, Call, Covers };
 
 FileCommandLine ParseFileCommandLine(CommandKind kind, const std::vector<std::string>& arguments);
 

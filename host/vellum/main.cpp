@@ -8,7 +8,9 @@
 
 #include "host/vellum/call_command.h"
 #include "host/vellum/command_line.h"
+#include "host/vellum/covers_command.h"
 #include "host/vellum/data_commands.h"
+#include "host/vellum/frames_command.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/register_commands.h"
 #include "host/vellum/save_commands.h"
@@ -51,6 +53,8 @@ int Dispatch(const std::string& command, const std::vector<std::string>& argumen
   if (command == "save-v1") return SaveV1Command(arguments);
   if (command == "strip") return StripCommand(arguments);
   if (command == "call") return CallCommand(arguments);
+  if (command == "frames") return FramesCommand(arguments);
+  if (command == "covers") return CoversCommand(arguments);
   if (command == "export-data" && arguments.size() == 4)
     return ExportDataCommand(arguments[0], arguments[1], arguments[2], arguments[3]);
   if (command == "import-data" && arguments.size() == 4)

@@ -59,7 +59,13 @@ const CommandHelp kCommands[] = {
      "vellum import-data FILE POSITION FIELD IN\n"
      "        puts the file IN into that field and saves the ID3v2 tag; POSITION counts\n"
      "        frames from 0 as show lists them; FIELD is a field ID number (4: the data of a\n"
-     "        picture), not a name; POSITION and FIELD that are not numbers are usage errors\n"},
+     "        picture), not a name; POSITION and FIELD that are not numbers are usage errors;\n"
+     "        new data of a picture brings the MIME type of its bytes\n"},
+    {"covers",
+     "vellum covers [-rq] [--files-from=LIST [--null]] FILE... --to DIR\n"
+     "        writes each picture to DIR as NAME.TYPE.EXT (the file's name without its\n"
+     "        extension, the picture type, an extension from the MIME type; .2, .3 for more\n"
+     "        of one type); an existing file is never overwritten\n"},
     {"register",
      "vellum register [--user] [MODULE]\n"
      "        registers the server (default: the Quenbrook.so beside vellum) machine-wide, or\n"
@@ -80,6 +86,10 @@ const CommandHelp kCommands[] = {
      "        every frame; args: numbers, \"text\", True/False, enumeration names (ID3_TITLE),\n"
      "        an empty place for an omitted argument. A file that is missing or cannot be read\n"
      "        fails\n"},
+    {"frames",
+     "vellum frames\n"
+     "        every frame ID: its four characters, the enumeration constant call uses, the\n"
+     "        key set takes, and its name\n"},
 };
 
 const char kOptions[] =

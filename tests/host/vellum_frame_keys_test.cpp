@@ -184,6 +184,37 @@ TEST_F(VellumFrameKeys, ADryRunSaysWhatWouldChangeAndWritesNothing) {
   EXPECT_EQ(ReadText(path), before);
 }
 
+TEST_F(VellumFrameKeys, CoversAreWrittenOutByTypeAndImportDataFollowsTheMimeType) {
+  const std::string path = Tagged("pictures.mp3");
+  const std::string png = Image("p.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 7});
+  const std::string jpeg = Image("j.jpg", {0xFF, 0xD8, 0xFF, 0xE1, 5});
+  ASSERT_EQ(RunVellum({"set", path, "Cover=" + png, "Cover:back=" + jpeg}).status, 0);
+  const std::string out = FreshDirectory("keys/out");
+  HostRun run = RunVellum({"covers", path, "--to", out});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, out + "/pictures.front-cover.png\n" + out + "/pictures.back-cover.jpg\n");
+  EXPECT_EQ(ReadText(out + "/pictures.back-cover.jpg"), ReadText(jpeg));
+  // Never over a file that is there.
+  run = RunVellum({"covers", path, "--to=" + out});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "exists")) << run.err;
+  // New data for the front cover brings its MIME type along.
+  ASSERT_EQ(RunVellum({"import-data", path, "2", "4", jpeg}).status, 0);
+  EXPECT_EQ(MutagenDisagrees(path, {"[(a.type, a.mime) for a in t.getall('APIC')] == [(3, 'image/jpeg'), (4, 'image/jpeg')]"}),
+            "");
+}
+
+TEST_F(VellumFrameKeys, FramesListsIdsConstantsKeysAndNames) {
+  HostRun run = RunVellum({"frames"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* line : {"TPE2  ID3_BAND                  AlbumArtist         Band/orchestra/accompaniment\n",
+                           "TXXX  ID3_USERTEXT              TXXX:DESC           User defined text information\n",
+                           "TDRC  ID3_RECORDINGTIME         RecordingTime       ",
+                           "PRIV  ID3_PRIVATE               -                   Private frame\n",
+                           "TSO2  -                         AlbumArtistSort     "})
+    EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
+}
+
 // The title of the ID3v1 record at the end of the file, or "(none)".
 std::string Id3v1Title(const std::string& path) {
   const std::string bytes = ReadText(path);
