@@ -61,6 +61,12 @@ const CommandHelp kCommands[] = {
      "        frames from 0 as show lists them; FIELD is a field ID number (4: the data of a\n"
      "        picture), not a name; POSITION and FIELD that are not numbers are usage errors;\n"
      "        new data of a picture brings the MIME type of its bytes\n"},
+    {"check",
+     "vellum check [-rq] [--files-from=LIST [--null]] FILE...\n"
+     "        for each file, whether its tags read in full and its ID3v2 tag can be rewritten\n"
+     "        (tried on a copy), and if not why (a size past the end of the file, an unknown\n"
+     "        version, a frame that cannot be read, ...), and whether it holds MPEG audio;\n"
+     "        exit status 1 when any file has a problem\n"},
     {"covers",
      "vellum covers [-rq] [--files-from=LIST [--null]] FILE... --to DIR\n"
      "        writes each picture to DIR as NAME.TYPE.EXT (the file's name without its\n"

@@ -95,3 +95,40 @@ TEST_F(VellumBatchFaults, PositionsAndFieldsThatAreNotNumbersAreUsageErrors) {
   }
 }
 }  // namespace
+
+namespace {
+mp3gen::Bytes Synchsafe(uint32_t size) {
+  return {static_cast<uint8_t>(size >> 21 & 0x7F), static_cast<uint8_t>(size >> 14 & 0x7F),
+          static_cast<uint8_t>(size >> 7 & 0x7F), static_cast<uint8_t>(size & 0x7F)};
+}
+
+TEST_F(VellumBatchFaults, CheckSaysWhichTagsCannotBeRewrittenAndWhichFilesHoldNoAudio) {
+  const std::string good = Tagged("good.mp3");
+  const mp3gen::Bytes frame = mp3gen::textFrame("TIT2", "T").serialise(3);
+  auto tagged = [&](uint8_t major, uint32_t size, const mp3gen::Bytes& after) {
+    return mp3gen::concat({{'I', 'D', '3', major, 0, 0}, Synchsafe(size), frame, after});
+  };
+  struct Case {
+    std::string name;
+    mp3gen::Bytes bytes;
+    std::string problem;
+  } cases[] = {
+      {"past.mp3", tagged(3, 5000, mp3gen::mpegFrames(2)), "past.mp3: its ID3v2 tag cannot be rewritten safely (an ID3v2 tag whose size runs past the end of the file)"},
+      {"version.mp3", tagged(9, static_cast<uint32_t>(frame.size()), mp3gen::mpegFrames(2)), "version.mp3: its ID3v2 tag cannot be rewritten safely (an ID3v2 tag of an unknown version)"},
+      {"text.mp3", tagged(3, static_cast<uint32_t>(frame.size()), mp3gen::textBytes("no audio, only words")), "text.mp3: it holds no MPEG audio after its tags"},
+  };
+  std::vector<std::string> arguments{"check", good};
+  for (const Case& c : cases) {
+    mp3gen::writeFile(dir_ + "/" + c.name, c.bytes);
+    arguments.push_back(dir_ + "/" + c.name);
+  }
+  HostRun run = RunVellum(arguments);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.out, good + ": ok\n")) << run.out;
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Contains(run.out, dir_ + "/" + c.problem)) << c.name << "\n" << run.out;
+    EXPECT_EQ(ReadText(dir_ + "/" + c.name), std::string(c.bytes.begin(), c.bytes.end())) << "checked, not changed";
+  }
+  EXPECT_EQ(RunVellum({"check", good}).status, 0);
+}
+}  // namespace
