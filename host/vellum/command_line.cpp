@@ -12,6 +12,15 @@ namespace {
 bool TakesJson(CommandKind kind) { return kind == CommandKind::Show || kind == CommandKind::Call; }
 bool SplitsAtSeparator(CommandKind kind) { return kind == CommandKind::Set || kind == CommandKind::Call; }
 bool EditsFrames(CommandKind kind) { return kind == CommandKind::Set; }
+// The commands that write: --dry-run; and those that set properties: --no-v1.
+bool Writes(CommandKind kind) {
+  return kind == CommandKind::Set || kind == CommandKind::Copy || kind == CommandKind::Rename ||
+         kind == CommandKind::FromName || kind == CommandKind::Convert;
+}
+bool SetsProperties(CommandKind kind) {
+  return kind == CommandKind::Set || kind == CommandKind::Copy || kind == CommandKind::FromName;
+}
+bool TakesFormat(CommandKind kind) { return kind == CommandKind::Rename || kind == CommandKind::FromName; }
 
 // The long option each bundled short option stands for.
 struct ShortOption {
@@ -25,8 +34,8 @@ bool ApplyOption(CommandKind kind, const std::string& option, FileCommandLine& l
   if (option == "-r" || option == "--recursive") return line.recursive = true;
   if (option == "-q" || option == "--quiet") return line.quiet = true;
   if (option == "--null") return line.nullSeparated = true;
-  if (EditsFrames(kind) && (option == "-n" || option == "--dry-run")) return line.dryRun = true;
-  if (EditsFrames(kind) && option == "--no-v1") return line.noV1 = true;
+  if (Writes(kind) && (option == "-n" || option == "--dry-run")) return line.dryRun = true;
+  if (SetsProperties(kind) && option == "--no-v1") return line.noV1 = true;
   if (TakesJson(kind) && option == "--json") return line.json = true;
   if (TakesJson(kind) && option == "--data") return line.data = true;
   if (kind == CommandKind::Strip && (option == "--v1" || option == "--all")) line.v1 = true;
@@ -79,8 +88,12 @@ FileCommandLine ParseFileCommandLine(CommandKind kind, const std::vector<std::st
     const ValueOption valueOptions[] = {
         {"--files-from", [&](const std::string& value) { line.filesFrom = value; }},
         {"--to", [&](const std::string& value) {
-           if (kind == CommandKind::Covers) line.to = value;
+           if (kind == CommandKind::Covers || kind == CommandKind::Convert) line.to = value;
            else refuse("--to");
+         }},
+        {"--format", [&](const std::string& value) {
+           if (TakesFormat(kind)) line.format = value;
+           else refuse("--format");
          }},
         {"--delete", [&](const std::string& value) {
            if (EditsFrames(kind)) line.deletions.push_back(value);

@@ -14,10 +14,12 @@ struct FileCommandLine {
   bool json = false;       // --json (show, call)
   bool data = false;       // --data: binary data as base64 in JSON (show, call)
   bool v1 = false, v2 = false;  // --v1, --v2, --all (strip)
-  bool dryRun = false;          // -n, --dry-run: say what would change, write nothing (set)
-  bool noV1 = false;            // --no-v1: leave an ID3v1 record as it is (set)
-  // --to=DIR (covers).
+  bool dryRun = false;          // -n, --dry-run: say what would change, write nothing
+  bool noV1 = false;            // --no-v1: leave an ID3v1 record as it is (set, copy, from-name)
+  // --to=DIR (covers), --to=2.3|2.4 (convert).
   std::optional<std::string> to;
+  // --format=FORMAT (rename, from-name).
+  std::optional<std::string> format;
   // --delete=ID[:DESC][,...] (set), each as given.
   std::vector<std::string> deletions;
   // --files-from=FILE|-: more files, one a line (with --null separated by NUL bytes).
@@ -30,7 +32,7 @@ struct FileCommandLine {
   std::string error;
 };
 
-enum class CommandKind { Show, Set, SaveV1, Strip, Call, Covers };
+enum class CommandKind { Show, Set, SaveV1, Strip, Call, Covers, Copy, Rename, FromName, Convert };
 
 FileCommandLine ParseFileCommandLine(CommandKind kind, const std::vector<std::string>& arguments);
 

@@ -3,6 +3,9 @@
 #include <qbplatform.h>
 #include <atlbase.h>
 
+#include <cstring>
+#include <optional>
+
 #include "host/vellum/field_values.h"
 #include "host/vellum/frame_ids.h"
 #include "host/vellum/host_text.h"
@@ -131,6 +134,85 @@ std::string PutPicture(IVellumFrame* frame, const FrameEdit& edit) {
   if (FAILED(hr) || !data) return "the picture " + edit.values.back() + " could not be read: " + FailureText(hr);
   return {};
 }
+// What tells a frame from others of its ID: the field that names it (description, owner,
+// address) with its text, and the language and picture type where the frame has them.
+struct FrameIdentity {
+  eID3FrameTypes id = ID3_NOFRAME;
+  std::optional<eID3FieldTypes> namingField;
+  std::string name, language;
+  LONG pictureType = -1;
+  bool operator==(const FrameIdentity& other) const {
+    return id == other.id && namingField == other.namingField && name == other.name && language == other.language &&
+           pictureType == other.pictureType;
+  }
+};
+
+bool HasField(IVellumFrame* frame, eID3FieldTypes fieldId) {
+  CComPtr<IVellumField> field;
+  return SUCCEEDED(frame->get_Field(fieldId, &field)) && field;
+}
+
+FrameIdentity IdentityOf(IVellumFrame* frame) {
+  FrameIdentity identity;
+  frame->get_ID(&identity.id);
+  for (eID3FieldTypes naming : {ID3_FIELD_DESCRIPTION, ID3_FIELD_OWNER, ID3_FIELD_EMAIL})
+    if (!identity.namingField && HasField(frame, naming)) {
+      identity.namingField = naming;
+      identity.name = TextOf(frame, naming);
+    }
+  if (HasField(frame, ID3_FIELD_LANGUAGE)) identity.language = TextOf(frame, ID3_FIELD_LANGUAGE);
+  if (HasField(frame, ID3_FIELD_PICTURETYPE)) identity.pictureType = NumberOf(frame, ID3_FIELD_PICTURETYPE);
+  return identity;
+}
+
+// A byte array VARIANT of `data`; false when there is no memory.
+bool PutBinary(IVellumField* field, const std::vector<uint8_t>& data) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(data.size()));
+  if (array == nullptr) return false;
+  void* bytes = nullptr;
+  if (!data.empty() && SUCCEEDED(SafeArrayAccessData(array, &bytes))) {
+    std::memcpy(bytes, data.data(), data.size());
+    SafeArrayUnaccessData(array);
+  }
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_ARRAY | VT_UI1;
+  value.parray = array;
+  const HRESULT hr = field->put_Binary(value);
+  VariantClear(&value);
+  return SUCCEEDED(hr);
+}
+
+// A new frame of the ID in `to` with the fields of `from`.
+std::string CopyFrame(IVellumTag* to, IVellumFrame* from, const FrameIdentity& identity) {
+  CComPtr<IVellumFrame> copy;
+  HRESULT hr;
+  if (identity.namingField)
+    hr = to->FindFrameString(identity.id, *identity.namingField, CComBSTR(kNewFrameMark), VARIANT_TRUE, &copy);
+  else
+    hr = to->FindFrame(identity.id, VARIANT_TRUE, &copy);
+  if (FAILED(hr) || !copy) return std::string("the server cannot make a ") + FourCharacterId(identity.id) + " frame";
+  for (const FieldReading& field : ReadFields(from, identity.id)) {
+    const eID3FieldTypes fieldId = static_cast<eID3FieldTypes>(field.id);
+    // The encoding follows the text (PutTexts).
+    if (fieldId == ID3_FIELD_TEXTENC) continue;
+    std::string error;
+    CComPtr<IVellumField> target;
+    if (FAILED(copy->get_Field(fieldId, &target)) || !target) continue;
+    if (field.kind == FieldKind::Number) {
+      if (FAILED(target->put_Long(field.number))) error = "field " + std::to_string(field.id) + " could not be set";
+    } else if (field.kind == FieldKind::Binary) {
+      if (!PutBinary(target, field.data)) error = "field " + std::to_string(field.id) + " could not be set";
+    } else if (!field.texts.empty() || fieldId == identity.namingField) {
+      std::vector<std::string> texts;
+      for (const OleString& text : field.texts) texts.push_back(Utf8(text.c_str()));
+      if (texts.empty()) texts.push_back({});
+      error = PutTexts(copy, fieldId, texts);
+    }
+    if (!error.empty()) return std::string(FourCharacterId(identity.id)) + ": " + error;
+  }
+  return {};
+}
 }  // namespace
 
 std::string PutTexts(IVellumFrame* frame, eID3FieldTypes fieldId, const std::vector<std::string>& values) {
@@ -205,4 +287,43 @@ int ApplyDeletions(IVellumTag* tag, const std::vector<FrameDeletion>& deletions,
     }
   }
   return static_cast<int>(positions.size());
+}
+
+int CopyFrames(IVellumTag* from, IVellumTag* to, std::string& error) {
+  std::vector<std::pair<CComPtr<IVellumFrame>, FrameIdentity>> frames;
+  EachFrame(from, [&](LONG, IVellumFrame* frame) { frames.emplace_back(frame, IdentityOf(frame)); });
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (*FourCharacterId(frames[i].second.id) == '\0') {
+      error = "frame " + std::to_string(i) + " of the source is one the server does not know";
+      return -1;
+    }
+    for (size_t j = 0; j < i; ++j)
+      if (!frames[i].second.namingField && frames[j].second == frames[i].second) {
+        error = std::string("the source holds two ") + FourCharacterId(frames[i].second.id) +
+                " frames that nothing tells apart";
+        return -1;
+      }
+  }
+  // The frames of `to` the copies replace, from the last.
+  std::vector<LONG> replaced;
+  EachFrame(to, [&](LONG position, IVellumFrame* frame) {
+    const FrameIdentity identity = IdentityOf(frame);
+    for (const auto& copied : frames)
+      if (copied.second == identity) {
+        replaced.push_back(position);
+        return;
+      }
+  });
+  for (auto position = replaced.rbegin(); position != replaced.rend(); ++position) {
+    HRESULT hr = to->RemoveFrameByNum(*position);
+    if (FAILED(hr)) {
+      error = "removing frame " + std::to_string(*position) + " failed: " + FailureText(hr);
+      return -1;
+    }
+  }
+  for (const auto& [frame, identity] : frames) {
+    error = CopyFrame(to, frame, identity);
+    if (!error.empty()) return -1;
+  }
+  return static_cast<int>(frames.size());
 }

@@ -23,6 +23,12 @@ std::vector<std::string> CurrentFrameValues(IVellumTag* tag, const FrameKey& key
 // Removes every frame the deletions name; the number removed, or -1 with `error` set.
 int ApplyDeletions(IVellumTag* tag, const std::vector<FrameDeletion>& deletions, std::string& error);
 
+// Copies every frame of `from` into `to`: the frames of `to` with the same ID and the same
+// description, owner, address, language or picture type are replaced, the others kept.
+// The number of frames copied, or -1 with `error` saying why not (a frame the server does
+// not know, a text it cannot store unchanged).
+int CopyFrames(IVellumTag* from, IVellumTag* to, std::string& error);
+
 // Puts `values` as the text items of field `fieldId`, in UTF-16 when any is not ASCII,
 // and reads them back; empty when they read back as given, else why not.
 std::string PutTexts(IVellumFrame* frame, eID3FieldTypes fieldId, const std::vector<std::string>& values);

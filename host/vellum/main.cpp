@@ -9,6 +9,7 @@
 #include "host/vellum/call_command.h"
 #include "host/vellum/command_line.h"
 #include "host/vellum/check_command.h"
+#include "host/vellum/copy_command.h"
 #include "host/vellum/covers_command.h"
 #include "host/vellum/data_commands.h"
 #include "host/vellum/frames_command.h"
@@ -57,6 +58,7 @@ int Dispatch(const std::string& command, const std::vector<std::string>& argumen
   if (command == "frames") return FramesCommand(arguments);
   if (command == "covers") return CoversCommand(arguments);
   if (command == "check") return CheckCommand(arguments);
+  if (command == "copy") return CopyCommand(arguments);
   if (command == "export-data" && arguments.size() == 4)
     return ExportDataCommand(arguments[0], arguments[1], arguments[2], arguments[3]);
   if (command == "import-data" && arguments.size() == 4)

@@ -15,6 +15,7 @@
 #include "host/vellum/host_text.h"
 #include "host/vellum/property_names.h"
 #include "host/vellum/set_counters.h"
+#include "host/vellum/tag_saving.h"
 #include "host/vellum/tag_session.h"
 #include "host/vellum/usage_texts.h"
 
@@ -220,18 +221,15 @@ std::string NewValue(const Assignment& assignment) {
 struct SetPlan {
   std::vector<FrameDeletion> deletions;
   std::vector<Assignment> assignments;
-  bool deferred = false;
-  bool dryRun = false;
-  bool keepV1 = false;  // --no-v1
+  SaveSettings save;
 };
 
-// The deletions, the puts, then one save, and the ID3v1 record the file has rewritten from
-// the new properties. False when one failed; with deferred saves the file is then unchanged.
+// The deletions, the puts, then the save. False when one failed; with deferred saves the
+// file is then unchanged.
 bool SetOne(IVellumTag* tag, const std::string& path, const SetPlan& plan) {
-  const char* unchanged = plan.deferred ? "; nothing was changed" : "";
-  VARIANT_BOOL hadV1 = VARIANT_FALSE;
-  tag->get_HasV1Tag(&hadV1);
-  if (plan.dryRun) std::printf("%s\n", path.c_str());
+  const bool dryRun = plan.save.dryRun;
+  const char* unchanged = plan.save.deferred ? "; nothing was changed" : "";
+  SaveSession session(tag, path, plan.save);
   if (!plan.deletions.empty()) {
     std::string error;
     const int removed = ApplyDeletions(tag, plan.deletions, error);
@@ -239,40 +237,19 @@ bool SetOne(IVellumTag* tag, const std::string& path, const SetPlan& plan) {
       std::fprintf(stderr, "vellum: %s: %s%s\n", path.c_str(), error.c_str(), unchanged);
       return false;
     }
-    if (plan.dryRun) std::printf("  delete: %d frame%s\n", removed, removed == 1 ? "" : "s");
+    if (dryRun) std::printf("  delete: %d frame%s\n", removed, removed == 1 ? "" : "s");
   }
   for (const Assignment& assignment : plan.assignments) {
-    const std::string old = plan.dryRun ? OldValue(tag, assignment) : std::string();
+    const std::string old = dryRun ? OldValue(tag, assignment) : std::string();
     const std::string error = ApplyAssignment(tag, assignment);
     if (!error.empty()) {
       std::fprintf(stderr, "vellum: %s: setting %s failed: %s%s\n", path.c_str(), KeyName(assignment).c_str(),
                    error.c_str(), unchanged);
       return false;
     }
-    if (plan.dryRun) std::printf("  %s: %s -> %s\n", KeyName(assignment).c_str(), old.c_str(), NewValue(assignment).c_str());
+    if (dryRun) std::printf("  %s: %s -> %s\n", KeyName(assignment).c_str(), old.c_str(), NewValue(assignment).c_str());
   }
-  const bool rewriteV1 = hadV1 == VARIANT_TRUE && !plan.keepV1;
-  if (plan.dryRun) {
-    VARIANT_BOOL changed = VARIANT_FALSE;
-    tag->get_HasChanged(&changed);
-    std::printf("  ID3v2 tag: %s\n", changed == VARIANT_TRUE ? "would be saved" : "unchanged");
-    if (rewriteV1) std::printf("  ID3v1 record: would be rewritten from the properties\n");
-    return true;
-  }
-  HRESULT hr = tag->SaveV2Tag();
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s: saving the ID3v2 tag failed: %s\n", path.c_str(),
-                 WriteFailureText(path, hr).c_str());
-    return false;
-  }
-  if (!rewriteV1) return true;
-  hr = tag->SaveV1Tag();
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s: the ID3v2 tag was saved, but writing the ID3v1 record failed: %s\n",
-                 path.c_str(), WriteFailureText(path, hr).c_str());
-    return false;
-  }
-  return true;
+  return session.Save();
 }
 
 // A key given again adds its values to the first (several artists, genres, ...); the
@@ -336,8 +313,8 @@ int SetCommand(const std::vector<std::string>& arguments) {
     return UsageError("");
   }
   SetPlan plan;
-  plan.dryRun = line.dryRun;
-  plan.keepV1 = line.noV1;
+  plan.save.dryRun = line.dryRun;
+  plan.save.keepV1 = line.noV1;
   for (const std::string& list : line.deletions) {
     std::string error;
     std::optional<std::vector<FrameDeletion>> deletions = ParseDeletions(list, error);
@@ -355,20 +332,16 @@ int SetCommand(const std::vector<std::string>& arguments) {
       return 2;
     }
   }
-  bool& deferred = plan.deferred;
+  bool& deferred = plan.save.deferred;
   BatchSettings settings;
   settings.recursive = line.recursive;
   settings.quiet = line.quiet;
   settings.linkFailureSuffix = "; nothing was changed";
   // One write per file: the puts change the tag in memory and SaveV2Tag writes them all.
-  settings.prepare = [&](IVellumTag* tag) {
-    CComPtr<IVellumSaveMode> mode;
-    if (SUCCEEDED(tag->QueryInterface(IID_IVellumSaveMode, reinterpret_cast<void**>(&mode))) && mode)
-      deferred = SUCCEEDED(mode->put_DeferSaves(VARIANT_TRUE));
-  };
+  settings.prepare = [&](IVellumTag* tag) { deferred = DeferSaves(tag); };
   return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
     // A dry run changes the tag in memory only, so its saves must be deferred.
-    if (plan.dryRun && !deferred) {
+    if (plan.save.dryRun && !deferred) {
       std::fprintf(stderr, "vellum: %s: the server cannot defer saves, so --dry-run cannot be done\n", path.c_str());
       return false;
     }

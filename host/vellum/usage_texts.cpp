@@ -67,6 +67,11 @@ const CommandHelp kCommands[] = {
      "        (tried on a copy), and if not why (a size past the end of the file, an unknown\n"
      "        version, a frame that cannot be read, ...), and whether it holds MPEG audio;\n"
      "        exit status 1 when any file has a problem\n"},
+    {"copy",
+     "vellum copy [-rqn] [--no-v1] [--files-from=LIST [--null]] SRC DST...\n"
+     "        copies every frame of SRC's ID3v2 tag into each DST's (in the version DST's tag\n"
+     "        has): a frame of DST with the same ID and description, owner, address, language\n"
+     "        or picture type is replaced, the others stay; DST's audio is untouched\n"},
     {"covers",
      "vellum covers [-rq] [--files-from=LIST [--null]] FILE... --to DIR\n"
      "        writes each picture to DIR as NAME.TYPE.EXT (the file's name without its\n"

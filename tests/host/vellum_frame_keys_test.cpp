@@ -233,3 +233,39 @@ TEST_F(VellumFrameKeys, AnId3v1RecordIsKeptInStepAndNoneIsAdded) {
   EXPECT_EQ(MutagenDisagrees(kept, {"t['TIT2'].text == ['New']"}), "");
 }
 }  // namespace
+
+namespace {
+TEST_F(VellumFrameKeys, CopyPutsEveryFrameOfTheSourceIntoEachTargetInItsVersion) {
+  if (std::system("/usr/bin/python3 -c 'import mutagen' 2>/dev/null") != 0) GTEST_SKIP() << "no mutagen";
+  const std::string source =
+      Tagged("source.mp3", false,
+             {mp3gen::textFrame("TPE1", "Zo\xC3\xAB", mp3gen::Encoding::Utf16),
+              mp3gen::userTextFrame(mp3gen::Encoding::Latin1, "MOOD", "calm"),
+              mp3gen::commentFrame(mp3gen::Encoding::Latin1, "eng", "", "from the source"),
+              mp3gen::pictureFrame("image/png", 3, "", {1, 2, 3}), mp3gen::Frame("PRIV", {'o', 0, 9, 8})});
+  // An ID3v2.4 target with a frame of its own, one the copy replaces and its audio.
+  mp3gen::Tag tag(4);
+  tag.add(mp3gen::textFrame("TIT2", "Target")).add(mp3gen::textFrame("TPUB", "Kept")).padding(512);
+  const mp3gen::Bytes audio = mp3gen::mpegFrames(4, 0x5A);
+  const std::string target = dir_ + "/target.mp3";
+  mp3gen::writeFile(target, mp3gen::assembleFile({tag.build(), audio, {}, {}}));
+  HostRun run = RunVellum({"copy", source, target});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MutagenDisagrees(target, {"t.version[1] == 4", "t['TIT2'].text == ['Old']", "t['TPUB'].text == ['Kept']",
+                                      "t['TPE1'].text == ['Zo\\u00eb']", "t['TRCK'].text == ['5/12']",
+                                      "t['TXXX:MOOD'].text == ['calm']", "t['COMM::eng'].text == ['from the source']",
+                                      "t.getall('APIC')[0].data == bytes([1, 2, 3])",
+                                      "t.getall('PRIV')[0].owner == 'o' and t.getall('PRIV')[0].data == bytes([9, 8])",
+                                      "len(t.getall('TIT2')) == 1"}),
+            "");
+  const std::string bytes = ReadText(target);
+  EXPECT_EQ(bytes.substr(bytes.size() - audio.size()), std::string(audio.begin(), audio.end())) << "audio untouched";
+  // A dry run says what it would copy and writes nothing.
+  const std::string other = Tagged("other.mp3");
+  const std::string before = ReadText(other);
+  run = RunVellum({"copy", "-n", source, other});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "  copy: 7 frames from " + source + "\n")) << run.out;
+  EXPECT_EQ(ReadText(other), before);
+}
+}  // namespace
