@@ -14,6 +14,7 @@
 #include "host/vellum/data_commands.h"
 #include "host/vellum/frames_command.h"
 #include "host/vellum/host_text.h"
+#include "host/vellum/name_commands.h"
 #include "host/vellum/register_commands.h"
 #include "host/vellum/save_commands.h"
 #include "host/vellum/server_version.h"
@@ -59,6 +60,8 @@ int Dispatch(const std::string& command, const std::vector<std::string>& argumen
   if (command == "covers") return CoversCommand(arguments);
   if (command == "check") return CheckCommand(arguments);
   if (command == "copy") return CopyCommand(arguments);
+  if (command == "rename") return RenameCommand(arguments);
+  if (command == "from-name") return FromNameCommand(arguments);
   if (command == "export-data" && arguments.size() == 4)
     return ExportDataCommand(arguments[0], arguments[1], arguments[2], arguments[3]);
   if (command == "import-data" && arguments.size() == 4)

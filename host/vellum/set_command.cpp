@@ -224,6 +224,17 @@ struct SetPlan {
   SaveSettings save;
 };
 
+// The puts in order, each with its change printed on a dry run; empty, or why one failed.
+std::string ApplyAssignments(IVellumTag* tag, const std::vector<Assignment>& assignments, bool dryRun) {
+  for (const Assignment& assignment : assignments) {
+    const std::string old = dryRun ? OldValue(tag, assignment) : std::string();
+    const std::string error = ApplyAssignment(tag, assignment);
+    if (!error.empty()) return "setting " + KeyName(assignment) + " failed: " + error;
+    if (dryRun) std::printf("  %s: %s -> %s\n", KeyName(assignment).c_str(), old.c_str(), NewValue(assignment).c_str());
+  }
+  return {};
+}
+
 // The deletions, the puts, then the save. False when one failed; with deferred saves the
 // file is then unchanged.
 bool SetOne(IVellumTag* tag, const std::string& path, const SetPlan& plan) {
@@ -239,15 +250,10 @@ bool SetOne(IVellumTag* tag, const std::string& path, const SetPlan& plan) {
     }
     if (dryRun) std::printf("  delete: %d frame%s\n", removed, removed == 1 ? "" : "s");
   }
-  for (const Assignment& assignment : plan.assignments) {
-    const std::string old = dryRun ? OldValue(tag, assignment) : std::string();
-    const std::string error = ApplyAssignment(tag, assignment);
-    if (!error.empty()) {
-      std::fprintf(stderr, "vellum: %s: setting %s failed: %s%s\n", path.c_str(), KeyName(assignment).c_str(),
-                   error.c_str(), unchanged);
-      return false;
-    }
-    if (dryRun) std::printf("  %s: %s -> %s\n", KeyName(assignment).c_str(), old.c_str(), NewValue(assignment).c_str());
+  const std::string error = ApplyAssignments(tag, plan.assignments, dryRun);
+  if (!error.empty()) {
+    std::fprintf(stderr, "vellum: %s: %s%s\n", path.c_str(), error.c_str(), unchanged);
+    return false;
   }
   return session.Save();
 }
@@ -292,6 +298,16 @@ bool AddAssignment(std::vector<Assignment>& assignments, Assignment assignment, 
   return true;
 }
 }  // namespace
+
+std::string SetKeys(IVellumTag* tag, const std::vector<std::string>& keys, bool dryRun) {
+  std::vector<Assignment> assignments;
+  for (const std::string& argument : keys) {
+    std::string error;
+    std::optional<Assignment> assignment = ParseAssignment(argument, error);
+    if (!assignment || !AddAssignment(assignments, std::move(*assignment), error)) return error;
+  }
+  return ApplyAssignments(tag, assignments, dryRun);
+}
 
 int SetCommand(const std::vector<std::string>& arguments) {
   FileCommandLine line = ParseFileCommandLine(CommandKind::Set, arguments);

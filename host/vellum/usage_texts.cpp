@@ -77,6 +77,17 @@ const CommandHelp kCommands[] = {
      "        writes each picture to DIR as NAME.TYPE.EXT (the file's name without its\n"
      "        extension, the picture type, an extension from the MIME type; .2, .3 for more\n"
      "        of one type); an existing file is never overwritten\n"},
+    {"rename",
+     "vellum rename [-rqn] [--files-from=LIST [--null]] --format FORMAT FILE...\n"
+     "        renames each file after its tag, in its folder, keeping its extension; FORMAT:\n"
+     "        text with {title}, {artist}, {album}, {albumartist}, {track}, {disc}, {year},\n"
+     "        {genre}, {TXXX:DESC}, each with a width if wanted ({track:02}); '/' and NUL in\n"
+     "        values become '_'; a file without a value for a placeholder is not renamed, and\n"
+     "        an existing file is never overwritten\n"},
+    {"from-name",
+     "vellum from-name [-rqn] [--no-v1] [--files-from=LIST [--null]] --format FORMAT FILE...\n"
+     "        sets the tag from the file's name without its extension, read by the same\n"
+     "        FORMAT ({track} and {disc} read as numbers, leading zeros dropped)\n"},
     {"register",
      "vellum register [--user] [MODULE]\n"
      "        registers the server (default: the Quenbrook.so beside vellum) machine-wide, or\n"

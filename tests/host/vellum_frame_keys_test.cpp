@@ -269,3 +269,44 @@ TEST_F(VellumFrameKeys, CopyPutsEveryFrameOfTheSourceIntoEachTargetInItsVersion)
   EXPECT_EQ(ReadText(other), before);
 }
 }  // namespace
+
+namespace {
+TEST_F(VellumFrameKeys, RenameNamesFilesAfterTheirTagsAndNeverOverwrites) {
+  const std::string song = Tagged("song.mp3");
+  ASSERT_EQ(RunVellum({"set", song, "Artist=AC/DC", "Title=Hells Bells", "TXXX:MOOD=loud"}).status, 0);
+  const std::string other = Tagged("other.mp3");  // no artist
+  HostRun run = RunVellum({"rename", "-n", "--format", "{track:02} - {artist} - {title} ({TXXX:MOOD})", song, other});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, song + " -> " + dir_ + "/05 - AC_DC - Hells Bells (loud).mp3\n");
+  EXPECT_TRUE(Contains(run.err, "other.mp3: the tag has no value for {artist}; not renamed")) << run.err;
+  EXPECT_EQ(ReadText(song).empty(), false) << "a dry run renames nothing";
+  const std::string taken = dir_ + "/05 - AC_DC - Hells Bells (loud).mp3";
+  std::ofstream(taken) << "there";
+  run = RunVellum({"rename", "--format={track:02} - {artist} - {title} ({TXXX:MOOD})", song});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "that file exists")) << run.err;
+  EXPECT_EQ(ReadText(taken), "there");
+  std::remove(taken.c_str());
+  run = RunVellum({"rename", "--format={track:02} - {artist} - {title} ({TXXX:MOOD})", song});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MutagenDisagrees(taken, {"t['TIT2'].text == ['Hells Bells']"}), "");
+  EXPECT_EQ(RunVellum({"rename", "--format={nope}", taken}).status, 2);
+}
+
+TEST_F(VellumFrameKeys, FromNameSetsTheTagFromTheFileName) {
+  const std::string path = Tagged("07 - Someone - A Song.mp3", true);
+  HostRun run = RunVellum({"from-name", "--format", "{track} - {artist} - {title}", path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MutagenDisagrees(path, {"t['TPE1'].text == ['Someone']", "t['TIT2'].text == ['A Song']",
+                                    "t['TRCK'].text == ['7/12']"}),
+            "");
+  const std::string bytes = ReadText(path);
+  EXPECT_EQ(bytes.substr(bytes.size() - 125, 6), "A Song") << "the ID3v1 record in step";
+  const std::string odd = Tagged("no dashes here.mp3");
+  const std::string before = ReadText(odd);
+  run = RunVellum({"from-name", "--format", "{track} - {title}", odd});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "does not have the form")) << run.err;
+  EXPECT_EQ(ReadText(odd), before);
+}
+}  // namespace
