@@ -9,6 +9,7 @@
 #include "host/vellum/call_command.h"
 #include "host/vellum/command_line.h"
 #include "host/vellum/check_command.h"
+#include "host/vellum/convert_command.h"
 #include "host/vellum/copy_command.h"
 #include "host/vellum/covers_command.h"
 #include "host/vellum/data_commands.h"
@@ -60,6 +61,7 @@ int Dispatch(const std::string& command, const std::vector<std::string>& argumen
   if (command == "covers") return CoversCommand(arguments);
   if (command == "check") return CheckCommand(arguments);
   if (command == "copy") return CopyCommand(arguments);
+  if (command == "convert") return ConvertCommand(arguments);
   if (command == "rename") return RenameCommand(arguments);
   if (command == "from-name") return FromNameCommand(arguments);
   if (command == "export-data" && arguments.size() == 4)

@@ -67,6 +67,11 @@ const CommandHelp kCommands[] = {
      "        (tried on a copy), and if not why (a size past the end of the file, an unknown\n"
      "        version, a frame that cannot be read, ...), and whether it holds MPEG audio;\n"
      "        exit status 1 when any file has a problem\n"},
+    {"convert",
+     "vellum convert [-rqn] [--files-from=LIST [--null]] --to 2.3|2.4 FILE...\n"
+     "        saves each file's ID3v2 tag as ID3v2.3 or ID3v2.4, converting the frames that\n"
+     "        have another form in that version (through the tag's TagVersion; a server\n"
+     "        without it is said to be one)\n"},
     {"copy",
      "vellum copy [-rqn] [--no-v1] [--files-from=LIST [--null]] SRC DST...\n"
      "        copies every frame of SRC's ID3v2 tag into each DST's (in the version DST's tag\n"

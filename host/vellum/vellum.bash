@@ -2,7 +2,7 @@
 # Installed by cmake --install into bash-completion's folder
 # (share/bash-completion/completions/vellum), where bash-completion loads it on first use.
 
-_vellum_commands="show set save-v1 strip export-data import-data check copy covers rename from-name frames
+_vellum_commands="show set save-v1 strip export-data import-data check convert copy covers rename from-name frames
   register unregister reg call"
 _vellum_file_options="-r --recursive -q --quiet --files-from= --null -h --help --"
 # The keys of set (vellum frames lists them with their frame IDs).
@@ -27,6 +27,7 @@ _vellum_options_of() {
     check) echo "$_vellum_file_options" ;;
     copy | from-name) echo "$_vellum_file_options -n --dry-run --no-v1 --format=" ;;
     covers) echo "$_vellum_file_options --to=" ;;
+    convert) echo "$_vellum_file_options -n --dry-run --to=" ;;
     rename) echo "$_vellum_file_options -n --dry-run --format=" ;;
     call) echo "$_vellum_file_options --json --data" ;;
     register | unregister) echo "--user -h --help" ;;

@@ -310,3 +310,21 @@ TEST_F(VellumFrameKeys, FromNameSetsTheTagFromTheFileName) {
   EXPECT_EQ(ReadText(odd), before);
 }
 }  // namespace
+
+namespace {
+TEST_F(VellumFrameKeys, ConvertSavesTheTagInTheVersionAskedOrSaysTheServerCannot) {
+  const std::string path = Tagged("convert.mp3");
+  const std::string before = ReadText(path);
+  HostRun run = RunVellum({"convert", "--to", "2.4", path});
+  if (run.status == 0) {
+    EXPECT_EQ(run.out, path + ": ID3v2.3 -> ID3v2.4\n");
+    EXPECT_EQ(MutagenDisagrees(path, {"t.version[1] == 4", "t['TIT2'].text == ['Old']"}), "");
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "this server has no TagVersion")) << run.err;
+    EXPECT_EQ(ReadText(path), before);
+  }
+  EXPECT_EQ(RunVellum({"convert", "--to=2.3", Tagged("already.mp3")}).out, dir_ + "/already.mp3: already ID3v2.3\n");
+  EXPECT_EQ(RunVellum({"convert", "--to", "2.5", path}).status, 2);
+}
+}  // namespace
