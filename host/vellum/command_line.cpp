@@ -15,7 +15,8 @@ bool EditsFrames(CommandKind kind) { return kind == CommandKind::Set; }
 // The commands that write: --dry-run; and those that set properties: --no-v1.
 bool Writes(CommandKind kind) {
   return kind == CommandKind::Set || kind == CommandKind::Copy || kind == CommandKind::Rename ||
-         kind == CommandKind::FromName || kind == CommandKind::Convert;
+         kind == CommandKind::FromName || kind == CommandKind::Convert || kind == CommandKind::SaveV1 ||
+         kind == CommandKind::Strip || kind == CommandKind::Covers;
 }
 bool SetsProperties(CommandKind kind) {
   return kind == CommandKind::Set || kind == CommandKind::Copy || kind == CommandKind::FromName;

@@ -39,7 +39,7 @@ std::string PictureName(const std::string& path, const std::string& type, const 
   return name + "." + (extension == kExtensions.end() ? "bin" : extension->second);
 }
 
-bool WritePictures(IVellumTag* tag, const std::string& path, const std::string& folder) {
+bool WritePictures(IVellumTag* tag, const std::string& path, const std::string& folder, bool dryRun) {
   LONG count = 0;
   tag->get_Count(&count);
   std::map<std::string, int> seen;
@@ -61,6 +61,10 @@ bool WritePictures(IVellumTag* tag, const std::string& path, const std::string& 
     if (lstat(out.c_str(), &info) == 0) {
       std::fprintf(stderr, "vellum: %s: %s exists; it was left as it is\n", path.c_str(), out.c_str());
       ok = false;
+      continue;
+    }
+    if (dryRun) {
+      std::printf("%s (would be written)\n", out.c_str());
       continue;
     }
     HRESULT hr = frame->get_Field(ID3_FIELD_DATA, &data);
@@ -99,5 +103,5 @@ int CoversCommand(const std::vector<std::string>& arguments) {
   settings.recursive = line.recursive;
   settings.quiet = line.quiet;
   return RunBatch(files, settings,
-                  [&](IVellumTag* tag, const std::string& path) { return WritePictures(tag, path, *line.to); });
+                  [&](IVellumTag* tag, const std::string& path) { return WritePictures(tag, path, *line.to, line.dryRun); });
 }

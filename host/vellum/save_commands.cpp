@@ -22,9 +22,13 @@ int Run(const FileCommandLine& line, const std::vector<Step>& steps) {
   settings.quiet = line.quiet;
   return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
     for (const Step& step : steps) {
+      if (line.dryRun) {
+        std::printf("%s: would be %s\n", path.c_str(), step.first);
+        continue;
+      }
       HRESULT hr = (tag->*step.second)();
       if (FAILED(hr)) {
-        std::fprintf(stderr, "vellum: %s: %s failed: %s\n", path.c_str(), step.first,
+        std::fprintf(stderr, "vellum: %s: it could not be %s: %s\n", path.c_str(), step.first,
                      WriteFailureText(path, hr).c_str());
         return false;
       }
@@ -43,7 +47,7 @@ int SaveV1Command(const std::vector<std::string>& arguments) {
   FileCommandLine line = ParseFileCommandLine(CommandKind::SaveV1, arguments);
   if (!line.error.empty()) std::fprintf(stderr, "vellum: save-v1: unknown option '%s'\n", line.error.c_str());
   if (!line.error.empty() || (line.operands.empty() && !line.filesFrom)) return UsageError("save-v1");
-  return Run(line, {{"writing the ID3v1 record", &IVellumTag::SaveV1Tag}});
+  return Run(line, {{"given the ID3v1 record built from the properties", &IVellumTag::SaveV1Tag}});
 }
 
 int StripCommand(const std::vector<std::string>& arguments) {
@@ -58,7 +62,7 @@ int StripCommand(const std::vector<std::string>& arguments) {
     return 2;
   }
   std::vector<Step> steps;
-  if (line.v1) steps.push_back({"stripping the ID3v1 tag", &IVellumTag::StripV1Tag});
-  if (line.v2) steps.push_back({"stripping the ID3v2 tag", &IVellumTag::StripV2Tag});
+  if (line.v1) steps.push_back({"stripped of its ID3v1 tag", &IVellumTag::StripV1Tag});
+  if (line.v2) steps.push_back({"stripped of its ID3v2 tag", &IVellumTag::StripV2Tag});
   return Run(line, steps);
 }

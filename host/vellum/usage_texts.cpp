@@ -47,10 +47,10 @@ const CommandHelp kCommands[] = {
      "        them); otherwise the keys begin at the first KEY=VALUE after the first FILE.\n"
      "        With \"--\" the side before it that is all KEY=VALUE is the keys, else the files\n"},
     {"save-v1",
-     "vellum save-v1 [-rq] [--files-from=LIST [--null]] FILE...\n"
+     "vellum save-v1 [-rqn] [--files-from=LIST [--null]] FILE...\n"
      "        writes the ID3v1 record built from the properties\n"},
     {"strip",
-     "vellum strip [-rq] [--files-from=LIST [--null]] FILE... --v1|--v2|--all\n"
+     "vellum strip [-rqn] [--files-from=LIST [--null]] FILE... --v1|--v2|--all\n"
      "        takes tags out of the file\n"},
     {"export-data",
      "vellum export-data FILE POSITION FIELD OUT\n"
@@ -78,7 +78,7 @@ const CommandHelp kCommands[] = {
      "        has): a frame of DST with the same ID and description, owner, address, language\n"
      "        or picture type is replaced, the others stay; DST's audio is untouched\n"},
     {"covers",
-     "vellum covers [-rq] [--files-from=LIST [--null]] FILE... --to DIR\n"
+     "vellum covers [-rqn] [--files-from=LIST [--null]] FILE... --to DIR\n"
      "        writes each picture to DIR as NAME.TYPE.EXT (the file's name without its\n"
      "        extension, the picture type, an extension from the MIME type; .2, .3 for more\n"
      "        of one type); an existing file is never overwritten\n"},
@@ -124,6 +124,8 @@ const char kOptions[] =
     "  -r, --recursive  FILE may be a directory: the MP3 files under it (by name or content;\n"
     "                   symbolic links followed, each directory searched once)\n"
     "  -q, --quiet      no progress line (shown on standard error when it is a terminal)\n"
+    "  -n, --dry-run    (the commands that write) says for each file what would be written\n"
+    "                   and writes nothing\n"
     "  --files-from=LIST  also the files LIST names, one a line (LIST \"-\": standard input)\n"
     "  --null           the names in LIST end with a NUL byte instead (find -print0)\n"
     "  --               ends the options, so a name after it may begin with '-'; for set\n"

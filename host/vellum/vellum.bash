@@ -22,11 +22,11 @@ _vellum_options_of() {
   case "$1" in
     show) echo "$_vellum_file_options --json --data" ;;
     set) echo "$_vellum_file_options -n --dry-run --no-v1 --delete=" ;;
-    save-v1) echo "$_vellum_file_options" ;;
-    strip) echo "$_vellum_file_options --v1 --v2 --all" ;;
+    save-v1) echo "$_vellum_file_options -n --dry-run" ;;
+    strip) echo "$_vellum_file_options -n --dry-run --v1 --v2 --all" ;;
     check) echo "$_vellum_file_options" ;;
     copy | from-name) echo "$_vellum_file_options -n --dry-run --no-v1 --format=" ;;
-    covers) echo "$_vellum_file_options --to=" ;;
+    covers) echo "$_vellum_file_options -n --dry-run --to=" ;;
     convert) echo "$_vellum_file_options -n --dry-run --to=" ;;
     rename) echo "$_vellum_file_options -n --dry-run --format=" ;;
     call) echo "$_vellum_file_options --json --data" ;;

@@ -132,3 +132,28 @@ TEST_F(VellumBatchFaults, CheckSaysWhichTagsCannotBeRewrittenAndWhichFilesHoldNo
   EXPECT_EQ(RunVellum({"check", good}).status, 0);
 }
 }  // namespace
+
+namespace {
+TEST_F(VellumBatchFaults, EveryCommandThatWritesHasADryRunThatWritesNothing) {
+  const std::string path = Tagged("dry.mp3");
+  const std::string before = ReadText(path);
+  const std::string out = FreshDirectory("faults/pictures");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      {{"strip", "-n", "--all", path}, path + ": would be stripped of its ID3v1 tag\n" + path +
+                                           ": would be stripped of its ID3v2 tag\n"},
+      {{"save-v1", "--dry-run", path}, path + ": would be given the ID3v1 record built from the properties\n"},
+      {{"set", "-qn", path, "Title=x"}, path + "\n  Title: \"Tagged\" -> \"x\"\n  ID3v2 tag: would be saved\n"
+                                               "  ID3v1 record: would be rewritten from the properties\n"},
+      {{"covers", "-n", path, "--to", out}, ""},
+  };
+  for (const Case& c : cases) {
+    HostRun run = RunVellum(c.arguments);
+    EXPECT_EQ(run.status, 0) << c.arguments[0] << ": " << run.err;
+    EXPECT_EQ(run.out, c.said) << c.arguments[0];
+    EXPECT_EQ(ReadText(path), before) << c.arguments[0];
+  }
+}
+}  // namespace
