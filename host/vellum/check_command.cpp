@@ -9,6 +9,7 @@
 
 #include "host/vellum/command_line.h"
 #include "host/vellum/file_batch.h"
+#include "host/vellum/file_command.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/mpeg_audio.h"
 #include "host/vellum/tag_factory.h"
@@ -79,22 +80,9 @@ bool CheckOne(IVellumTag* tag, const std::string& path, const std::string& scrat
 }  // namespace
 
 int CheckCommand(const std::vector<std::string>& arguments) {
-  FileCommandLine line = ParseFileCommandLine(CommandKind::Show, arguments);
-  std::vector<std::string> files = line.operands;
-  std::string listError;
-  if (line.error.empty() && !ReadListedFiles(line, files, listError)) {
-    std::fprintf(stderr, "vellum: %s\n", listError.c_str());
-    return 2;
-  }
-  if (!line.error.empty() || files.empty() || line.json) {
-    if (!line.error.empty()) std::fprintf(stderr, "vellum: check: unknown option '%s'\n", line.error.c_str());
-    std::fputs(CommandUsage("check").c_str(), stderr);
-    return 2;
-  }
+  FileCommand command;
+  if (std::optional<int> usage = StartFileCommand(CommandKind::Check, "check", arguments, command)) return *usage;
   ScratchFolder scratch;
-  BatchSettings settings;
-  settings.recursive = line.recursive;
-  settings.quiet = line.quiet;
-  return RunBatch(files, settings,
+  return RunBatch(command.files, command.settings,
                   [&](IVellumTag* tag, const std::string& path) { return CheckOne(tag, path, scratch.Path()); });
 }

@@ -32,7 +32,7 @@ struct FileCommandLine {
   std::string error;
 };
 
-enum class CommandKind { Show, Set, SaveV1, Strip, Call, Covers, Copy, Rename, FromName, Convert };
+enum class CommandKind { Show, Set, SaveV1, Strip, Call, Covers, Copy, Rename, FromName, Convert, Check };
 
 FileCommandLine ParseFileCommandLine(CommandKind kind, const std::vector<std::string>& arguments);
 

@@ -8,6 +8,7 @@
 
 #include "host/vellum/command_line.h"
 #include "host/vellum/file_batch.h"
+#include "host/vellum/file_command.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/tag_saving.h"
 #include "host/vellum/tag_versions.h"
@@ -65,28 +66,17 @@ std::optional<LONG> VersionNamed(const std::string& text) {
 }  // namespace
 
 int ConvertCommand(const std::vector<std::string>& arguments) {
-  FileCommandLine line = ParseFileCommandLine(CommandKind::Convert, arguments);
-  std::vector<std::string> files = line.operands;
-  std::string listError;
-  if (line.error.empty() && !ReadListedFiles(line, files, listError)) {
-    std::fprintf(stderr, "vellum: %s\n", listError.c_str());
-    return 2;
-  }
+  FileCommand command;
+  if (std::optional<int> usage = StartFileCommand(CommandKind::Convert, "convert", arguments, command)) return *usage;
+  const FileCommandLine& line = command.line;
   const std::optional<LONG> version = line.to ? VersionNamed(*line.to) : std::nullopt;
-  if (!line.error.empty() || files.empty() || !version) {
-    if (!line.error.empty()) std::fprintf(stderr, "vellum: convert: unknown option '%s'\n", line.error.c_str());
-    if (line.error.empty() && !version) std::fprintf(stderr, "vellum: convert: say --to 2.3 or --to 2.4\n");
-    std::fputs(CommandUsage("convert").c_str(), stderr);
-    return 2;
-  }
+  if (!version) return FileCommandUsageError("convert", "convert: say --to 2.3 or --to 2.4");
   const std::string wanted = "ID3v2." + std::to_string(*version);
   SaveSettings save{line.dryRun, true};
-  BatchSettings settings;
-  settings.recursive = line.recursive;
-  settings.quiet = line.quiet;
+  BatchSettings& settings = command.settings;
   settings.linkFailureSuffix = "; nothing was changed";
   settings.prepare = [&](IVellumTag* tag) { save.deferred = DeferSaves(tag); };
-  return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
+  return RunBatch(command.files, settings, [&](IVellumTag* tag, const std::string& path) {
     const std::string current = ReadTagVersions(path).v2;
     if (current == wanted) {
       std::printf("%s: already %s\n", path.c_str(), wanted.c_str());

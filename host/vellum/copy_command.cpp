@@ -7,24 +7,17 @@
 
 #include "host/vellum/command_line.h"
 #include "host/vellum/file_batch.h"
+#include "host/vellum/file_command.h"
 #include "host/vellum/frame_edits.h"
 #include "host/vellum/tag_saving.h"
 #include "host/vellum/tag_session.h"
 #include "host/vellum/usage_texts.h"
 
 int CopyCommand(const std::vector<std::string>& arguments) {
-  FileCommandLine line = ParseFileCommandLine(CommandKind::Copy, arguments);
-  std::vector<std::string> files = line.operands;
-  std::string listError;
-  if (line.error.empty() && !ReadListedFiles(line, files, listError)) {
-    std::fprintf(stderr, "vellum: %s\n", listError.c_str());
-    return 2;
-  }
-  if (!line.error.empty() || files.size() < 2) {
-    if (!line.error.empty()) std::fprintf(stderr, "vellum: copy: unknown option '%s'\n", line.error.c_str());
-    std::fputs(CommandUsage("copy").c_str(), stderr);
-    return 2;
-  }
+  FileCommand command;
+  if (std::optional<int> usage = StartFileCommand(CommandKind::Copy, "copy", arguments, command, 2)) return *usage;
+  const FileCommandLine& line = command.line;
+  std::vector<std::string>& files = command.files;
   const std::string source = files.front();
   files.erase(files.begin());
   TagSession from(source);
@@ -33,9 +26,7 @@ int CopyCommand(const std::vector<std::string>& arguments) {
     return 1;
   }
   SaveSettings save{line.dryRun, line.noV1};
-  BatchSettings settings;
-  settings.recursive = line.recursive;
-  settings.quiet = line.quiet;
+  BatchSettings& settings = command.settings;
   settings.linkFailureSuffix = "; nothing was changed";
   settings.prepare = [&](IVellumTag* tag) { save.deferred = DeferSaves(tag); };
   return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {

@@ -11,6 +11,7 @@
 #include "host/vellum/field_names.h"
 #include "host/vellum/field_values.h"
 #include "host/vellum/file_batch.h"
+#include "host/vellum/file_command.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/tag_session.h"
 #include "host/vellum/usage_texts.h"
@@ -81,27 +82,15 @@ bool WritePictures(IVellumTag* tag, const std::string& path, const std::string& 
 }  // namespace
 
 int CoversCommand(const std::vector<std::string>& arguments) {
-  FileCommandLine line = ParseFileCommandLine(CommandKind::Covers, arguments);
-  std::vector<std::string> files = line.operands;
-  std::string listError;
-  if (line.error.empty() && !ReadListedFiles(line, files, listError)) {
-    std::fprintf(stderr, "vellum: %s\n", listError.c_str());
-    return 2;
-  }
+  FileCommand command;
+  if (std::optional<int> usage = StartFileCommand(CommandKind::Covers, "covers", arguments, command)) return *usage;
+  const FileCommandLine& line = command.line;
+  if (!line.to) return FileCommandUsageError("covers", "covers: say where with --to DIR");
   struct stat info;
-  if (!line.error.empty() || files.empty() || !line.to) {
-    if (!line.error.empty()) std::fprintf(stderr, "vellum: covers: unknown option '%s'\n", line.error.c_str());
-    if (line.error.empty() && !files.empty()) std::fprintf(stderr, "vellum: covers: say where with --to DIR\n");
-    std::fputs(CommandUsage("covers").c_str(), stderr);
-    return 2;
-  }
   if (stat(line.to->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     std::fprintf(stderr, "vellum: %s is not a folder\n", line.to->c_str());
     return 2;
   }
-  BatchSettings settings;
-  settings.recursive = line.recursive;
-  settings.quiet = line.quiet;
-  return RunBatch(files, settings,
+  return RunBatch(command.files, command.settings,
                   [&](IVellumTag* tag, const std::string& path) { return WritePictures(tag, path, *line.to, line.dryRun); });
 }

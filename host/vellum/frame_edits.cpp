@@ -134,6 +134,16 @@ std::string PutPicture(IVellumFrame* frame, const FrameEdit& edit) {
   if (FAILED(hr) || !data) return "the picture " + edit.values.back() + " could not be read: " + FailureText(hr);
   return {};
 }
+// Removes the frames at the positions (in order), from the last, so the positions before
+// stay; empty, or why one could not be removed.
+std::string RemoveFramesAt(IVellumTag* tag, const std::vector<LONG>& positions) {
+  for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
+    HRESULT hr = tag->RemoveFrameByNum(*position);
+    if (FAILED(hr)) return "removing frame " + std::to_string(*position) + " failed: " + FailureText(hr);
+  }
+  return {};
+}
+
 // What tells a frame from others of its ID: the field that names it (description, owner,
 // address) with its text, and the language and picture type where the frame has them.
 struct FrameIdentity {
@@ -278,15 +288,8 @@ int ApplyDeletions(IVellumTag* tag, const std::vector<FrameDeletion>& deletions,
       return;
     }
   });
-  // From the last, so the positions before stay.
-  for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
-    HRESULT hr = tag->RemoveFrameByNum(*position);
-    if (FAILED(hr)) {
-      error = "removing frame " + std::to_string(*position) + " failed: " + FailureText(hr);
-      return -1;
-    }
-  }
-  return static_cast<int>(positions.size());
+  error = RemoveFramesAt(tag, positions);
+  return error.empty() ? static_cast<int>(positions.size()) : -1;
 }
 
 int CopyFrames(IVellumTag* from, IVellumTag* to, std::string& error) {
@@ -314,13 +317,8 @@ int CopyFrames(IVellumTag* from, IVellumTag* to, std::string& error) {
         return;
       }
   });
-  for (auto position = replaced.rbegin(); position != replaced.rend(); ++position) {
-    HRESULT hr = to->RemoveFrameByNum(*position);
-    if (FAILED(hr)) {
-      error = "removing frame " + std::to_string(*position) + " failed: " + FailureText(hr);
-      return -1;
-    }
-  }
+  error = RemoveFramesAt(to, replaced);
+  if (!error.empty()) return -1;
   for (const auto& [frame, identity] : frames) {
     error = CopyFrame(to, frame, identity);
     if (!error.empty()) return -1;

@@ -9,6 +9,7 @@
 
 #include "host/vellum/command_line.h"
 #include "host/vellum/file_batch.h"
+#include "host/vellum/file_command.h"
 #include "host/vellum/name_format.h"
 #include "host/vellum/set_command.h"
 #include "host/vellum/tag_saving.h"
@@ -33,42 +34,30 @@ NamedFile SplitName(const std::string& path) {
   return named;
 }
 
-// The command line of rename and from-name, or the exit status of a usage error.
-struct NameCommandLine {
-  FileCommandLine line;
-  std::vector<std::string> files;
+// The command line of rename and from-name with its format, or the exit status of a usage
+// error.
+struct NameCommand {
+  FileCommand command;
   std::vector<NamePiece> pieces;
 };
-std::optional<int> ParseNameCommandLine(CommandKind kind, const char* command, const std::vector<std::string>& arguments,
-                                        NameCommandLine& parsed) {
-  parsed.line = ParseFileCommandLine(kind, arguments);
-  parsed.files = parsed.line.operands;
+std::optional<int> StartNameCommand(CommandKind kind, const char* name, const std::vector<std::string>& arguments,
+                                    NameCommand& parsed) {
+  if (std::optional<int> usage = StartFileCommand(kind, name, arguments, parsed.command)) return usage;
+  const std::optional<std::string>& format = parsed.command.line.format;
+  if (!format) return FileCommandUsageError(name, std::string(name) + ": say how with --format FORMAT");
   std::string error;
-  if (!parsed.line.error.empty()) error = std::string(command) + ": unknown option '" + parsed.line.error + "'";
-  if (error.empty() && !ReadListedFiles(parsed.line, parsed.files, error)) return 2;
-  if (error.empty() && !parsed.line.format) error = std::string(command) + ": say how with --format FORMAT";
-  if (error.empty()) {
-    std::optional<std::vector<NamePiece>> pieces = ParseNameFormat(*parsed.line.format, error);
-    if (pieces) parsed.pieces = std::move(*pieces);
-  }
-  if (error.empty() && !parsed.files.empty()) return std::nullopt;
-  if (!error.empty()) std::fprintf(stderr, "vellum: %s\n", error.c_str());
-  std::fputs(CommandUsage(command).c_str(), stderr);
-  return 2;
-}
-
-BatchSettings SettingsOf(const FileCommandLine& line) {
-  BatchSettings settings;
-  settings.recursive = line.recursive;
-  settings.quiet = line.quiet;
-  return settings;
+  std::optional<std::vector<NamePiece>> pieces = ParseNameFormat(*format, error);
+  if (!pieces) return FileCommandUsageError(name, error);
+  parsed.pieces = std::move(*pieces);
+  return std::nullopt;
 }
 }  // namespace
 
 int RenameCommand(const std::vector<std::string>& arguments) {
-  NameCommandLine parsed;
-  if (std::optional<int> usage = ParseNameCommandLine(CommandKind::Rename, "rename", arguments, parsed)) return *usage;
-  return RunBatch(parsed.files, SettingsOf(parsed.line), [&](IVellumTag* tag, const std::string& path) {
+  NameCommand parsed;
+  if (std::optional<int> usage = StartNameCommand(CommandKind::Rename, "rename", arguments, parsed)) return *usage;
+  const FileCommandLine& line = parsed.command.line;
+  return RunBatch(parsed.command.files, parsed.command.settings, [&](IVellumTag* tag, const std::string& path) {
     std::string error;
     std::optional<std::string> name = FormatName(tag, parsed.pieces, error);
     if (!name) {
@@ -79,7 +68,7 @@ int RenameCommand(const std::vector<std::string>& arguments) {
     const std::string target = old.folder + *name + old.extension;
     if (target == path) return true;
     std::printf("%s -> %s\n", path.c_str(), target.c_str());
-    if (parsed.line.dryRun) return true;
+    if (line.dryRun) return true;
     // Never over a file that is there, however the race with another program goes.
     if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
       std::fprintf(stderr, "vellum: %s: cannot rename it to %s: %s\n", path.c_str(), target.c_str(),
@@ -91,18 +80,18 @@ int RenameCommand(const std::vector<std::string>& arguments) {
 }
 
 int FromNameCommand(const std::vector<std::string>& arguments) {
-  NameCommandLine parsed;
-  if (std::optional<int> usage = ParseNameCommandLine(CommandKind::FromName, "from-name", arguments, parsed))
-    return *usage;
-  SaveSettings save{parsed.line.dryRun, parsed.line.noV1};
-  BatchSettings settings = SettingsOf(parsed.line);
+  NameCommand parsed;
+  if (std::optional<int> usage = StartNameCommand(CommandKind::FromName, "from-name", arguments, parsed)) return *usage;
+  const FileCommandLine& line = parsed.command.line;
+  SaveSettings save{line.dryRun, line.noV1};
+  BatchSettings& settings = parsed.command.settings;
   settings.linkFailureSuffix = "; nothing was changed";
   settings.prepare = [&](IVellumTag* tag) { save.deferred = DeferSaves(tag); };
-  return RunBatch(parsed.files, settings, [&](IVellumTag* tag, const std::string& path) {
+  return RunBatch(parsed.command.files, settings, [&](IVellumTag* tag, const std::string& path) {
     std::optional<std::vector<std::string>> keys = ParseName(SplitName(path).stem, parsed.pieces);
     if (!keys) {
       std::fprintf(stderr, "vellum: %s: its name does not have the form %s; nothing was changed\n", path.c_str(),
-                   parsed.line.format->c_str());
+                   line.format->c_str());
       return false;
     }
     if (!save.deferred) {

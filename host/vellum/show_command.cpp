@@ -7,6 +7,7 @@
 #include "host/vellum/field_names.h"
 #include "host/vellum/frame_keys.h"
 #include "host/vellum/file_batch.h"
+#include "host/vellum/file_command.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/json_text.h"
 #include "host/vellum/ole_dates.h"
@@ -120,22 +121,10 @@ bool ReportFailures(const std::string& path, const TagReading& reading) {
 }  // namespace
 
 int ShowCommand(const std::vector<std::string>& arguments) {
-  FileCommandLine line = ParseFileCommandLine(CommandKind::Show, arguments);
-  std::vector<std::string> files = line.operands;
-  std::string listError;
-  if (line.error.empty() && !ReadListedFiles(line, files, listError)) {
-    std::fprintf(stderr, "vellum: %s\n", listError.c_str());
-    return 2;
-  }
-  if (!line.error.empty() || files.empty()) {
-    if (!line.error.empty()) std::fprintf(stderr, "vellum: show: unknown option '%s'\n", line.error.c_str());
-    std::fputs(CommandUsage("show").c_str(), stderr);
-    return 2;
-  }
-  BatchSettings settings;
-  settings.recursive = line.recursive;
-  settings.quiet = line.quiet;
-  return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
+  FileCommand command;
+  if (std::optional<int> usage = StartFileCommand(CommandKind::Show, "show", arguments, command)) return *usage;
+  const FileCommandLine& line = command.line;
+  return RunBatch(command.files, command.settings, [&](IVellumTag* tag, const std::string& path) {
     TagReading reading = ReadTag(tag);
     if (line.json)
       std::printf("%s\n", JsonDocument(TagJson(path, reading, line.data)).c_str());
