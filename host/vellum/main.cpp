@@ -51,19 +51,21 @@ int Version() {
   return 0;
 }
 
+// The commands that take their arguments as a list.
+struct Command {
+  const char* name;
+  int (*run)(const std::vector<std::string>&);
+};
+constexpr Command kCommands[] = {
+    {"show", ShowCommand},        {"set", SetCommand},       {"save-v1", SaveV1Command},
+    {"strip", StripCommand},      {"call", CallCommand},     {"frames", FramesCommand},
+    {"covers", CoversCommand},    {"check", CheckCommand},   {"copy", CopyCommand},
+    {"convert", ConvertCommand},  {"rename", RenameCommand}, {"from-name", FromNameCommand},
+};
+
 int Dispatch(const std::string& command, const std::vector<std::string>& arguments) {
-  if (command == "show") return ShowCommand(arguments);
-  if (command == "set") return SetCommand(arguments);
-  if (command == "save-v1") return SaveV1Command(arguments);
-  if (command == "strip") return StripCommand(arguments);
-  if (command == "call") return CallCommand(arguments);
-  if (command == "frames") return FramesCommand(arguments);
-  if (command == "covers") return CoversCommand(arguments);
-  if (command == "check") return CheckCommand(arguments);
-  if (command == "copy") return CopyCommand(arguments);
-  if (command == "convert") return ConvertCommand(arguments);
-  if (command == "rename") return RenameCommand(arguments);
-  if (command == "from-name") return FromNameCommand(arguments);
+  for (const Command& entry : kCommands)
+    if (command == entry.name) return entry.run(arguments);
   if (command == "export-data" && arguments.size() == 4)
     return ExportDataCommand(arguments[0], arguments[1], arguments[2], arguments[3]);
   if (command == "import-data" && arguments.size() == 4)
