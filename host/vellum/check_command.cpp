@@ -43,6 +43,9 @@ std::string RewriteProblem(const std::string& path, const std::string& scratch) 
   std::error_code error;
   std::filesystem::remove(copy, error);
   if (!std::filesystem::copy_file(path, copy, error)) return "cannot copy it for the rewrite check: " + error.message();
+  // The copy is the check's own: a file that may not be written is still checked.
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add, error);
   CComPtr<IVellumTag> tag;
   HRESULT hr = CreateTagObject(&tag);
   if (SUCCEEDED(hr)) hr = tag->Link(CComBSTR(WideFileName(copy).c_str()));
