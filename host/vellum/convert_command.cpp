@@ -72,7 +72,10 @@ int ConvertCommand(const std::vector<std::string>& arguments) {
   const std::optional<LONG> version = line.to ? VersionNamed(*line.to) : std::nullopt;
   if (!version) return FileCommandUsageError("convert", "convert: say --to 2.3 or --to 2.4");
   const std::string wanted = "ID3v2." + std::to_string(*version);
-  SaveSettings save{line.dryRun, true};
+  SaveSettings save;
+  save.dryRun = line.dryRun;
+  save.keepV1 = true;
+  save.version = wanted;
   BatchSettings& settings = command.settings;
   settings.linkFailureSuffix = "; nothing was changed";
   settings.prepare = [&](IVellumTag* tag) { save.deferred = DeferSaves(tag); };

@@ -25,7 +25,9 @@ int CopyCommand(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "vellum: %s; nothing was changed\n", from.Error().c_str());
     return 1;
   }
-  SaveSettings save{line.dryRun, line.noV1};
+  SaveSettings save;
+  save.dryRun = line.dryRun;
+  save.keepV1 = line.noV1;
   BatchSettings& settings = command.settings;
   settings.linkFailureSuffix = "; nothing was changed";
   settings.prepare = [&](IVellumTag* tag) { save.deferred = DeferSaves(tag); };

@@ -83,7 +83,9 @@ int FromNameCommand(const std::vector<std::string>& arguments) {
   NameCommand parsed;
   if (std::optional<int> usage = StartNameCommand(CommandKind::FromName, "from-name", arguments, parsed)) return *usage;
   const FileCommandLine& line = parsed.command.line;
-  SaveSettings save{line.dryRun, line.noV1};
+  SaveSettings save;
+  save.dryRun = line.dryRun;
+  save.keepV1 = line.noV1;
   BatchSettings& settings = parsed.command.settings;
   settings.linkFailureSuffix = "; nothing was changed";
   settings.prepare = [&](IVellumTag* tag) { save.deferred = DeferSaves(tag); };

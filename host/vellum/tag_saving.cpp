@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/vellum/tag_session.h"
+#include "host/vellum/tag_versions.h"
 
 bool DeferSaves(IVellumTag* tag) {
   CComPtr<IVellumSaveMode> mode;
@@ -26,7 +27,13 @@ bool SaveSession::Save() {
   if (m_settings.dryRun) {
     VARIANT_BOOL changed = VARIANT_FALSE;
     m_tag->get_HasChanged(&changed);
-    std::printf("  ID3v2 tag: %s\n", changed == VARIANT_TRUE ? "would be saved" : "unchanged");
+    // A new tag, and an ID3v2.2 tag, are saved as ID3v2.3.
+    std::string version = m_settings.version.empty() ? ReadTagVersions(m_path).v2 : m_settings.version;
+    if (version.empty() || version == "ID3v2.2") version = "ID3v2.3";
+    if (changed == VARIANT_TRUE)
+      std::printf("  ID3v2 tag: would be saved as %s\n", version.c_str());
+    else
+      std::printf("  ID3v2 tag: unchanged\n");
     if (rewriteV1) std::printf("  ID3v1 record: would be rewritten from the properties\n");
     return true;
   }

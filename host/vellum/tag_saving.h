@@ -11,6 +11,8 @@ struct SaveSettings {
   bool dryRun = false;
   bool keepV1 = false;    // --no-v1
   bool deferred = false;  // whether the tag object defers its saves
+  // The version the save writes, for --dry-run; empty: the version of the file's tag.
+  std::string version;
 };
 
 // Turns the tag object's deferred saves on; whether it took them.

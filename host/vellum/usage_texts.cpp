@@ -41,7 +41,7 @@ const CommandHelp kCommands[] = {
      "        every file unchanged. --delete removes every frame of the IDs or names given\n"
      "        (COMM,PRIV; TXXX:DESC; Cover:TYPE) before the keys are set; with no KEY=VALUE it\n"
      "        is the whole edit. -n, --dry-run: prints for each file what would change (old\n"
-     "        -> new per key, the frames removed), writes nothing.\n"
+     "        -> new per key, the frames removed, the version), writes nothing.\n"
      "        A KEY=VALUE is an argument that has a '=' and is not an existing file: when the\n"
      "        first one is, the keys come first and the files after them (as xargs appends\n"
      "        them); otherwise the keys begin at the first KEY=VALUE after the first FILE.\n"

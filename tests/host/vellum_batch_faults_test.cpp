@@ -145,7 +145,7 @@ TEST_F(VellumBatchFaults, EveryCommandThatWritesHasADryRunThatWritesNothing) {
       {{"strip", "-n", "--all", path}, path + ": would be stripped of its ID3v1 tag\n" + path +
                                            ": would be stripped of its ID3v2 tag\n"},
       {{"save-v1", "--dry-run", path}, path + ": would be given the ID3v1 record built from the properties\n"},
-      {{"set", "-qn", path, "Title=x"}, path + "\n  Title: \"Tagged\" -> \"x\"\n  ID3v2 tag: would be saved\n"
+      {{"set", "-qn", path, "Title=x"}, path + "\n  Title: \"Tagged\" -> \"x\"\n  ID3v2 tag: would be saved as ID3v2.3\n"
                                                "  ID3v1 record: would be rewritten from the properties\n"},
       {{"covers", "-n", path, "--to", out}, ""},
   };

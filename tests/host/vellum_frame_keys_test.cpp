@@ -180,7 +180,7 @@ TEST_F(VellumFrameKeys, ADryRunSaysWhatWouldChangeAndWritesNothing) {
   HostRun run = RunVellum({"set", "-n", path, "Title=New", "TXXX:MOOD=calm", "--delete=COMM"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, path + "\n  delete: 1 frame\n  Title: \"Old\" -> \"New\"\n  TXXX:MOOD: (none) -> \"calm\"\n"
-                            "  ID3v2 tag: would be saved\n  ID3v1 record: would be rewritten from the properties\n");
+                            "  ID3v2 tag: would be saved as ID3v2.3\n  ID3v1 record: would be rewritten from the properties\n");
   EXPECT_EQ(ReadText(path), before);
 }
 
