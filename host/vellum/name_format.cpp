@@ -59,7 +59,9 @@ std::optional<std::vector<NamePiece>> ParseNameFormat(const std::string& format,
   while (at < format.size()) {
     const size_t open = format.find('{', at);
     if (open != at) {
-      pieces.push_back({format.substr(at, open == std::string::npos ? std::string::npos : open - at)});
+      NamePiece literal;
+      literal.literal = format.substr(at, open == std::string::npos ? std::string::npos : open - at);
+      pieces.push_back(std::move(literal));
       if (open == std::string::npos) break;
     }
     const size_t close = format.find('}', open);

@@ -61,7 +61,9 @@ TEST(VellumCompletion, KnowsEveryFrameIdAndKeyVellumFramesLists) {
     std::istringstream fields(line);
     std::string id, constant, key;
     fields >> id >> constant >> key;
-    if (constant != "-") EXPECT_EQ(words.count(id), 1u) << id;
+    if (constant != "-") {
+      EXPECT_EQ(words.count(id), 1u) << id;
+    }
     if (key == "-" || key == id) continue;
     const std::string name = key.substr(0, key.find_first_of(":["));
     EXPECT_TRUE(words.count(name + "=") || words.count(name + ":")) << key;
