@@ -23,10 +23,11 @@ SaveSession::SaveSession(IVellumTag* tag, const std::string& path, const SaveSet
 }
 
 bool SaveSession::Save() {
-  const bool rewriteV1 = m_hadV1 && !m_settings.keepV1;
+  // The record follows the properties: when the tag did not change, neither did they.
+  VARIANT_BOOL changed = VARIANT_FALSE;
+  m_tag->get_HasChanged(&changed);
+  const bool rewriteV1 = m_hadV1 && !m_settings.keepV1 && changed == VARIANT_TRUE;
   if (m_settings.dryRun) {
-    VARIANT_BOOL changed = VARIANT_FALSE;
-    m_tag->get_HasChanged(&changed);
     // A new tag, and an ID3v2.2 tag, are saved as ID3v2.3.
     std::string version = m_settings.version.empty() ? ReadTagVersions(m_path).v2 : m_settings.version;
     if (version.empty() || version == "ID3v2.2") version = "ID3v2.3";

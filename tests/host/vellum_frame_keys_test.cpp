@@ -228,6 +228,10 @@ TEST_F(VellumFrameKeys, AnId3v1RecordIsKeptInStepAndNoneIsAdded) {
   ASSERT_EQ(RunVellum({"set", "Title=New", with, without}).status, 0);
   EXPECT_EQ(Id3v1Title(with), "New");
   EXPECT_EQ(Id3v1Title(without), "(none)");
+  // An edit that changes nothing writes nothing, the record included.
+  const std::string unchanged = ReadText(with);
+  ASSERT_EQ(RunVellum({"set", "--delete=PRIV", with}).status, 0);
+  EXPECT_EQ(ReadText(with), unchanged);
   ASSERT_EQ(RunVellum({"set", "--no-v1", kept, "Title=New"}).status, 0);
   EXPECT_EQ(Id3v1Title(kept), "Old v1");
   EXPECT_EQ(MutagenDisagrees(kept, {"t['TIT2'].text == ['New']"}), "");
