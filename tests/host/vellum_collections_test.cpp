@@ -249,7 +249,8 @@ TEST_F(VellumCollections, ListingSaysWhichVersionEachTagIs) {
 TEST_F(VellumCollections, HelpVersionAndUsageErrors) {
   std::vector<std::vector<std::string>> helps{{"--help"}, {"-h"}, {"help"}};
   for (const char* command : {"show", "set", "save-v1", "strip", "call", "export-data", "import-data", "register",
-                              "unregister", "reg"}) {
+                              "unregister", "reg", "check", "convert", "copy", "covers", "rename", "from-name",
+                              "frames"}) {
     helps.push_back({command, "--help"});
     helps.push_back({command, "-h"});
   }
@@ -265,7 +266,9 @@ TEST_F(VellumCollections, HelpVersionAndUsageErrors) {
   const std::string file = WriteRichFile(File("a.mp3"), "A");
   const std::vector<std::vector<std::string>> errors{
       {}, {"bogus"}, {"show"}, {"show", "--bogus", file}, {"set", file}, {"set", file, file},
-      {"set", file, "Nope=1"}, {"call", file}, {"strip", file}, {"save-v1", "--json", file}, {"export-data", file}};
+      {"set", file, "Nope=1"}, {"call", file}, {"strip", file}, {"save-v1", "--json", file}, {"export-data", file},
+      {"copy", file}, {"rename", file}, {"from-name", file}, {"covers", file}, {"convert", file}, {"frames", file},
+      {"check"}, {"rename", "--format={nope}", file}, {"convert", "--to=3.0", file}};
   for (const auto& arguments : errors) {
     HostRun run = RunVellum(arguments);
     std::string shown = arguments.empty() ? "(none)" : arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : "");
