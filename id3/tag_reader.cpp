@@ -481,6 +481,7 @@ TagReport readTag(const uint8_t* data, size_t size) {
 
 std::optional<TagReport> readTagFromFile(FileRegions& file, uint64_t size) {
   const uint64_t headerLength = std::min<uint64_t>(size, kHeaderSize);
+  if (headerLength == 0) return TagReport{};  // an empty file holds no tag
   const uint8_t* header = file.Hold(0, headerLength) ? file.Held(0, headerLength) : nullptr;
   if (header == nullptr) return std::nullopt;
   const TagReport report = readTag(header, static_cast<size_t>(headerLength));

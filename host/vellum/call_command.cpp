@@ -10,6 +10,7 @@
 
 #include "host/vellum/call_expression.h"
 #include "host/vellum/command_line.h"
+#include "host/vellum/enumeration_names.h"
 #include "host/vellum/field_values.h"
 #include "host/vellum/file_batch.h"
 #include "host/vellum/host_text.h"
@@ -46,32 +47,7 @@ class EnumerationNames {
  private:
   void Load(IDispatch* object) {
     loaded_ = true;
-    CComPtr<ITypeInfo> info;
-    CComPtr<ITypeLib> lib;
-    UINT index = 0;
-    if (FAILED(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) || FAILED(info->GetContainingTypeLib(&lib, &index)))
-      return;
-    for (UINT i = 0, n = lib->GetTypeInfoCount(); i < n; ++i) {
-      TYPEKIND kind = TKIND_MAX;
-      CComPtr<ITypeInfo> type;
-      if (FAILED(lib->GetTypeInfoType(i, &kind)) || kind != TKIND_ENUM || FAILED(lib->GetTypeInfo(i, &type))) continue;
-      TYPEATTR* attr = nullptr;
-      if (FAILED(type->GetTypeAttr(&attr))) continue;
-      WORD vars = attr->cVars;
-      type->ReleaseTypeAttr(attr);
-      for (WORD v = 0; v < vars; ++v) {
-        VARDESC* desc = nullptr;
-        if (FAILED(type->GetVarDesc(v, &desc))) continue;
-        CComBSTR name;
-        VARIANT number;
-        VariantInit(&number);
-        if (desc->varkind == VAR_CONST && desc->lpvarValue &&
-            SUCCEEDED(type->GetDocumentation(desc->memid, &name, nullptr, nullptr, nullptr)) &&
-            SUCCEEDED(VariantChangeType(&number, desc->lpvarValue, 0, VT_I4)))
-          values_[Utf8(name)] = number.lVal;
-        type->ReleaseVarDesc(desc);
-      }
-    }
+    values_ = EnumerationConstants(object);
   }
 
   bool loaded_ = false;
@@ -346,12 +322,21 @@ int CallCommand(const std::vector<std::string>& arguments) {
   FileCommandLine line = ParseFileCommandLine(CommandKind::Call, arguments);
   if (!line.error.empty()) return UsageError("call: unknown option '" + line.error + "'");
   // Without "--" the first operand is the one file and the rest are expressions.
+  // With --files-from the operands are all expressions.
   std::vector<std::string> files = line.operands, texts;
   if (line.afterSeparator) {
     texts = *line.afterSeparator;
+  } else if (line.filesFrom) {
+    texts = files;
+    files.clear();
   } else if (!files.empty()) {
     texts.assign(files.begin() + 1, files.end());
     files.resize(1);
+  }
+  std::string listError;
+  if (!ReadListedFiles(line, files, listError)) {
+    std::fprintf(stderr, "vellum: %s\n", listError.c_str());
+    return 2;
   }
   if (files.empty() || texts.empty()) return UsageError("");
   std::vector<CallExpression> expressions;
@@ -370,8 +355,6 @@ int CallCommand(const std::vector<std::string>& arguments) {
   BatchSettings settings;
   settings.recursive = line.recursive;
   settings.quiet = line.quiet;
-  // As the tag links it: a file that cannot be read links as an empty tag.
-  settings.checkReadable = false;
   return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
     // The type library comes from the server's registration (vellum register), as its
     // classes do.
@@ -406,7 +389,7 @@ int CallCommand(const std::vector<std::string>& arguments) {
       }
     }
     if (line.json) {
-      std::printf("%s\n", JsonDocument({{"file", path}, {"values", std::move(values)}}).c_str());
+      std::printf("%s\n", JsonDocument({{"file", JsonFileName(path)}, {"values", std::move(values)}}).c_str());
       return true;
     }
     for (const std::string& shown : lines)

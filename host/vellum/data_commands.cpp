@@ -11,7 +11,9 @@
 #include <cstring>
 #include <optional>
 
+#include "host/vellum/frame_edits.h"
 #include "host/vellum/host_text.h"
+#include "host/vellum/image_types.h"
 #include "host/vellum/tag_session.h"
 
 namespace {
@@ -31,6 +33,7 @@ std::optional<LONG> ParseNumber(const std::string& text) {
 
 // The binary field FIELD of the frame at POSITION, or a message saying why there is none.
 struct BinaryField {
+  CComPtr<IVellumFrame> frame;
   CComPtr<IVellumField> field;
   std::string error;
   size_t size = 0;
@@ -50,7 +53,7 @@ BinaryField FindBinaryField(IVellumTag* tag, const std::string& positionText, co
     result.error = "field must be a field ID number, not \"" + fieldText + "\"";
     return result;
   }
-  CComPtr<IVellumFrame> frame;
+  CComPtr<IVellumFrame>& frame = result.frame;
   HRESULT hr = tag->get_Item(*position, &frame);
   if (FAILED(hr) || !frame) {
     result.error = "frame " + positionText + ": " + FailureText(hr);
@@ -77,6 +80,20 @@ BinaryField FindBinaryField(IVellumTag* tag, const std::string& positionText, co
   return result;
 }
 
+// POSITION and FIELD must be numbers before any file is read: anything else is a usage
+// error (exit status 2), not a failure of the file.
+std::optional<int> RefuseNonNumbers(const std::string& position, const std::string& field) {
+  if (!ParseNumber(position)) {
+    std::fprintf(stderr, "vellum: POSITION must be a frame position number, not \"%s\"\n", position.c_str());
+    return 2;
+  }
+  if (!ParseNumber(field)) {
+    std::fprintf(stderr, "vellum: FIELD must be a field ID number, not \"%s\"\n", field.c_str());
+    return 2;
+  }
+  return std::nullopt;
+}
+
 // The server leaves the field unchanged for a file it cannot read, or an empty one; the
 // host says why.
 std::string CheckImportable(const std::string& path) {
@@ -89,6 +106,7 @@ std::string CheckImportable(const std::string& path) {
 
 int ExportDataCommand(const std::string& path, const std::string& position, const std::string& field,
                       const std::string& out) {
+  if (std::optional<int> usage = RefuseNonNumbers(position, field)) return *usage;
   TagSession session(path);
   if (!session.Ok()) return Fail(session.Error());
   BinaryField binary = FindBinaryField(session.Tag(), position, field);
@@ -103,6 +121,7 @@ int ExportDataCommand(const std::string& path, const std::string& position, cons
 
 int ImportDataCommand(const std::string& path, const std::string& position, const std::string& field,
                       const std::string& in) {
+  if (std::optional<int> usage = RefuseNonNumbers(position, field)) return *usage;
   std::string unreadable = CheckImportable(in);
   if (!unreadable.empty()) return Fail(unreadable);
   TagSession session(path);
@@ -112,9 +131,17 @@ int ImportDataCommand(const std::string& path, const std::string& position, cons
   CComBSTR name(WideFileName(in).c_str());
   HRESULT hr = binary.field->CopyDataFromFile(name);
   if (FAILED(hr)) return Fail("cannot read " + in + ": " + FailureText(hr));
+  // A picture's MIME type follows its new data, where the image's bytes show one.
+  eID3FrameTypes frameId = ID3_NOFRAME;
+  binary.frame->get_ID(&frameId);
+  std::string mime, notImage;
+  if (frameId == ID3_PICTURE && !(mime = ImageMimeType(in, notImage)).empty()) {
+    const std::string error = PutTexts(binary.frame, ID3_FIELD_MIMETYPE, {mime});
+    if (!error.empty()) return Fail("cannot set the MIME type " + mime + ": " + error + "; " + path + " is unchanged");
+  }
   hr = session.Tag()->SaveV2Tag();
   if (hr == E_NOTIMPL) return Fail("cannot save the ID3v2 tag: saving is not available in this build yet; " + path + " is unchanged");
-  if (FAILED(hr)) return Fail("cannot save the ID3v2 tag of " + path + ": " + FailureText(hr));
+  if (FAILED(hr)) return Fail("cannot save the ID3v2 tag of " + path + ": " + WriteFailureText(path, hr));
   std::printf("put %s into field %s of frame %s and saved %s\n", in.c_str(), field.c_str(), position.c_str(),
               path.c_str());
   return 0;

@@ -1,5 +1,7 @@
 #include "host/vellum/file_batch.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "host/vellum/host_text.h"
@@ -7,6 +9,13 @@
 #include "host/vellum/progress_line.h"
 #include "host/vellum/tag_factory.h"
 #include "host/vellum/tag_session.h"
+
+namespace {
+bool IsEmptyFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+}
+}  // namespace
 
 bool IsMany(const std::vector<std::string>& operands, bool recursive) { return recursive || operands.size() > 1; }
 
@@ -25,6 +34,9 @@ int RunBatch(const std::vector<std::string>& operands, const BatchSettings& sett
       progress.Update(i + 1);
       continue;
     }
+    // A tag object keeps the kinds of tag of the file before when it links an empty one:
+    // an empty file gets a new object, so it shows only what it holds.
+    if (tag && IsEmptyFile(path)) tag.Release();
     if (!tag) {
       HRESULT hr = CreateTagObject(&tag);
       if (FAILED(hr)) {

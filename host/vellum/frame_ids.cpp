@@ -1,7 +1,5 @@
 #include "host/vellum/frame_ids.h"
 
-#include <algorithm>
-#include <iterator>
 
 namespace {
 struct FrameIdName {
@@ -39,14 +37,40 @@ constexpr FrameIdName kFrameIds[] = {
     {ID3_MUSICIANCREDITLIST, "TMCL"}, {ID3_MOOD, "TMOO"}, {ID3_PRODUCEDNOTICE, "TPRO"}, {ID3_ALBUMSORTORDER, "TSOA"},
     {ID3_PERFORMERSORTORDER, "TSOP"}, {ID3_TITLESORTORDER, "TSOT"}, {ID3_SETSUBTITLE, "TSST"},
 };
+// The frames ID3v2.4 added, under the constants the enumeration has for them.
+constexpr FrameIdName kVersion24FrameIds[] = {
+    {ID3_AUDIOSEEKPOINT, "ASPI"}, {ID3_EQUALIZATION2, "EQU2"}, {ID3_VOLUMEADJ2, "RVA2"}, {ID3_SEEKFRAME, "SEEK"},
+    {ID3_SIGNATURE, "SIGN"}, {ID3_ENCODINGTIME, "TDEN"}, {ID3_ORIGRELEASETIME, "TDOR"},
+    {ID3_RECORDINGTIME, "TDRC"}, {ID3_RELEASETIME, "TDRL"}, {ID3_TAGGINGTIME, "TDTG"},
+    {ID3_INVOLVEDPEOPLE2, "TIPL"}, {ID3_MUSICIANCREDITLIST, "TMCL"}, {ID3_MOOD, "TMOO"},
+    {ID3_PRODUCEDNOTICE, "TPRO"}, {ID3_ALBUMSORTORDER, "TSOA"}, {ID3_PERFORMERSORTORDER, "TSOP"},
+    {ID3_TITLESORTORDER, "TSOT"}, {ID3_SETSUBTITLE, "TSST"},
+};
 // clang-format on
+
+template <size_t N>
+const FrameIdName* FindEntry(const FrameIdName (&table)[N], eID3FrameTypes frameId) {
+  for (const FrameIdName& entry : table)
+    if (entry.id == frameId) return &entry;
+  return nullptr;
+}
 }  // namespace
 
 const char* FourCharacterId(eID3FrameTypes frameId) {
-  auto found = std::find_if(std::begin(kFrameIds), std::end(kFrameIds),
-                            [&](const FrameIdName& entry) { return entry.id == frameId; });
-  return found == std::end(kFrameIds) ? "" : found->name;
+  const FrameIdName* found = FindEntry(kFrameIds, frameId);
+  if (found == nullptr) found = FindEntry(kVersion24FrameIds, frameId);
+  return found == nullptr ? "" : found->name;
 }
+
+std::optional<eID3FrameTypes> FrameIdNamed(const std::string& fourCharacters) {
+  for (const FrameIdName& entry : kFrameIds)
+    if (fourCharacters == entry.name) return entry.id;
+  for (const FrameIdName& entry : kVersion24FrameIds)
+    if (fourCharacters == entry.name) return entry.id;
+  return std::nullopt;
+}
+
+bool IsVersion24Only(eID3FrameTypes frameId) { return FindEntry(kVersion24FrameIds, frameId) != nullptr; }
 
 FieldKind KindOfField(eID3FrameTypes frameId, LONG fieldId) {
   switch (fieldId) {

@@ -50,6 +50,8 @@ nlohmann::ordered_json JsonText(const OleString& text) {
   return out;
 }
 
+nlohmann::ordered_json JsonFileName(const std::string& native) { return JsonText(WideFileName(native)); }
+
 std::string JsonDocument(const nlohmann::ordered_json& document) {
   const std::string dumped = document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   std::string out;

@@ -12,8 +12,14 @@
 // A JSON string value for UTF-16 text; unpaired surrogates are marked for JsonDocument.
 nlohmann::ordered_json JsonText(const OleString& text);
 
+// A file name as the system gave it: bytes that are not UTF-8 as the lone surrogates
+// U+DC80..U+DCFF the server's file names carry them as, so the document writes them as
+// their escapes (the byte E9 as the escape of U+DCE9) and a reader gets the name back
+// (as Python's surrogateescape does).
+nlohmann::ordered_json JsonFileName(const std::string& native);
+
 // The document on one line, marked surrogates turned into their escapes; text that is not
-// valid UTF-8 (file names as given) has U+FFFD in place of the bytes that are not.
+// valid UTF-8 has U+FFFD in place of the bytes that are not.
 std::string JsonDocument(const nlohmann::ordered_json& document);
 
 // Binary data: its size and SHA-256, and with `withData` the bytes in base64.

@@ -8,10 +8,17 @@
 
 #include "host/vellum/call_command.h"
 #include "host/vellum/command_line.h"
+#include "host/vellum/check_command.h"
+#include "host/vellum/convert_command.h"
+#include "host/vellum/copy_command.h"
+#include "host/vellum/covers_command.h"
 #include "host/vellum/data_commands.h"
+#include "host/vellum/frames_command.h"
 #include "host/vellum/host_text.h"
+#include "host/vellum/name_commands.h"
 #include "host/vellum/register_commands.h"
 #include "host/vellum/save_commands.h"
+#include "host/vellum/server_version.h"
 #include "host/vellum/set_command.h"
 #include "host/vellum/show_command.h"
 #include "host/vellum/tag_factory.h"
@@ -24,7 +31,8 @@ int UsageError(const std::string& message, const std::string& usage) {
   return 2;
 }
 
-// The host's version, and the server's own text from its VersionString.
+// The host's version, the server module's own (its version resource) and the tag
+// library's, which the server's VersionString gives in the library's own form.
 int Version() {
   std::printf("vellum %s\n", VELLUM_VERSION);
   CComPtr<IVellumTag> tag;
@@ -33,18 +41,31 @@ int Version() {
     std::fprintf(stderr, "vellum: %s\n", CreationFailureText(hr).c_str());
     return 1;
   }
+  const ServerVersion server = ReadServerVersion();
+  std::printf("server: Quenbrook %s (%s)\n", server.version.empty() ? "(no version resource)" : server.version.c_str(),
+              server.module.c_str());
   CComBSTR text;
   tag->get_VersionString(&text);
-  std::printf("server: %s\n", Utf8(text).c_str());
+  std::printf("tag library: id3lib %s (VersionString: \"%s\")\n", LibraryVersion(Utf8(text)).c_str(),
+              Utf8(text).c_str());
   return 0;
 }
 
+// The commands that take their arguments as a list.
+struct Command {
+  const char* name;
+  int (*run)(const std::vector<std::string>&);
+};
+constexpr Command kCommands[] = {
+    {"show", ShowCommand},        {"set", SetCommand},       {"save-v1", SaveV1Command},
+    {"strip", StripCommand},      {"call", CallCommand},     {"frames", FramesCommand},
+    {"covers", CoversCommand},    {"check", CheckCommand},   {"copy", CopyCommand},
+    {"convert", ConvertCommand},  {"rename", RenameCommand}, {"from-name", FromNameCommand},
+};
+
 int Dispatch(const std::string& command, const std::vector<std::string>& arguments) {
-  if (command == "show") return ShowCommand(arguments);
-  if (command == "set") return SetCommand(arguments);
-  if (command == "save-v1") return SaveV1Command(arguments);
-  if (command == "strip") return StripCommand(arguments);
-  if (command == "call") return CallCommand(arguments);
+  for (const Command& entry : kCommands)
+    if (command == entry.name) return entry.run(arguments);
   if (command == "export-data" && arguments.size() == 4)
     return ExportDataCommand(arguments[0], arguments[1], arguments[2], arguments[3]);
   if (command == "import-data" && arguments.size() == 4)

@@ -11,14 +11,25 @@ namespace {
 using Step = std::pair<const char*, HRESULT (STDMETHODCALLTYPE IVellumTag::*)()>;
 
 int Run(const FileCommandLine& line, const std::vector<Step>& steps) {
+  std::vector<std::string> files = line.operands;
+  std::string listError;
+  if (!ReadListedFiles(line, files, listError)) {
+    std::fprintf(stderr, "vellum: %s\n", listError.c_str());
+    return 2;
+  }
   BatchSettings settings;
   settings.recursive = line.recursive;
   settings.quiet = line.quiet;
-  return RunBatch(line.operands, settings, [&](IVellumTag* tag, const std::string& path) {
+  return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
     for (const Step& step : steps) {
+      if (line.dryRun) {
+        std::printf("%s: would be %s\n", path.c_str(), step.first);
+        continue;
+      }
       HRESULT hr = (tag->*step.second)();
       if (FAILED(hr)) {
-        std::fprintf(stderr, "vellum: %s: %s failed: %s\n", path.c_str(), step.first, FailureText(hr).c_str());
+        std::fprintf(stderr, "vellum: %s: it could not be %s: %s\n", path.c_str(), step.first,
+                     WriteFailureText(path, hr).c_str());
         return false;
       }
     }
@@ -35,8 +46,8 @@ int UsageError(const char* command) {
 int SaveV1Command(const std::vector<std::string>& arguments) {
   FileCommandLine line = ParseFileCommandLine(CommandKind::SaveV1, arguments);
   if (!line.error.empty()) std::fprintf(stderr, "vellum: save-v1: unknown option '%s'\n", line.error.c_str());
-  if (!line.error.empty() || line.operands.empty()) return UsageError("save-v1");
-  return Run(line, {{"writing the ID3v1 record", &IVellumTag::SaveV1Tag}});
+  if (!line.error.empty() || (line.operands.empty() && !line.filesFrom)) return UsageError("save-v1");
+  return Run(line, {{"given the ID3v1 record built from the properties", &IVellumTag::SaveV1Tag}});
 }
 
 int StripCommand(const std::vector<std::string>& arguments) {
@@ -45,13 +56,13 @@ int StripCommand(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "vellum: unknown option %s (use --v1, --v2 or --all)\n", line.error.c_str());
     return 2;
   }
-  if (line.operands.empty()) return UsageError("strip");
+  if (line.operands.empty() && !line.filesFrom) return UsageError("strip");
   if (!line.v1 && !line.v2) {
     std::fprintf(stderr, "vellum: say which tags to strip: --v1, --v2 or --all\n");
     return 2;
   }
   std::vector<Step> steps;
-  if (line.v1) steps.push_back({"stripping the ID3v1 tag", &IVellumTag::StripV1Tag});
-  if (line.v2) steps.push_back({"stripping the ID3v2 tag", &IVellumTag::StripV2Tag});
+  if (line.v1) steps.push_back({"stripped of its ID3v1 tag", &IVellumTag::StripV1Tag});
+  if (line.v2) steps.push_back({"stripped of its ID3v2 tag", &IVellumTag::StripV2Tag});
   return Run(line, steps);
 }

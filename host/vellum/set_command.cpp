@@ -3,14 +3,19 @@
 #include <qbplatform.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "host/vellum/command_line.h"
+#include "host/vellum/field_values.h"
 #include "host/vellum/file_batch.h"
+#include "host/vellum/frame_edits.h"
+#include "host/vellum/frame_keys.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/property_names.h"
 #include "host/vellum/set_counters.h"
+#include "host/vellum/tag_saving.h"
 #include "host/vellum/tag_session.h"
 #include "host/vellum/usage_texts.h"
 
@@ -22,7 +27,28 @@ struct Assignment {
   // Play counts, ratings and dated values (host/vellum/set_counters.h), with their key.
   std::optional<CounterAssignment> counter{};
   std::string counterKey{};
+  // A frame key (host/vellum/frame_keys.h), or a property given several values.
+  std::optional<FrameEdit> frame{};
+  // Genre given more than once: every genre, in order.
+  std::vector<LONG> genres{};
 };
+
+// The key as messages name it.
+std::string KeyName(const Assignment& assignment) {
+  if (assignment.counter) return assignment.counterKey;
+  if (assignment.frame) return assignment.frame->key.shown;
+  return PropertyName(assignment.property);
+}
+
+// The frame a text property reads and replaces, for several values of it.
+std::optional<eID3FrameTypes> FrameOfProperty(HostProperty property) {
+  switch (property) {
+    case HostProperty::Title: return ID3_TITLE;
+    case HostProperty::Artist: return ID3_LEADARTIST;
+    case HostProperty::Album: return ID3_ALBUM;
+    default: return std::nullopt;
+  }
+}
 
 // The assignment `argument` stands for, or a message saying what is wrong with it.
 std::optional<Assignment> ParseAssignment(const std::string& argument, std::string& error) {
@@ -41,12 +67,24 @@ std::optional<Assignment> ParseAssignment(const std::string& argument, std::stri
     return assignment;
   }
   std::optional<HostProperty> property = PropertyNamed(key);
+  const std::string value = argument.substr(equals + 1);
+  // Track=3/12 sets the total too: the frame's text.
+  if (property == HostProperty::Track && value.find('/') != std::string::npos) property.reset();
   if (!property) {
-    error = "unknown key '" + key + "' (Title, Artist, Album, Year, Comment, Track, Genre, "
-            "PlayCount:ADDRESS, Popularity:ADDRESS, LastPlayed, TagCreated, PercentVolumeAdjust)";
-    return std::nullopt;
+    std::string keyError;
+    std::optional<FrameKey> frame = ParseFrameKey(key, keyError);
+    if (!frame) {
+      error = !keyError.empty() ? keyError
+                                : "unknown key '" + key + "' (see vellum set --help and vellum frames)";
+      return std::nullopt;
+    }
+    FrameEdit edit{*frame, {value}, {}};
+    if (!CheckFrameValue(edit.key, value, edit.mime, error)) return std::nullopt;
+    Assignment assignment{HostProperty::Title};
+    assignment.frame = std::move(edit);
+    return assignment;
   }
-  Assignment assignment{*property, argument.substr(equals + 1)};
+  Assignment assignment{*property, value};
   if (*property == HostProperty::Track) {
     std::optional<LONG> track = ParseTrack(assignment.text);
     if (!track) {
@@ -63,6 +101,19 @@ std::optional<Assignment> ParseAssignment(const std::string& argument, std::stri
     assignment.number = *genre;
   }
   return assignment;
+}
+
+// Several genres as the numbers in one text ("(17)(8)"), which other readers read as as
+// many genres.
+std::string ApplyGenres(IVellumTag* tag, const std::vector<LONG>& genres) {
+  HRESULT hr = tag->put_Genre(genres.front());
+  if (FAILED(hr)) return FailureText(hr);
+  CComPtr<IVellumFrame> frame;
+  hr = tag->FindFrame(ID3_CONTENTTYPE, VARIANT_FALSE, &frame);
+  if (FAILED(hr) || !frame) return "the genre frame cannot be found after the put";
+  std::string text;
+  for (LONG genre : genres) text += "(" + std::to_string(genre) + ")";
+  return PutTexts(frame, ID3_FIELD_TEXT, {text});
 }
 
 HRESULT Apply(IVellumTag* tag, const Assignment& assignment) {
@@ -83,20 +134,33 @@ HRESULT Apply(IVellumTag* tag, const Assignment& assignment) {
 
 // Files and keys: after "--" every argument is a key; without it the keys begin at the
 // first argument after the first file that has a '=' and is not an existing file.
+bool IsAssignment(const std::string& operand) {
+  struct stat info;
+  return operand.find('=') != std::string::npos && stat(operand.c_str(), &info) != 0;
+}
+
+// Keys first (operands that are KEY=VALUE and not existing files, then the files, as xargs
+// appends them), or files first (the first operand is a file, the keys begin at the first
+// later assignment). "--" keeps the two apart: the side before it that is all assignments
+// is the keys.
 void SplitFilesAndKeys(const FileCommandLine& line, std::vector<std::string>& files, std::vector<std::string>& keys) {
+  const std::vector<std::string>& operands = line.operands;
+  const bool keysFirst = !operands.empty() && IsAssignment(operands.front());
   if (line.afterSeparator) {
-    files = line.operands;
-    keys = *line.afterSeparator;
+    const bool allKeys = keysFirst && std::all_of(operands.begin(), operands.end(), IsAssignment);
+    files = allKeys ? *line.afterSeparator : operands;
+    keys = allKeys ? operands : *line.afterSeparator;
     return;
   }
-  size_t first = line.operands.empty() ? 0 : 1;
-  for (; first < line.operands.size(); ++first) {
-    const std::string& operand = line.operands[first];
-    struct stat info;
-    if (operand.find('=') != std::string::npos && stat(operand.c_str(), &info) != 0) break;
+  size_t first = keysFirst ? 0 : std::min<size_t>(1, operands.size());
+  while (first < operands.size() && IsAssignment(operands[first]) == keysFirst) ++first;
+  if (keysFirst) {
+    keys.assign(operands.begin(), operands.begin() + static_cast<std::ptrdiff_t>(first));
+    files.assign(operands.begin() + static_cast<std::ptrdiff_t>(first), operands.end());
+  } else {
+    files.assign(operands.begin(), operands.begin() + static_cast<std::ptrdiff_t>(first));
+    keys.assign(operands.begin() + static_cast<std::ptrdiff_t>(first), operands.end());
   }
-  files.assign(line.operands.begin(), line.operands.begin() + static_cast<std::ptrdiff_t>(first));
-  keys.assign(line.operands.begin() + static_cast<std::ptrdiff_t>(first), line.operands.end());
 }
 
 int UsageError(const std::string& message) {
@@ -105,35 +169,158 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-// The puts, then one save. False when one failed; with deferred saves the file is then
-// unchanged.
-bool SetOne(IVellumTag* tag, const std::string& path, const std::vector<Assignment>& assignments, bool deferred) {
-  const char* unchanged = deferred ? "; nothing was changed" : "";
+// Applies one assignment; empty when it was made, else why not.
+std::string ApplyAssignment(IVellumTag* tag, const Assignment& assignment) {
+  if (assignment.frame) return ApplyFrameEdit(tag, *assignment.frame);
+  if (assignment.genres.size() > 1) return ApplyGenres(tag, assignment.genres);
+  HRESULT hr = Apply(tag, assignment);
+  return FAILED(hr) ? FailureText(hr) : std::string();
+}
+
+std::string Quoted(const std::vector<std::string>& values) {
+  if (values.empty()) return "(none)";
+  std::string text;
+  for (const std::string& value : values) text += (text.empty() ? "\"" : " \"") + value + "\"";
+  return text;
+}
+
+// What the key holds before the edit, for --dry-run.
+std::string OldValue(IVellumTag* tag, const Assignment& assignment) {
+  if (assignment.frame) return Quoted(CurrentFrameValues(tag, assignment.frame->key));
+  if (assignment.counter) return "(as the tag holds it)";
+  LONG number = 0;
+  if (assignment.property == HostProperty::Track)
+    return SUCCEEDED(tag->get_Track(&number)) ? std::to_string(number) : "?";
+  if (assignment.property == HostProperty::Genre)
+    return SUCCEEDED(tag->get_Genre(&number)) ? GenreText(number) : "?";
+  CComBSTR text;
+  switch (assignment.property) {
+    case HostProperty::Title: tag->get_Title(&text); break;
+    case HostProperty::Artist: tag->get_Artist(&text); break;
+    case HostProperty::Album: tag->get_Album(&text); break;
+    case HostProperty::Year: tag->get_Year(&text); break;
+    default: tag->get_Comment(&text); break;
+  }
+  return text.m_str ? Quoted({Utf8(ShownText(text).c_str())}) : "(none)";
+}
+
+std::string NewValue(const Assignment& assignment) {
+  if (assignment.frame && assignment.frame->key.kind == FrameKeyKind::Cover)
+    return assignment.frame->values.back() + " (" + assignment.frame->mime + ")";
+  if (assignment.frame) return Quoted(assignment.frame->values);
+  if (assignment.genres.size() > 1) {
+    std::string text;
+    for (LONG genre : assignment.genres) text += (text.empty() ? "" : ", ") + GenreText(genre);
+    return text;
+  }
+  if (assignment.property == HostProperty::Genre) return GenreText(assignment.number);
+  if (assignment.property == HostProperty::Track) return std::to_string(assignment.number);
+  return Quoted({assignment.text});
+}
+
+struct SetPlan {
+  std::vector<FrameDeletion> deletions;
+  std::vector<Assignment> assignments;
+  SaveSettings save;
+};
+
+// The puts in order, each with its change printed on a dry run; empty, or why one failed.
+std::string ApplyAssignments(IVellumTag* tag, const std::vector<Assignment>& assignments, bool dryRun) {
   for (const Assignment& assignment : assignments) {
-    HRESULT hr = Apply(tag, assignment);
-    if (FAILED(hr)) {
-      const char* name = assignment.counter ? assignment.counterKey.c_str() : PropertyName(assignment.property);
-      std::fprintf(stderr, "vellum: %s: setting %s failed: %s%s\n", path.c_str(), name, FailureText(hr).c_str(),
-                   unchanged);
+    const std::string old = dryRun ? OldValue(tag, assignment) : std::string();
+    const std::string error = ApplyAssignment(tag, assignment);
+    if (!error.empty()) return "setting " + KeyName(assignment) + " failed: " + error;
+    if (dryRun) std::printf("  %s: %s -> %s\n", KeyName(assignment).c_str(), old.c_str(), NewValue(assignment).c_str());
+  }
+  return {};
+}
+
+// The deletions, the puts, then the save. False when one failed; with deferred saves the
+// file is then unchanged.
+bool SetOne(IVellumTag* tag, const std::string& path, const SetPlan& plan) {
+  const bool dryRun = plan.save.dryRun;
+  const char* unchanged = plan.save.deferred ? "; nothing was changed" : "";
+  SaveSession session(tag, path, plan.save);
+  if (!plan.deletions.empty()) {
+    std::string error;
+    const int removed = ApplyDeletions(tag, plan.deletions, error);
+    if (removed < 0) {
+      std::fprintf(stderr, "vellum: %s: %s%s\n", path.c_str(), error.c_str(), unchanged);
       return false;
     }
+    if (dryRun) std::printf("  delete: %d frame%s\n", removed, removed == 1 ? "" : "s");
   }
-  HRESULT hr = tag->SaveV2Tag();
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s: saving the ID3v2 tag failed: %s\n", path.c_str(), FailureText(hr).c_str());
+  const std::string error = ApplyAssignments(tag, plan.assignments, dryRun);
+  if (!error.empty()) {
+    std::fprintf(stderr, "vellum: %s: %s%s\n", path.c_str(), error.c_str(), unchanged);
     return false;
   }
+  return session.Save();
+}
+
+// A key given again adds its values to the first (several artists, genres, ...); the
+// keys that hold one value refuse a second. Play counts and dated values apply in turn.
+bool AddAssignment(std::vector<Assignment>& assignments, Assignment assignment, std::string& error) {
+  if (assignment.counter) {
+    assignments.push_back(std::move(assignment));
+    return true;
+  }
+  for (Assignment& earlier : assignments) {
+    if (earlier.counter) continue;
+    const bool sameFrame = earlier.frame && assignment.frame && SameFrame(earlier.frame->key, assignment.frame->key);
+    // A property given before (its values perhaps already gathered as its frame's).
+    const bool sameProperty = !assignment.frame && earlier.property == assignment.property &&
+                              (!earlier.frame || earlier.frame->key.shown == PropertyName(earlier.property));
+    if (!sameFrame && !sameProperty) continue;
+    if (sameProperty && earlier.property == HostProperty::Genre) {
+      if (earlier.genres.empty()) earlier.genres.push_back(earlier.number);
+      earlier.genres.push_back(assignment.number);
+      return true;
+    }
+    if (sameProperty && FrameOfProperty(earlier.property)) {
+      FrameKey key;
+      key.id = *FrameOfProperty(earlier.property);
+      key.shown = PropertyName(earlier.property);
+      earlier.frame = FrameEdit{key, {earlier.text}, {}};
+    }
+    if (earlier.frame && earlier.frame->key.kind == FrameKeyKind::Text && assignment.frame) {
+      earlier.frame->values.push_back(assignment.frame->values.back());
+      return true;
+    }
+    if (earlier.frame && earlier.frame->key.kind == FrameKeyKind::Text && !assignment.frame) {
+      earlier.frame->values.push_back(assignment.text);
+      return true;
+    }
+    error = KeyName(assignment) + " is given twice, and it holds one value";
+    return false;
+  }
+  assignments.push_back(std::move(assignment));
   return true;
 }
 }  // namespace
+
+std::string SetKeys(IVellumTag* tag, const std::vector<std::string>& keys, bool dryRun) {
+  std::vector<Assignment> assignments;
+  for (const std::string& argument : keys) {
+    std::string error;
+    std::optional<Assignment> assignment = ParseAssignment(argument, error);
+    if (!assignment || !AddAssignment(assignments, std::move(*assignment), error)) return error;
+  }
+  return ApplyAssignments(tag, assignments, dryRun);
+}
 
 int SetCommand(const std::vector<std::string>& arguments) {
   FileCommandLine line = ParseFileCommandLine(CommandKind::Set, arguments);
   if (!line.error.empty()) return UsageError("set: unknown option '" + line.error + "'");
   std::vector<std::string> files, keys;
   SplitFilesAndKeys(line, files, keys);
+  std::string listError;
+  if (!ReadListedFiles(line, files, listError)) {
+    std::fprintf(stderr, "vellum: %s; nothing was changed\n", listError.c_str());
+    return 2;
+  }
   if (files.empty()) return UsageError("");
-  if (keys.empty()) {
+  if (keys.empty() && line.deletions.empty()) {
     // "set FILE WORD": the last word was meant as a key.
     if (files.size() > 1) {
       std::fprintf(stderr, "vellum: '%s' is not KEY=VALUE; nothing was changed\n", files.back().c_str());
@@ -141,28 +328,39 @@ int SetCommand(const std::vector<std::string>& arguments) {
     }
     return UsageError("");
   }
-  std::vector<Assignment> assignments;
-  for (const std::string& argument : keys) {
+  SetPlan plan;
+  plan.save.dryRun = line.dryRun;
+  plan.save.keepV1 = line.noV1;
+  for (const std::string& list : line.deletions) {
     std::string error;
-    std::optional<Assignment> assignment = ParseAssignment(argument, error);
-    if (!assignment) {
+    std::optional<std::vector<FrameDeletion>> deletions = ParseDeletions(list, error);
+    if (!deletions) {
       std::fprintf(stderr, "vellum: %s; nothing was changed\n", error.c_str());
       return 2;
     }
-    assignments.push_back(*assignment);
+    plan.deletions.insert(plan.deletions.end(), deletions->begin(), deletions->end());
   }
-  bool deferred = false;
+  for (const std::string& argument : keys) {
+    std::string error;
+    std::optional<Assignment> assignment = ParseAssignment(argument, error);
+    if (!assignment || !AddAssignment(plan.assignments, std::move(*assignment), error)) {
+      std::fprintf(stderr, "vellum: %s; nothing was changed\n", error.c_str());
+      return 2;
+    }
+  }
+  bool& deferred = plan.save.deferred;
   BatchSettings settings;
   settings.recursive = line.recursive;
   settings.quiet = line.quiet;
   settings.linkFailureSuffix = "; nothing was changed";
   // One write per file: the puts change the tag in memory and SaveV2Tag writes them all.
-  settings.prepare = [&](IVellumTag* tag) {
-    CComPtr<IVellumSaveMode> mode;
-    if (SUCCEEDED(tag->QueryInterface(IID_IVellumSaveMode, reinterpret_cast<void**>(&mode))) && mode)
-      deferred = SUCCEEDED(mode->put_DeferSaves(VARIANT_TRUE));
-  };
+  settings.prepare = [&](IVellumTag* tag) { deferred = DeferSaves(tag); };
   return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
-    return SetOne(tag, path, assignments, deferred);
+    // A dry run changes the tag in memory only, so its saves must be deferred.
+    if (plan.save.dryRun && !deferred) {
+      std::fprintf(stderr, "vellum: %s: the server cannot defer saves, so --dry-run cannot be done\n", path.c_str());
+      return false;
+    }
+    return SetOne(tag, path, plan);
   });
 }

@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "host/vellum/command_line.h"
+#include "host/vellum/field_names.h"
+#include "host/vellum/frame_keys.h"
 #include "host/vellum/file_batch.h"
+#include "host/vellum/file_command.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/json_text.h"
 #include "host/vellum/ole_dates.h"
@@ -25,15 +28,21 @@ std::string PropertyShown(const PropertyReading& property) {
   return property.text ? Utf8Text(*property.text) : std::string();
 }
 
+// A field under its name: text items quoted, numbers with what they mean, data by size.
 std::string FieldShown(const FieldReading& field) {
+  const std::string name = *FieldName(field.id) ? FieldName(field.id) : "field " + std::to_string(field.id);
   switch (field.kind) {
-    case FieldKind::Binary: return std::to_string(field.data.size()) + " bytes";
-    case FieldKind::Number: return "number " + std::to_string(field.number);
+    case FieldKind::Binary: return name + ": " + std::to_string(field.data.size()) + " bytes";
+    case FieldKind::Number: {
+      const std::string meaning = NumberMeaning(field.id, field.number);
+      if (field.id == ID3_FIELD_TEXTENC && !meaning.empty()) return name + ": " + meaning;
+      return name + ": " + std::to_string(field.number) + (meaning.empty() ? "" : " (" + meaning + ")");
+    }
     case FieldKind::Text: break;
   }
   std::string texts;
-  for (const OleString& text : field.texts) texts += (texts.empty() ? "text \"" : " \"") + Utf8Text(text) + "\"";
-  return texts.empty() ? "empty" : texts;
+  for (const OleString& text : field.texts) texts += (texts.empty() ? "\"" : " \"") + Utf8Text(text) + "\"";
+  return name + ": " + (texts.empty() ? "(empty)" : texts);
 }
 
 void PrintCounter(const CounterReading& counter) {
@@ -84,8 +93,10 @@ void PrintListing(const std::string& path, const TagReading& reading) {
   for (const FrameReading& frame : reading.frames) {
     std::printf("  %3ld  %-4s  %3d  %s\n", static_cast<long>(frame.position), FourCharacterId(frame.id),
                 static_cast<int>(frame.id), Utf8Text(frame.name).c_str());
+    const std::string key = KeyOfReading(frame);
+    if (!key.empty()) std::printf("             key: %s\n", key.c_str());
     for (const FieldReading& field : frame.fields)
-      std::printf("             field %2ld: %s\n", static_cast<long>(field.id), FieldShown(field).c_str());
+      std::printf("             %s\n", FieldShown(field).c_str());
   }
   if (!reading.framesError.empty()) return;
   for (const CounterReading& counter : reading.counters) PrintCounter(counter);
@@ -110,16 +121,10 @@ bool ReportFailures(const std::string& path, const TagReading& reading) {
 }  // namespace
 
 int ShowCommand(const std::vector<std::string>& arguments) {
-  FileCommandLine line = ParseFileCommandLine(CommandKind::Show, arguments);
-  if (!line.error.empty() || line.operands.empty()) {
-    if (!line.error.empty()) std::fprintf(stderr, "vellum: show: unknown option '%s'\n", line.error.c_str());
-    std::fputs(CommandUsage("show").c_str(), stderr);
-    return 2;
-  }
-  BatchSettings settings;
-  settings.recursive = line.recursive;
-  settings.quiet = line.quiet;
-  return RunBatch(line.operands, settings, [&](IVellumTag* tag, const std::string& path) {
+  FileCommand command;
+  if (std::optional<int> usage = StartFileCommand(CommandKind::Show, "show", arguments, command)) return *usage;
+  const FileCommandLine& line = command.line;
+  return RunBatch(command.files, command.settings, [&](IVellumTag* tag, const std::string& path) {
     TagReading reading = ReadTag(tag);
     if (line.json)
       std::printf("%s\n", JsonDocument(TagJson(path, reading, line.data)).c_str());

@@ -2,6 +2,8 @@
 
 #include <qbplatform.h>
 
+#include "host/vellum/field_names.h"
+#include "host/vellum/frame_keys.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/json_text.h"
 #include "host/vellum/ole_dates.h"
@@ -11,12 +13,15 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json FieldJson(const FieldReading& field, bool withData) {
-  json value = {{"field", field.id}};
+  json value = {{"field", field.id}, {"name", FieldName(field.id)}};
   switch (field.kind) {
-    case FieldKind::Number:
+    case FieldKind::Number: {
       value["kind"] = "number";
       value["value"] = field.number;
+      const std::string meaning = NumberMeaning(field.id, field.number);
+      if (!meaning.empty()) value["meaning"] = meaning;
       break;
+    }
     case FieldKind::Binary:
       value["kind"] = "binary";
       value.update(JsonBinary(field.data, withData));
@@ -58,7 +63,7 @@ json VersionsJson(const std::string& path, const TagReading& reading) {
 }  // namespace
 
 json TagJson(const std::string& path, const TagReading& reading, bool withData) {
-  json document = {{"file", path},
+  json document = {{"file", JsonFileName(path)},
                    {"tags", {{"ID3v1", reading.v1}, {"ID3v2", reading.v2}, {"Lyrics3", reading.lyrics}}},
                    {"versions", VersionsJson(path, reading)},
                    {"properties", PropertiesJson(reading)}};
@@ -89,6 +94,7 @@ json TagJson(const std::string& path, const TagReading& reading, bool withData) 
                       {"id", FourCharacterId(frame.id)},
                       {"number", static_cast<int>(frame.id)},
                       {"name", JsonText(frame.name)},
+                      {"key", KeyOfReading(frame).empty() ? json() : json(KeyOfReading(frame))},
                       {"fields", std::move(fields)}});
   }
   document["frames"] = std::move(frames);

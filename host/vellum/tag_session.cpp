@@ -73,3 +73,12 @@ std::string FailureText(HRESULT status) {
   }
   return text;
 }
+
+std::string WriteFailureText(const std::string& path, HRESULT status) {
+  std::string text = FailureText(status);
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (access(path.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK | X_OK) != 0)
+    text += "; the folder " + folder + " is not writable, and a save makes its journal or its new file there";
+  return text;
+}

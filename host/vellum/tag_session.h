@@ -29,3 +29,8 @@ std::string FailureText(HRESULT status);
 // Links `tag` to the file `name`. Link answers success whether or not the file could be
 // read; `unread` is then the reason it left in the error record (empty when it read it).
 HRESULT LinkTag(IVellumTag* tag, BSTR name, std::string& unread);
+
+// FailureText of a failed write of `path`, with the cause the server cannot name: a save
+// needs to make its journal or its new file in the file's folder, so a writable file in
+// a folder it may not write is refused for the folder.
+std::string WriteFailureText(const std::string& path, HRESULT status);

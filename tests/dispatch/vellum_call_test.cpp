@@ -88,10 +88,13 @@ TEST_F(VellumCallTest, AnUnregisteredServerIsExplained) {
   EXPECT_NE(run.err.find("Quenbrook is not registered"), std::string::npos) << run.err;
 }
 
-TEST_F(VellumCallTest, AMissingFileLinksAsAnEmptyTag) {
+// Link answers S_OK for a missing file (it links as an empty tag); the host says it is
+// missing instead of printing the empty tag's values.
+TEST_F(VellumCallTest, AMissingFileIsReportedThoughItsLinkSucceeds) {
   HostRun run = Vellum({"call", dir_.File("missing.mp3"), "Title"});
-  EXPECT_EQ(run.status, 0) << "a missing file links as an empty tag";
-  EXPECT_EQ(run.out, "\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(dir_.File("missing.mp3") + ": No such file or directory"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -192,21 +192,34 @@ TEST_F(VellumCollections, JsonTextIsValidUtf8WithUnpairedSurrogatesEscaped) {
   }
 }
 
-TEST_F(VellumCollections, ListingShowsFourCharacterIdsAndNumbers) {
+TEST_F(VellumCollections, ListingShowsFourCharacterIdsNumbersAndFieldsByName) {
   const std::string path = WriteRichFile(File("rich.mp3"), "Listed");
   HostRun run = RunVellum({"show", path});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* line : {"    0  TIT2   47  Title/songname/content description\n"
-                           "             field  1: number 0\n"
-                           "             field  2: text \"Listed\"\n",
+                           "             key: Title\n"
+                           "             text encoding: ISO-8859-1\n"
+                           "             text: \"Listed\"\n",
                            "    1  TPE1   61  Lead performer(s)/Soloist(s)\n"
-                           "             field  1: number 1\n",
-                           "    2  TRCK   68  ", "    3  COMM    4  ", "    4  TXXX   79  ",
-                           "    5  APIC    2  Attached picture\n", "             field  4: 8 bytes\n",
-                           "             field 11: number 3\n", "    6  POPM   19  Popularimeter\n",
-                           "             field  8: number 196\n", "             field 14: number 7\n",
+                           "             key: Artist\n"
+                           "             text encoding: UTF-16\n",
+                           "             key: TXXX:mood\n", "             key: Cover:front-cover\n",
+                           "    2  TRCK   68  ", "    3  COMM    4  ", "             description: (empty)\n",
+                           "             language: \"eng\"\n", "    4  TXXX   79  ",
+                           "             description: \"mood\"\n",
+                           "    5  APIC    2  Attached picture\n", "             data: 8 bytes\n",
+                           "             picture type: 3 (front cover)\n", "             MIME type: \"image/png\"\n",
+                           "    6  POPM   19  Popularimeter\n",
+                           "             rating: 196\n", "             counter: 7\n",
                            "  play count <a@b.c>: 7  rating: 196\n", "  ID3v1: ID3v1.0  ID3v2: ID3v2.3  Lyrics3: no\n"})
     EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
+  // JSON keeps the field numbers beside the names, and what the numbers mean.
+  HostRun json = RunVellum({"show", "--json", path});
+  for (const char* part : {"{\"field\":1,\"name\":\"text encoding\",\"kind\":\"number\",\"value\":1,\"meaning\":\"UTF-16\"}",
+                           "{\"field\":10,\"name\":\"language\",\"kind\":\"text\",\"value\":[\"eng\"]}",
+                           "{\"field\":11,\"name\":\"picture type\",\"kind\":\"number\",\"value\":3,\"meaning\":\"front cover\"}",
+                           "{\"field\":13,\"name\":\"MIME type\",\"kind\":\"text\",\"value\":[\"image/png\"]}"})
+    EXPECT_TRUE(Contains(json.out, part)) << part << "\n" << json.out;
 }
 
 TEST_F(VellumCollections, ListingSaysWhichVersionEachTagIs) {
@@ -236,7 +249,8 @@ TEST_F(VellumCollections, ListingSaysWhichVersionEachTagIs) {
 TEST_F(VellumCollections, HelpVersionAndUsageErrors) {
   std::vector<std::vector<std::string>> helps{{"--help"}, {"-h"}, {"help"}};
   for (const char* command : {"show", "set", "save-v1", "strip", "call", "export-data", "import-data", "register",
-                              "unregister", "reg"}) {
+                              "unregister", "reg", "check", "convert", "copy", "covers", "rename", "from-name",
+                              "frames"}) {
     helps.push_back({command, "--help"});
     helps.push_back({command, "-h"});
   }
@@ -253,7 +267,9 @@ TEST_F(VellumCollections, HelpVersionAndUsageErrors) {
   const std::vector<std::vector<std::string>> errors{
       {}, {"bogus"}, {"show"}, {"show", "--bogus", file}, {"set", file}, {"set", file, file},
       {"set", file, "Nope=1"}, {"set", file, "PlayCount:a@b=2147483648"},
-      {"call", file}, {"strip", file}, {"save-v1", "--json", file}, {"export-data", file}};
+      {"call", file}, {"strip", file}, {"save-v1", "--json", file}, {"export-data", file},
+      {"copy", file}, {"rename", file}, {"from-name", file}, {"covers", file}, {"convert", file}, {"frames", file},
+      {"check"}, {"rename", "--format={nope}", file}, {"convert", "--to=3.0", file}};
   for (const auto& arguments : errors) {
     HostRun run = RunVellum(arguments);
     std::string shown = arguments.empty() ? "(none)" : arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : "");
@@ -264,7 +280,7 @@ TEST_F(VellumCollections, HelpVersionAndUsageErrors) {
   HostRun version = RunVellum({"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out.rfind("vellum 1.", 0), 0u) << version.out;
-  EXPECT_TRUE(Contains(version.out, "\nserver: vellum 3.8.3 Compiled ")) << version.out;
+  EXPECT_TRUE(Contains(version.out, "\nserver: Quenbrook ")) << version.out;
 }
 
 TEST_F(VellumCollections, ReadmeUsageSaysWhatHelpSays) {
