@@ -33,8 +33,11 @@ py::object Dispatch(py::object nameOrObject) {
   EnterThreadApartment();
   const CLSID clsid = ClassOf(name);
   CComPtr<IDispatch> object;
-  const HRESULT hr =
-      CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&object));
+  HRESULT hr;
+  {
+    py::gil_scoped_release unlocked;  // a first activation loads and registers a module
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&object));
+  }
   if (FAILED(hr) || !object)
     ThrowAutomationError(FAILED(hr) ? hr : E_NOINTERFACE,
                          "cannot create an object of the class " + std::string(py::repr(name)));
