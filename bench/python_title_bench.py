@@ -25,7 +25,7 @@ try:
     subprocess.run([os.path.join(build, "bench", "make_collection"), music, str(count)], check=True)
     files = sorted(os.path.join(music, name) for name in os.listdir(music))
 
-    sys.path.insert(0, os.path.join(build, "bin"))
+    sys.path.insert(0, os.path.join(build, "bin", "python"))
     import mutagen.id3
     import quenbrook
 

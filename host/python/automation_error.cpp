@@ -143,7 +143,7 @@ void ThrowInvokeFailure(HRESULT hresult, EXCEPINFO& excep, const std::string& wh
 
 void DefineAutomationError(py::module_& module) {
   py::dict scope;
-  scope["__name__"] = module.attr("__name__");
+  scope["__name__"] = "quenbrook";  // the package that shows it
   scope["__builtins__"] = py::module_::import("builtins");
   py::exec(kErrorClasses, scope);
   py::object errorClass = scope["error"];

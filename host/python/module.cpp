@@ -47,7 +47,7 @@ py::object Dispatch(py::object nameOrObject) {
 
 }  // namespace
 
-PYBIND11_MODULE(quenbrook, module) {
+PYBIND11_MODULE(_quenbrook, module) {
   module.doc() =
       "Late binding to the automation classes registered on this platform: Dispatch(progid) makes an object "
       "and answers a proxy whose attributes are its properties and methods.";

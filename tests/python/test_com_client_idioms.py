@@ -1,6 +1,7 @@
 """What scripts written for Python's COM client on Windows do, unchanged but for the import
 of Dispatch: the shape of the error, keyword arguments, help and signatures from the type
 library, completion, paths, dates, and other threads running while a call works."""
+import ast
 import datetime
 import fcntl
 import inspect
@@ -151,6 +152,36 @@ class CompletionTest(SampleTest):
         for member in ("t.Title", "t.Padding", "t.FindFrame(", "t.Count"):
             self.assertIn(member, found)
         self.assertTrue({"Title", "Padding", "FindFrame", "SaveV2Tag"} <= set(dir(tag)))
+
+
+class StubTest(SampleTest):
+    def test_the_stub_beside_the_package_lists_every_member(self):
+        folder = os.path.dirname(quenbrook.__file__)
+        self.assertTrue(os.path.isfile(os.path.join(folder, "py.typed")))
+        with open(os.path.join(folder, "__init__.pyi"), encoding="utf-8") as stub:
+            tree = ast.parse(stub.read())
+        classes = {node.name: node for node in tree.body if isinstance(node, ast.ClassDef)}
+
+        def members(name):
+            found = set()
+            for node in classes[name].body:
+                if isinstance(node, ast.FunctionDef):
+                    found.add(node.name)
+                elif isinstance(node, ast.AnnAssign):
+                    found.add(node.target.id)
+            return found
+
+        tag = self.linked_tag()
+        frame = tag.FindFrame(C.ID3_TITLE, False)
+        for name, object_ in (("IVellumTag", tag), ("IVellumFrame", frame), ("IVellumField", frame.Field(2))):
+            with self.subTest(name):
+                self.assertTrue(set(dir(object_)) <= members(name), set(dir(object_)) - members(name))
+        self.assertIn("SetPlayCount", members("IVellumTag"))
+        self.assertIn("ID3_TITLE", members("Constants"))
+        returns = {ast.unparse(node.args.args[0].annotation): ast.unparse(node.returns)
+                   for node in tree.body if isinstance(node, ast.FunctionDef) and node.name == "Dispatch"}
+        self.assertEqual(returns["Literal['Quenbrook.VellumTag', '{7226136B-71C1-4F47-88C1-6D9AF9BEEFF0}']"],
+                         "IVellumTag")
 
 
 class PathTest(SampleTest):
