@@ -19,6 +19,7 @@ count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
 work = tempfile.mkdtemp(prefix="quenbrook-python-bench-")
 try:
     os.environ["QUENBROOK_REGISTRY"] = os.path.join(work, "registry.db")
+    os.environ["QUENBROOK_MACHINE_REGISTRY"] = os.path.join(work, "machine-registry.db")
     subprocess.run([os.path.join(build, "bin", "vellum"), "register", "--user"], check=True,
                    stdout=subprocess.DEVNULL)
     music = os.path.join(work, "music")

@@ -38,9 +38,16 @@ py::object Dispatch(py::object nameOrObject) {
     py::gil_scoped_release unlocked;  // a first activation loads and registers a module
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&object));
   }
-  if (FAILED(hr) || !object)
-    ThrowAutomationError(FAILED(hr) ? hr : E_NOINTERFACE,
-                         "cannot create an object of the class " + std::string(py::repr(name)));
+  if (FAILED(hr) || !object) {
+    std::string why = "cannot create an object of the class " + std::string(py::repr(name));
+    // The platform's record says more where it has one (the module it could not load).
+    CComPtr<IErrorInfo> info;
+    CComBSTR description;
+    if (hr == CO_E_DLLNOTFOUND && GetErrorInfo(0, &info) == S_OK && info &&
+        SUCCEEDED(info->GetDescription(&description)) && description)
+      why += ": " + std::string(py::str(TextToPython(description)));
+    ThrowAutomationError(FAILED(hr) ? hr : E_NOINTERFACE, why);
+  }
   AddConstantsOf(object);
   return py::cast(DispatchProxy(object));
 }
