@@ -16,6 +16,8 @@ packages=(
   id3v2
   valgrind
   ffmpeg lame eyed3
+  python3-setuptools python3-pip python3-venv
+  dpkg-dev lintian
 )
 if [ "${1:-}" = "--wine" ]; then
   packages+=(wine64 wine64-tools libwine-dev)
