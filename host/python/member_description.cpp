@@ -1,6 +1,7 @@
 #include "host/python/member_description.h"
 
 #include <atlbase.h>
+#include <winnls.h>
 
 #include <cmath>
 #include <cstdio>
@@ -50,29 +51,40 @@ std::optional<std::string> DefaultLiteral(const VARIANT& value, const std::strin
 }  // namespace
 
 std::string Utf8Of(BSTR text) {
-  std::string out;
-  const UINT length = text ? SysStringLen(text) : 0;
-  for (UINT i = 0; i < length; ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  const int length = text ? static_cast<int>(SysStringLen(text)) : 0;
+  if (length == 0) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
   return out;
+}
+
+void ForEachType(ITypeLib* library, TYPEKIND kind, const std::function<void(UINT, ITypeInfo*)>& visit) {
+  for (UINT i = 0, n = library->GetTypeInfoCount(); i < n; ++i) {
+    TYPEKIND found = TKIND_MAX;
+    CComPtr<ITypeInfo> info;
+    if (SUCCEEDED(library->GetTypeInfoType(i, &found)) && found == kind && SUCCEEDED(library->GetTypeInfo(i, &info)))
+      visit(i, info);
+  }
+}
+
+void ForEachConstant(ITypeLib* library, const std::function<void(BSTR, const VARIANT&)>& visit) {
+  ForEachType(library, TKIND_ENUM, [&](UINT, ITypeInfo* info) {
+    TYPEATTR* attr = nullptr;
+    if (FAILED(info->GetTypeAttr(&attr)) || !attr) return;
+    const WORD count = attr->cVars;
+    info->ReleaseTypeAttr(attr);
+    for (WORD v = 0; v < count; ++v) {
+      VARDESC* desc = nullptr;
+      if (FAILED(info->GetVarDesc(v, &desc)) || !desc) continue;
+      CComBSTR name;
+      if (desc->varkind == VAR_CONST && desc->lpvarValue &&
+          SUCCEEDED(info->GetDocumentation(desc->memid, &name, nullptr, nullptr, nullptr)) && name)
+        visit(name, *desc->lpvarValue);
+      info->ReleaseVarDesc(desc);
+    }
+  });
 }
 
 std::string PythonTypeOf(ITypeInfo* info, const TYPEDESC& type, bool argument) {

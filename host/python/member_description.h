@@ -5,6 +5,7 @@
 #pragma once
 #include <oaidl.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,3 +38,8 @@ std::string DocumentationText(const MemberDescription& member);
 
 // UTF-8 of a BSTR (null is empty).
 std::string Utf8Of(BSTR text);
+
+// Calls `visit` with the index and type information of each type of `kind` in the library.
+void ForEachType(ITypeLib* library, TYPEKIND kind, const std::function<void(UINT, ITypeInfo*)>& visit);
+// Calls `visit` with the name and value of each enumeration constant of the library.
+void ForEachConstant(ITypeLib* library, const std::function<void(BSTR, const VARIANT&)>& visit);

@@ -164,24 +164,7 @@ void WriteClass(std::ostream& out, ITypeLib* library, UINT index, const std::set
 
 void WriteConstants(std::ostream& out, ITypeLib* library) {
   out << "class Constants:\n    \"\"\"The enumeration constants of the type libraries of the objects made.\"\"\"\n";
-  for (UINT i = 0, n = library->GetTypeInfoCount(); i < n; ++i) {
-    TYPEKIND kind = TKIND_MAX;
-    CComPtr<ITypeInfo> info;
-    if (FAILED(library->GetTypeInfoType(i, &kind)) || kind != TKIND_ENUM || FAILED(library->GetTypeInfo(i, &info)))
-      continue;
-    TYPEATTR* attr = nullptr;
-    if (FAILED(info->GetTypeAttr(&attr)) || !attr) continue;
-    const WORD count = attr->cVars;
-    info->ReleaseTypeAttr(attr);
-    for (WORD v = 0; v < count; ++v) {
-      VARDESC* desc = nullptr;
-      if (FAILED(info->GetVarDesc(v, &desc)) || !desc) continue;
-      CComBSTR name;
-      if (SUCCEEDED(info->GetDocumentation(desc->memid, &name, nullptr, nullptr, nullptr)) && name)
-        out << "    " << Utf8Of(name) << ": int\n";
-      info->ReleaseVarDesc(desc);
-    }
-  }
+  ForEachConstant(library, [&](BSTR name, const VARIANT&) { out << "    " << Utf8Of(name) << ": int\n"; });
   out << "\nconstants: Constants\n\n";
 }
 
@@ -189,13 +172,9 @@ void WriteConstants(std::ostream& out, ITypeLib* library) {
 void WriteDispatch(std::ostream& out, ITypeLib* library, const std::set<std::string>& classes) {
   std::string stem = Documentation(library, -1);
   if (stem.size() > 3 && stem.ends_with("Lib")) stem.resize(stem.size() - 3);
-  for (UINT i = 0, n = library->GetTypeInfoCount(); i < n; ++i) {
-    TYPEKIND kind = TKIND_MAX;
-    CComPtr<ITypeInfo> info;
-    if (FAILED(library->GetTypeInfoType(i, &kind)) || kind != TKIND_COCLASS || FAILED(library->GetTypeInfo(i, &info)))
-      continue;
+  ForEachType(library, TKIND_COCLASS, [&](UINT i, ITypeInfo* info) {
     TYPEATTR* attr = nullptr;
-    if (FAILED(info->GetTypeAttr(&attr)) || !attr) continue;
+    if (FAILED(info->GetTypeAttr(&attr)) || !attr) return;
     const GUID clsid = attr->guid;
     const WORD implemented = attr->cImplTypes;
     info->ReleaseTypeAttr(attr);
@@ -214,7 +193,7 @@ void WriteDispatch(std::ostream& out, ITypeLib* library, const std::set<std::str
           << "\", \"" << GuidText(clsid) << "\"]) -> " << type << ": ...\n";
       break;
     }
-  }
+  });
   out << "@overload\ndef Dispatch(progid_or_clsid: str) -> Proxy: ...\n";
 }
 
@@ -235,13 +214,10 @@ int main(int argc, char** argv) {
   }
   std::set<std::string> classes;
   std::vector<UINT> interfaces;
-  for (UINT i = 0, n = library->GetTypeInfoCount(); i < n; ++i) {
-    TYPEKIND kind = TKIND_MAX;
-    if (SUCCEEDED(library->GetTypeInfoType(i, &kind)) && kind == TKIND_DISPATCH) {
-      classes.insert(Documentation(library, static_cast<INT>(i)));
-      interfaces.push_back(i);
-    }
-  }
+  ForEachType(library, TKIND_DISPATCH, [&](UINT i, ITypeInfo*) {
+    classes.insert(Documentation(library, static_cast<INT>(i)));
+    interfaces.push_back(i);
+  });
   std::ostringstream out;
   out << "# The quenbrook module, for type checkers and editors: written by write_stubs from the type library "
       << Documentation(library, -1) << " at build time.\n";
