@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -59,6 +60,13 @@ int RegisterCommand(bool install, const std::vector<std::string>& arguments) {
                           " failed: " + StatusWithName(hr);
     const std::string problem = StoreProblem();
     if (!problem.empty()) message += "\nvellum: " + problem;
+    if (!user) {
+      char store[4096] = {};
+      if (PlatformMachineRegistryStorePath(store, sizeof store) > 0 && std::strlen(store) < sizeof store)
+        message += "\nvellum: the machine's registry store is " + std::string(store) +
+                   "; registering for every user needs the right to write it (root), 'vellum " +
+                   (install ? "register" : "unregister") + " --user' works for yourself";
+    }
     return Fail(message);
   }
   std::printf("%s %s %s\n", install ? "registered" : "unregistered", module.c_str(), where);

@@ -54,6 +54,19 @@ TEST(VellumRegistration, AMachineWideRegistrationServesEveryUser) {
   EXPECT_NE(Vellum("show '" + audio + "'").exitCode, 0);
 }
 
+TEST(VellumRegistration, AMachineStoreThatCannotBeWrittenIsNamed) {
+  // A file where the store's folder should be: no user, root included, can make the store.
+  const std::string blocker = test_registry::Directory() + "/not-a-folder";
+  std::ofstream(blocker) << "a file";
+  const std::string saved = test_registry::MachineStoreFile();
+  setenv("QUENBROOK_MACHINE_REGISTRY", (blocker + "/registry.db").c_str(), 1);
+  VellumRun run = Vellum("register");
+  setenv("QUENBROOK_MACHINE_REGISTRY", saved.c_str(), 1);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_TRUE(Has(run.output, "the machine's registry store is " + blocker + "/registry.db")) << run.output;
+  EXPECT_TRUE(Has(run.output, "'vellum register --user' works for yourself")) << run.output;
+}
+
 TEST(VellumRegistration, AModuleMovedAwayIsNamedWithHowToRegisterAgain) {
   // A copy of the server registered, then deleted: what a registration outliving its
   // module looks like.

@@ -9,15 +9,19 @@ import os
 import pathlib
 import pydoc
 import rlcompleter
+import shutil
+import subprocess
+import tempfile
 import threading
 import unittest
 
 import mutagen.id3
 
-from quenbrook_test_support import (C, DISP_E_TYPEMISMATCH, E_UNEXPECTED, WRITE_FAULT, SampleTest, hresult,
-                                    quenbrook, strip_mark)
+from quenbrook_test_support import (C, DISP_E_TYPEMISMATCH, E_UNEXPECTED, SERVER_MODULE, VELLUM, WRITE_FAULT,
+                                    SampleTest, hresult, quenbrook, strip_mark)
 
 DISP_E_EXCEPTION = hresult(0x80020009)
+CO_E_DLLNOTFOUND = hresult(0x800401F8)
 
 
 class ErrorShapeTest(SampleTest):
@@ -211,6 +215,23 @@ class DateTest(SampleTest):
         self.assertLess(abs(read - datetime.datetime(2024, 5, 6, 3, 4, 5)), datetime.timedelta(milliseconds=5))
         tag.LastPlayed = datetime.datetime(2024, 5, 6, 23, 59, 59, 999700)  # rounds to the next day
         self.assertEqual(tag.LastPlayed, datetime.datetime(2024, 5, 7))
+
+
+class MissingModuleTest(unittest.TestCase):
+    def test_a_module_moved_away_is_named_by_dispatch(self):
+        directory = tempfile.mkdtemp(prefix="quenbrook-python-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        copy = os.path.join(directory, "Quenbrook.so")
+        shutil.copy(SERVER_MODULE, copy)
+        subprocess.run([VELLUM, "register", "--user", copy], check=True, stdout=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, [VELLUM, "register", "--user", SERVER_MODULE], check=True,
+                        stdout=subprocess.DEVNULL)
+        os.unlink(copy)
+        with self.assertRaises(quenbrook.error) as caught:
+            quenbrook.Dispatch("Quenbrook.VellumTag")
+        self.assertEqual(caught.exception.scode, CO_E_DLLNOTFOUND)
+        self.assertIn(copy, caught.exception.description)
+        self.assertIn("register the server again", caught.exception.description)
 
 
 class InterpreterLockTest(SampleTest):
