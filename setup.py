@@ -28,7 +28,8 @@ class CMakeBuild(build_ext):
         subprocess.run(["cmake", "-S", SOURCE, "-B", build, *generator, "-DCMAKE_BUILD_TYPE=Release",
                         "-DQUENBROOK_BUILD_TESTS=OFF", "-DPython3_EXECUTABLE=" + sys.executable,
                         "-DQUENBROOK_PYTHON_INSTALL_DIR=."], check=True)
-        subprocess.run(["cmake", "--build", build, "--target", "quenbrook_python"], check=True)
+        # What the python component installs: the package, and its documents' changelog.
+        subprocess.run(["cmake", "--build", build, "--target", "quenbrook_python", "quenbrook_changelog"], check=True)
         shutil.rmtree(stage, ignore_errors=True)
         subprocess.run(["cmake", "--install", build, "--component", "python", "--prefix", stage], check=True)
         os.makedirs(package, exist_ok=True)

@@ -274,9 +274,13 @@ py::object BoundMember::Signature() const {
   py::object parameter = inspect.attr("Parameter");
   py::list parameters;
   for (const ParameterDescription& param : description_->parameters) {
-    py::object fallback = parameter.attr("empty");
-    if (param.value) fallback = literal(*param.value);
-    else if (param.optional) fallback = py::cast(MissingArgument{});
+    py::object fallback = param.optional ? py::cast(MissingArgument{}) : parameter.attr("empty");
+    if (param.value) {
+      try {
+        fallback = literal(*param.value);
+      } catch (const py::error_already_set&) {  // a value Python writes no literal of (inf)
+      }
+    }
     parameters.append(parameter(param.name, parameter.attr("POSITIONAL_OR_KEYWORD"), py::arg("default") = fallback,
                                 py::arg("annotation") = param.type));
   }

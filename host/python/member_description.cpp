@@ -30,13 +30,23 @@ std::string UserTypeName(ITypeInfo* info, HREFTYPE reference, bool& isEnum) {
 
 // A default value as the Python literal of the parameter's type.
 std::optional<std::string> DefaultLiteral(const VARIANT& value, const std::string& type) {
-  VARIANT number;
-  VariantInit(&number);
   if (value.vt == VT_BSTR) {
     std::string out = "'";
-    for (char c : Utf8Of(value.bstrVal)) out += (c == '\'' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+    for (char c : Utf8Of(value.bstrVal)) {
+      if (c == '\'' || c == '\\') {
+        out += std::string("\\") + c;
+      } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {  // as an escape, so the literal stays one line
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(c));
+        out += escape;
+      } else {
+        out += c;
+      }
+    }
     return out + "'";
   }
+  VARIANT number;  // a number needs no clearing
+  VariantInit(&number);
   if (FAILED(VariantChangeType(&number, &value, 0, VT_R8))) return std::nullopt;
   if (type == "bool") return number.dblVal != 0 ? "True" : "False";
   if (type == "float") {
@@ -142,7 +152,6 @@ std::vector<MemberDescription> DescribeMembers(ITypeInfo* info) {
     std::vector<BSTR> names(static_cast<size_t>(desc->cParams) + 1, nullptr);
     UINT named = 0;
     info->GetNames(desc->memid, names.data(), static_cast<UINT>(names.size()), &named);
-    // A put's value has no name of its own in the type information.
     for (SHORT p = 0; p < desc->cParams; ++p) {
       const ELEMDESC& param = desc->lprgelemdescParam[p];
       if (Flag(param, PARAMFLAG_FRETVAL)) {
@@ -150,7 +159,9 @@ std::vector<MemberDescription> DescribeMembers(ITypeInfo* info) {
         continue;
       }
       ParameterDescription out;
-      out.name = static_cast<UINT>(p) + 1 < named ? Utf8Of(names[p + 1]) : (p == desc->cParams - 1 ? "value" : "arg" + std::to_string(p));
+      // A put's value has no name of its own in the type information: it is "value".
+      const bool nameless = static_cast<UINT>(p) + 1 >= named;
+      out.name = !nameless ? Utf8Of(names[p + 1]) : p == desc->cParams - 1 ? "value" : "arg" + std::to_string(p);
       out.type = PythonTypeOf(info, param.tdesc, true);
       out.optional = Flag(param, PARAMFLAG_FOPT) || Flag(param, PARAMFLAG_FHASDEFAULT);
       if (Flag(param, PARAMFLAG_FHASDEFAULT) && param.paramdesc.pparamdescex)
