@@ -101,6 +101,19 @@ TEST(MachineStore, TheClassRootReadsTheUsersClassesThenTheMachines) {
   EXPECT_EQ(readString(clsid, nullptr), u"{machine}");
 }
 
+TEST(MachineStore, TheClassRootsOwnValuesAreTheClassesKeyItReadsFirst) {
+  ASSERT_EQ(setString(HKEY_CLASSES_ROOT, u"Where", u"machine"), ERROR_SUCCESS);
+  Key machineClasses, userClasses;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes", 0, KEY_ALL_ACCESS, machineClasses.out()),
+            ERROR_SUCCESS);
+  EXPECT_EQ(readString(machineClasses, u"Where"), u"machine");
+  EXPECT_EQ(readString(HKEY_CLASSES_ROOT, u"Where"), u"machine");
+  ASSERT_EQ(create(HKEY_CURRENT_USER, u"Software\\Classes", userClasses), ERROR_SUCCESS);
+  ASSERT_EQ(setString(userClasses, u"Where", u"user"), ERROR_SUCCESS);
+  EXPECT_EQ(readString(HKEY_CLASSES_ROOT, u"Where"), u"user");
+  EXPECT_FALSE(fileHolds(storeFile(), 1, "Software"));
+}
+
 TEST(MachineStore, ATransactionCommitsOrRollsBackBothStores) {
   for (const bool commit : {false, true}) {
     SCOPED_TRACE(commit ? "committed" : "rolled back");

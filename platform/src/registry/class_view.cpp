@@ -73,6 +73,18 @@ LONG createClassPath(const KeyObject& parent, const std::vector<Name>& path, Key
   return status;
 }
 
+LONG placeClassRoot(KeyObject& key, bool create) {
+  int64_t id = 0;
+  LONG status = findIn(key.user, kUserHive, {}, id);
+  if (status == ERROR_SUCCESS) placeIn(key, key.user, id);
+  if (status != ERROR_FILE_NOT_FOUND) return status;
+  status = create ? runIn(key.machine, true,
+                          [&](sqlite3* db) { return walkCreating(db, kMachineHive, classesPath(), id); })
+                  : findIn(key.machine, kMachineHive, {}, id);
+  if (status == ERROR_SUCCESS) placeIn(key, key.machine, id);
+  return status;
+}
+
 LONG classSubkeyAt(const KeyObject& key, DWORD index, std::string& name, int64_t& written) {
   LONG status = checkParent(key);
   std::vector<Subkey> user, machine;

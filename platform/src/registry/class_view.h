@@ -21,6 +21,10 @@ LONG openClassPath(const KeyObject& parent, const std::vector<Name>& path, KeyOb
 // from one hive in that hive.
 LONG createClassPath(const KeyObject& parent, const std::vector<Name>& path, KeyObject& result, bool& created);
 
+// Makes the class root `key` the classes key it reads values from: the user's, else the
+// machine's, which `create` makes when neither exists; ERROR_FILE_NOT_FOUND without one.
+LONG placeClassRoot(KeyObject& key, bool create);
+
 // The index-th subkey, by folded name, of what both hives hold at the key's path.
 LONG classSubkeyAt(const KeyObject& key, DWORD index, std::string& name, int64_t& written);
 
