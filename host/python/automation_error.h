@@ -18,9 +18,9 @@ struct AutomationError {
   bool hasRecord = false;     // the member left an error record (EXCEPINFO)
   WideText description, source, helpFile;
   DWORD helpContext = 0;
-  WORD code = 0;                        // the record's 16-bit code (wcode)
-  std::optional<unsigned> argument;     // the argument at fault, counted from 0 as passed
-  bool absentAttribute = false;         // also an AttributeError: a property that cannot be read
+  WORD code = 0;                     // the record's 16-bit code (wcode)
+  std::optional<unsigned> argument;  // the argument at fault, counted from 0 as passed
+  bool absentAttribute = false;      // also an AttributeError: a property that cannot be read
 };
 
 // An error with this module's own description (UTF-8).

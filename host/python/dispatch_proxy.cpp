@@ -319,8 +319,9 @@ void DefineProxyClasses(py::module_& module) {
   py::class_<BoundMember>(module, "Member", "A method, or a property that takes arguments, of a quenbrook.Proxy.")
       .def("__call__", [](BoundMember& self, py::args args, py::kwargs keywords) { return self.Call(args, keywords); })
       // A descriptor, so that help() and pydoc show it as the routine it is.
-      .def("__get__", [](py::object self, py::handle, py::handle) { return self; }, py::arg("instance"),
-           py::arg("owner") = py::none())
+      .def(
+          "__get__", [](py::object self, py::handle, py::handle) { return self; }, py::arg("instance"),
+          py::arg("owner") = py::none())
       // The type's own __name__ cannot be replaced; a member's is looked up past it.
       .def("__getattr__",
            [](const BoundMember& self, const std::string& name) -> py::object {

@@ -99,8 +99,7 @@ void ForEachConstant(ITypeLib* library, const std::function<void(BSTR, const VAR
 
 std::string PythonTypeOf(ITypeInfo* info, const TYPEDESC& type, bool argument) {
   switch (type.vt) {
-    case VT_PTR:
-      return type.lptdesc ? PythonTypeOf(info, *type.lptdesc, argument) : "Any";
+    case VT_PTR: return type.lptdesc ? PythonTypeOf(info, *type.lptdesc, argument) : "Any";
     case VT_USERDEFINED: {
       bool isEnum = false;
       return UserTypeName(info, type.hreftype, isEnum);
@@ -115,24 +114,16 @@ std::string PythonTypeOf(ITypeInfo* info, const TYPEDESC& type, bool argument) {
     case VT_UINT:
     case VT_I8:
     case VT_UI8:
-    case VT_ERROR:
-      return "int";
+    case VT_ERROR: return "int";
     case VT_R4:
-    case VT_R8:
-      return "float";
-    case VT_BOOL:
-      return "bool";
-    case VT_BSTR:
-      return argument ? "str | os.PathLike[str]" : "str";
-    case VT_DATE:
-      return argument ? "datetime.date" : "datetime.datetime";
-    case VT_SAFEARRAY:
-      return type.lptdesc && type.lptdesc->vt == VT_UI1 ? "bytes" : "Any";
+    case VT_R8: return "float";
+    case VT_BOOL: return "bool";
+    case VT_BSTR: return argument ? "str | os.PathLike[str]" : "str";
+    case VT_DATE: return argument ? "datetime.date" : "datetime.datetime";
+    case VT_SAFEARRAY: return type.lptdesc && type.lptdesc->vt == VT_UI1 ? "bytes" : "Any";
     case VT_VOID:
-    case VT_HRESULT:
-      return "None";
-    default:
-      return "Any";
+    case VT_HRESULT: return "None";
+    default: return "Any";
   }
 }
 

@@ -22,7 +22,7 @@ struct MemberDescription {
   INVOKEKIND kind = INVOKE_FUNC;
   std::string name, help;
   std::vector<ParameterDescription> parameters;  // without the return value
-  std::string returns = "None";                 // the Python annotation of the result
+  std::string returns = "None";                  // the Python annotation of the result
   bool listed = true;                            // neither restricted nor hidden
 };
 

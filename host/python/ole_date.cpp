@@ -45,7 +45,8 @@ DATE DateFromPython(py::handle value) {
   long long milliseconds = 0;
   if (PyDateTime_Check(object))
     milliseconds = (PyDateTime_DATE_GET_HOUR(object) * 3600LL + PyDateTime_DATE_GET_MINUTE(object) * 60LL +
-                    PyDateTime_DATE_GET_SECOND(object)) * 1000 +
+                    PyDateTime_DATE_GET_SECOND(object)) *
+                       1000 +
                    (PyDateTime_DATE_GET_MICROSECOND(object) + 500) / 1000;
   const double fraction = static_cast<double>(milliseconds) / kMillisecondsPerDay;
   return days >= 0 ? days + fraction : days - fraction;

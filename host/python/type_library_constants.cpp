@@ -32,7 +32,8 @@ class Constants {
     std::memcpy(key.data(), &attr->guid, key.size());
     library->ReleaseTLibAttr(attr);
     if (!read_.insert(key).second) return;
-    ForEachConstant(library, [&](BSTR name, const VARIANT& value) { values_[TextToPython(name)] = FromVariant(value); });
+    ForEachConstant(library,
+                    [&](BSTR name, const VARIANT& value) { values_[TextToPython(name)] = FromVariant(value); });
   }
 
  private:

@@ -28,7 +28,8 @@ bool fileHolds(const std::string& file, int hive, const std::string& name) {
     sqlite3_close(db);
     return false;
   }
-  const std::string sql = "SELECT count(*) FROM keys WHERE parent = " + std::to_string(hive) + " AND name = '" + name + "'";
+  const std::string sql =
+      "SELECT count(*) FROM keys WHERE parent = " + std::to_string(hive) + " AND name = '" + name + "'";
   sqlite3_stmt* s = nullptr;
   bool found = false;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
@@ -120,16 +121,15 @@ TEST(MachineStore, ATransactionCommitsOrRollsBackBothStores) {
     HANDLE t = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
     ASSERT_NE(t, INVALID_HANDLE_VALUE);
     Key machine, user;
-    ASSERT_EQ(RegCreateKeyTransactedW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\QB.Both", 0, nullptr, 0,
-                                      KEY_ALL_ACCESS, nullptr, machine.out(), nullptr, t, nullptr),
+    ASSERT_EQ(RegCreateKeyTransactedW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\QB.Both", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                      nullptr, machine.out(), nullptr, t, nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegCreateKeyTransactedW(HKEY_CURRENT_USER, u"Software\\QB.Both", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                      nullptr, user.out(), nullptr, t, nullptr),
+    ASSERT_EQ(RegCreateKeyTransactedW(HKEY_CURRENT_USER, u"Software\\QB.Both", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                      user.out(), nullptr, t, nullptr),
               ERROR_SUCCESS);
     // Inside the transaction its own writes are seen, also through the class root.
     Key seen;
-    EXPECT_EQ(RegOpenKeyTransactedW(HKEY_CLASSES_ROOT, u"QB.Both", 0, KEY_READ, seen.out(), t, nullptr),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyTransactedW(HKEY_CLASSES_ROOT, u"QB.Both", 0, KEY_READ, seen.out(), t, nullptr), ERROR_SUCCESS);
     if (commit) {
       EXPECT_TRUE(CommitTransaction(t));
     } else {

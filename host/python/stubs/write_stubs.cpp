@@ -117,9 +117,12 @@ void WriteClass(std::ostream& out, ITypeLib* library, UINT index, const std::set
     const MemberDescription* put = nullptr;
     const MemberDescription* call = nullptr;
     for (const MemberDescription& form : forms) {
-      if (form.kind == INVOKE_FUNC) call = &form;
-      else if (form.kind == INVOKE_PROPERTYGET) get = &form;
-      else if (!put) put = &form;
+      if (form.kind == INVOKE_FUNC)
+        call = &form;
+      else if (form.kind == INVOKE_PROPERTYGET)
+        get = &form;
+      else if (!put)
+        put = &form;
     }
     const MemberDescription& first = forms.front();
     if (id == DISPID_NEWENUM) {

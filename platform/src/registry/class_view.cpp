@@ -78,9 +78,9 @@ LONG placeClassRoot(KeyObject& key, bool create) {
   LONG status = findIn(key.user, kUserHive, {}, id);
   if (status == ERROR_SUCCESS) placeIn(key, key.user, id);
   if (status != ERROR_FILE_NOT_FOUND) return status;
-  status = create ? runIn(key.machine, true,
-                          [&](sqlite3* db) { return walkCreating(db, kMachineHive, classesPath(), id); })
-                  : findIn(key.machine, kMachineHive, {}, id);
+  status =
+      create ? runIn(key.machine, true, [&](sqlite3* db) { return walkCreating(db, kMachineHive, classesPath(), id); })
+             : findIn(key.machine, kMachineHive, {}, id);
   if (status == ERROR_SUCCESS) placeIn(key, key.machine, id);
   return status;
 }

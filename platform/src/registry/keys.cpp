@@ -76,10 +76,9 @@ LSTATUS createKey(HKEY hKey, LPCWSTR lpSubKey, DWORD dwOptions, REGSAM samDesire
   // An existing key opens without waiting for the write lock.
   if (status == ERROR_SUCCESS) status = openBelow(parent, path, result);
   if (status == ERROR_FILE_NOT_FOUND) {
-    status = parent.classView ? createClassPath(parent, path, result, created)
-                              : runOnKey(parent, true, [&](sqlite3* db) {
-                                  return createPath(db, parent, path, result, created);
-                                });
+    status = parent.classView
+                 ? createClassPath(parent, path, result, created)
+                 : runOnKey(parent, true, [&](sqlite3* db) { return createPath(db, parent, path, result, created); });
   }
   if (status != ERROR_SUCCESS) return status;
   result.access = grantedAccess(samDesired);

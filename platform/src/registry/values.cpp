@@ -30,7 +30,8 @@ LONG valueKey(HKEY hKey, REGSAM needed, KeyObject& key) {
   if ((key.access & needed) != needed) return ERROR_ACCESS_DENIED;
   if (!key.classView || key.id != 0) return ERROR_SUCCESS;
   status = placeClassRoot(key, (needed & KEY_SET_VALUE) != 0);
-  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;  // no classes: the calls answer as for a key without values
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS
+                                        : status;  // no classes: the calls answer as for a key without values
 }
 
 // Hands out data the way every query does: size only without a buffer, ERROR_MORE_DATA
