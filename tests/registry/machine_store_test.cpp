@@ -51,6 +51,11 @@ std::string journalModeOf(const std::string& file) {
   return mode;
 }
 
+LONG createIn(HANDLE transaction, HKEY root, const char16_t* path, Key& key) {
+  return RegCreateKeyTransactedW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(), nullptr, transaction,
+                                 nullptr);
+}
+
 TEST(MachineStore, EachHiveLivesInItsOwnStore) {
   Key machine, user;
   const mode_t oldMask = umask(0077);  // the machine's store is readable by all, whatever the umask
@@ -121,12 +126,8 @@ TEST(MachineStore, ATransactionCommitsOrRollsBackBothStores) {
     HANDLE t = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
     ASSERT_NE(t, INVALID_HANDLE_VALUE);
     Key machine, user;
-    ASSERT_EQ(RegCreateKeyTransactedW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\QB.Both", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                      nullptr, machine.out(), nullptr, t, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegCreateKeyTransactedW(HKEY_CURRENT_USER, u"Software\\QB.Both", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                      user.out(), nullptr, t, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(createIn(t, HKEY_LOCAL_MACHINE, u"Software\\Classes\\QB.Both", machine), ERROR_SUCCESS);
+    ASSERT_EQ(createIn(t, HKEY_CURRENT_USER, u"Software\\QB.Both", user), ERROR_SUCCESS);
     // Inside the transaction its own writes are seen, also through the class root.
     Key seen;
     EXPECT_EQ(RegOpenKeyTransactedW(HKEY_CLASSES_ROOT, u"QB.Both", 0, KEY_READ, seen.out(), t, nullptr), ERROR_SUCCESS);
@@ -146,9 +147,7 @@ TEST(MachineStore, AUsersTransactionLeavesTheMachinesStoreAlone) {
   HANDLE t = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
   ASSERT_NE(t, INVALID_HANDLE_VALUE);
   Key user, seen;
-  ASSERT_EQ(RegCreateKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Classes\\QB.Mine", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                    nullptr, user.out(), nullptr, t, nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(createIn(t, HKEY_CURRENT_USER, u"Software\\Classes\\QB.Mine", user), ERROR_SUCCESS);
   EXPECT_EQ(RegOpenKeyTransactedW(HKEY_CLASSES_ROOT, u"QB.Other", 0, KEY_READ, seen.out(), t, nullptr),
             ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(CommitTransaction(t));
