@@ -26,6 +26,7 @@ class Fixture {
     if (mkdtemp(pattern) == nullptr) std::abort();
     dir_ = pattern;
     setenv("QUENBROOK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
+    setenv("QUENBROOK_MACHINE_REGISTRY", (dir_ + "/machine-registry.db").c_str(), 1);
     mp3gen::Tag tag(3);
     tag.add(mp3gen::textFrame("TIT2", "Harbour Lights"));
     tag.add(mp3gen::textFrame("TPE1", "The Quenbrook Players"));

@@ -19,13 +19,14 @@ count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
 work = tempfile.mkdtemp(prefix="quenbrook-python-bench-")
 try:
     os.environ["QUENBROOK_REGISTRY"] = os.path.join(work, "registry.db")
+    os.environ["QUENBROOK_MACHINE_REGISTRY"] = os.path.join(work, "machine-registry.db")
     subprocess.run([os.path.join(build, "bin", "vellum"), "register", "--user"], check=True,
                    stdout=subprocess.DEVNULL)
     music = os.path.join(work, "music")
     subprocess.run([os.path.join(build, "bench", "make_collection"), music, str(count)], check=True)
     files = sorted(os.path.join(music, name) for name in os.listdir(music))
 
-    sys.path.insert(0, os.path.join(build, "bin"))
+    sys.path.insert(0, os.path.join(build, "bin", "python"))
     import mutagen.id3
     import quenbrook
 

@@ -158,6 +158,7 @@ const char16_t* const kReadMembers[] = {u"Title", u"Artist", u"Album", u"Comment
 
 void RegisterTypeLibrary(const std::string& dir) {
   setenv("QUENBROOK_REGISTRY", (dir + "/registry.db").c_str(), 1);
+  setenv("QUENBROOK_MACHINE_REGISTRY", (dir + "/machine-registry.db").c_str(), 1);
   std::u16string tlb(QUENBROOK_TLB_PATH, QUENBROOK_TLB_PATH + sizeof(QUENBROOK_TLB_PATH) - 1);
   ITypeLib* lib = nullptr;
   if (FAILED(LoadTypeLib(tlb.c_str(), &lib)) || FAILED(RegisterTypeLib(lib, tlb.c_str(), nullptr))) std::abort();

@@ -192,6 +192,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Error records name their class through the registry: never the user's store. This one
   // is never created (nothing here writes the registry), so it reads as empty.
   setenv("QUENBROOK_REGISTRY", "/nonexistent/quenbrook-fuzz/registry.db", 0);
+  setenv("QUENBROOK_MACHINE_REGISTRY", "/nonexistent/quenbrook-fuzz/machine-registry.db", 0);
   std::u16string wide(g_path.begin(), g_path.end());  // the path is ASCII
   g_pathName = new CComBSTR(wide.c_str());
   return 0;

@@ -18,7 +18,7 @@ cmake --build "$build" --parallel --target vellum make_collection minimal_tag_re
 vellum=$build/bin/vellum
 work=$(mktemp -d /tmp/quenbrook-collection-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-export QUENBROOK_REGISTRY=$work/registry.db
+export QUENBROOK_REGISTRY=$work/registry.db QUENBROOK_MACHINE_REGISTRY=$work/machine-registry.db
 "$vellum" register --user >/dev/null
 "$build/bench/make_collection" "$work/music" "$count"
 files=("$work"/music/*.mp3)

@@ -14,7 +14,7 @@ cmake --build "$build" --parallel
 # user's own site folder (no system folder is written).
 site="$(/usr/bin/python3 -m site --user-site)"
 mkdir -p "$site"
-printf '%s\n' "$PWD/$build/bin" > "$site/quenbrook.pth"
+printf '%s\n' "$PWD/$build/bin/python" > "$site/quenbrook.pth"
 sample="$build/sample.mp3"
 "$build/tools/mp3gen/make-sample" "$sample"
 "$build/bin/vellum" set "$sample" Title="Quenbrook sample" Artist="The vellum host" Track=1 Genre=Jazz

@@ -17,6 +17,8 @@ packages=(
   valgrind
   ffmpeg lame eyed3
   libtag1-dev
+  python3-setuptools python3-pip python3-venv
+  dpkg-dev lintian
 )
 if [ "${1:-}" = "--wine" ]; then
   packages+=(wine64 wine64-tools libwine-dev)

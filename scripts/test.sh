@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the project with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole test suite and the crash-safety trials
-# (tests/stress), compares the type library with
+# (tests/stress), installs the Python package with pip in a virtual environment and runs the
+# Python tests from there, builds the Debian packages (lintian) and, as root, installs and
+# purges them, compares the type library with
 # what Wine's runtime reads and what Wine's IDL compiler writes, builds the Winelib module and
 # drives it under Wine (registration, VBScript, JScript, a C++ client), builds the module,
 # platform, registry and dispatch tests with ThreadSanitizer and runs them, then runs the
@@ -18,6 +20,11 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 # A test that fails is run once more (both runs stay in the log): one test has failed once
 # under heavy load without a cause found yet.
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --repeat until-pass:2
+# `pip install .` in a virtual environment, offline, and the Python tests run from that install.
+bash scripts/test_python_install.sh "$build"
+# The Debian packages, checked by lintian, then installed and purged again (as root only).
+bash scripts/package.sh
+bash scripts/test_packages.sh
 # Saves killed at random moments, concurrent writers and readers, each file checked by
 # mutagen: one minute.
 /usr/bin/python3 tests/stress/crash_safety.py "$build/bin/vellum" 60

@@ -75,6 +75,7 @@ grep -q missing "$run/resources-wine.txt" && fail "a resource is missing"
 sample=$run/sample.mp3
 "$native/tools/mp3gen/make-sample" "$sample" >/dev/null
 cp "$sample" "$run/native.mp3"
+export QUENBROOK_MACHINE_REGISTRY=$run/machine-registry.db  # never the machine's store
 QUENBROOK_REGISTRY=$run/registry.db "$native/bin/vellum" register --user >/dev/null
 QUENBROOK_REGISTRY=$run/registry.db "$native/bin/vellum" set --quiet "$run/native.mp3" \
   Title="Lantern Row" Artist="The Wine Cellar Band" Album=Shoals Year=2024 \

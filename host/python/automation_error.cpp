@@ -1,5 +1,7 @@
 #include "host/python/automation_error.h"
 
+#include <pybind11/eval.h>
+
 #include <cstdio>
 #include <exception>
 
@@ -7,7 +9,43 @@ namespace py = pybind11;
 
 namespace {
 
-PyObject* g_errorClass = nullptr;  // quenbrook.error, alive as long as the process
+PyObject* g_errorClass = nullptr;       // quenbrook.error, alive as long as the process
+PyObject* g_absentAttribute = nullptr;  // its subclass that is an AttributeError as well
+
+// The class in Python: what a script reads of a failure is plain data.
+constexpr const char* kErrorClasses = R"py(
+class error(Exception):
+    """A call that failed, as Python's COM client reports it.
+
+    args is (hresult, strerror, excepinfo, argerror): the status the call answered
+    (DISP_E_EXCEPTION when the member left an error record), its text, the record as
+    (wcode, source, description, helpfile, helpcontext, scode) or None, and the index of
+    the argument at fault or None. The record's texts are attributes as well (description,
+    source, helpfile, helpcontext), and scode is the status of the failure itself.
+    """
+
+    def __init__(self, hresult=None, strerror=None, excepinfo=None, argerror=None, description=""):
+        super().__init__(hresult, strerror, excepinfo, argerror)
+        self.hresult, self.strerror, self.excepinfo, self.argerror = hresult, strerror, excepinfo, argerror
+        record = excepinfo or (0, None, None, None, 0, hresult)
+        self.source = record[1] or ""
+        self.description = record[2] or description or ""
+        self.helpfile = record[3] or ""
+        self.helpcontext = record[4] or 0
+        self.scode = record[5] if record[5] else hresult
+
+    def __str__(self):
+        status = "0x%08X" % ((self.scode if self.scode is not None else 0) & 0xFFFFFFFF)
+        text = "%s (%s)" % (self.description, status) if self.description else status
+        return "%s: %s" % (self.source, text) if self.source else text
+
+
+class _absent_attribute(error, AttributeError):
+    """A property that can be assigned but not read: absent to getattr with a default."""
+
+    def __init__(self, *args, **kwargs):
+        error.__init__(self, *args, **kwargs)
+)py";
 
 WideText TakeText(BSTR& text) {
   WideText out = text ? WideText(text, SysStringLen(text)) : WideText();
@@ -16,41 +54,78 @@ WideText TakeText(BSTR& text) {
   return out;
 }
 
-// "SOURCE: DESCRIPTION (0x8007001D)", with the parts that are there.
-py::str MessageOf(const AutomationError& error) {
-  char status[16];
-  std::snprintf(status, sizeof status, "0x%08X", static_cast<unsigned>(error.hresult));
-  py::str text =
-      error.description.empty()
-          ? py::str(status)
-          : py::str("{} ({})").format(TextToPython(error.description.data(), error.description.size()), status);
-  if (error.source.empty()) return text;
-  return py::str("{}: {}").format(TextToPython(error.source.data(), error.source.size()), text);
+// The system's message for the statuses the platform and its servers answer, as Windows
+// words them; None for the others.
+py::object StatusText(HRESULT status) {
+  static const struct {
+    HRESULT status;
+    const char* text;
+  } kTexts[] = {
+      {DISP_E_EXCEPTION, "Exception occurred."},
+      {DISP_E_MEMBERNOTFOUND, "Member not found."},
+      {DISP_E_UNKNOWNNAME, "Unknown name."},
+      {DISP_E_TYPEMISMATCH, "Type mismatch."},
+      {DISP_E_BADPARAMCOUNT, "Invalid number of parameters."},
+      {DISP_E_PARAMNOTOPTIONAL, "Parameter not optional."},
+      {DISP_E_PARAMNOTFOUND, "Parameter not found."},
+      {DISP_E_OVERFLOW, "Out of present range."},
+      {DISP_E_NONAMEDARGS, "Does not support named arguments."},
+      {DISP_E_BADVARTYPE, "Bad variable type."},
+      {E_UNEXPECTED, "Catastrophic failure"},
+      {E_NOTIMPL, "Not implemented"},
+      {E_OUTOFMEMORY, "Not enough memory resources are available to complete this operation."},
+      {E_INVALIDARG, "The parameter is incorrect."},
+      {E_NOINTERFACE, "No such interface supported"},
+      {E_POINTER, "Invalid pointer"},
+      {E_FAIL, "Unspecified error"},
+      {E_ACCESSDENIED, "General access denied error"},
+      {CO_E_CLASSSTRING, "Invalid class string"},
+      {CO_E_DLLNOTFOUND, "DLL for class not found"},
+      {REGDB_E_CLASSNOTREG, "Class not registered"},
+      {REGDB_E_READREGDB, "Could not read key from registry"},
+      {RPC_E_WRONG_THREAD, "The application called an interface that was marshalled for a different thread."},
+      {HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "The system cannot write to the specified device."},
+  };
+  for (const auto& entry : kTexts)
+    if (entry.status == status) return py::str(entry.text);
+  return py::none();
+}
+
+py::object TextOrNone(const WideText& text) {
+  if (text.empty()) return py::none();
+  return TextToPython(text.data(), text.size());
 }
 
 void Raise(const AutomationError& error) {
-  py::object instance = py::reinterpret_borrow<py::object>(g_errorClass)(MessageOf(error));
-  instance.attr("hresult") = py::int_(static_cast<long>(error.hresult));
-  instance.attr("description") = TextToPython(error.description.data(), error.description.size());
-  instance.attr("source") = TextToPython(error.source.data(), error.source.size());
-  instance.attr("helpfile") = TextToPython(error.helpFile.data(), error.helpFile.size());
-  instance.attr("helpcontext") = py::int_(error.helpContext);
-  PyErr_SetObject(g_errorClass, instance.ptr());
+  py::object excepinfo = py::none();
+  if (error.hasRecord)
+    excepinfo = py::make_tuple(error.code, TextOrNone(error.source), TextOrNone(error.description),
+                               TextOrNone(error.helpFile), error.helpContext, static_cast<long>(error.hresult));
+  py::object argument = error.argument ? py::object(py::int_(*error.argument)) : py::object(py::none());
+  PyObject* type = error.absentAttribute ? g_absentAttribute : g_errorClass;
+  py::dict keywords;
+  keywords["description"] = TextToPython(error.description.data(), error.description.size());
+  py::object instance = py::reinterpret_borrow<py::object>(type)(
+      static_cast<long>(error.answered), StatusText(error.answered), excepinfo, argument, **keywords);
+  PyErr_SetObject(type, instance.ptr());
 }
 
 }  // namespace
 
 void ThrowAutomationError(HRESULT hresult, const std::string& description) {
   AutomationError error;
-  error.hresult = hresult;
+  error.answered = error.hresult = hresult;
   error.description = WideFromUtf8(description);
   throw error;
 }
 
-void ThrowInvokeFailure(HRESULT hresult, EXCEPINFO& excep, const std::string& what) {
+void ThrowInvokeFailure(HRESULT hresult, EXCEPINFO& excep, const std::string& what, std::optional<unsigned> argument) {
   AutomationError error;
+  error.answered = hresult;
   if (hresult == DISP_E_EXCEPTION) {
     if (excep.pfnDeferredFillIn) excep.pfnDeferredFillIn(&excep);
+    error.hasRecord = true;
+    error.code = excep.wCode;
     // The member's own status; a record made from a 16-bit code has none.
     error.hresult = excep.scode ? excep.scode : DISP_E_EXCEPTION;
     error.description = TakeText(excep.bstrDescription);
@@ -61,17 +136,20 @@ void ThrowInvokeFailure(HRESULT hresult, EXCEPINFO& excep, const std::string& wh
   } else {
     error.hresult = hresult;
     error.description = WideFromUtf8(what);
+    error.argument = argument;
   }
   throw error;
 }
 
 void DefineAutomationError(py::module_& module) {
-  g_errorClass = PyErr_NewExceptionWithDoc(
-      "quenbrook.error",
-      "A call that failed: hresult (the status it answered), description, source, helpfile and "
-      "helpcontext (the error record the member left).",
-      PyExc_Exception, nullptr);
-  if (!g_errorClass) throw py::error_already_set();
+  py::dict scope;
+  scope["__name__"] = "quenbrook";  // the package that shows it
+  scope["__builtins__"] = py::module_::import("builtins");
+  py::exec(kErrorClasses, scope);
+  py::object errorClass = scope["error"];
+  py::object absent = scope["_absent_attribute"];
+  g_errorClass = errorClass.release().ptr();  // kept as long as the process
+  g_absentAttribute = absent.release().ptr();
   module.add_object("error", py::reinterpret_borrow<py::object>(g_errorClass));
   py::register_exception_translator([](std::exception_ptr thrown) {
     try {

@@ -90,9 +90,19 @@ py::object DispatchProxy::Invoke(DISPID id, WORD flags, const py::str& name, py:
   EXCEPINFO excep{};
   UINT argErr = UINT(-1);
   OwnedVariant result;
-  HRESULT hr =
-      object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, put ? nullptr : &result.v, &excep, &argErr);
-  if (FAILED(hr)) ThrowInvokeFailure(hr, excep, FailureText(hr, name, put, argErr, count));
+  HRESULT hr;
+  {
+    // The object belongs to this thread, so no other thread can reach it while the lock is
+    // let go; the arguments are already converted and the result is converted after.
+    py::gil_scoped_release unlocked;
+    hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, put ? nullptr : &result.v, &excep, &argErr);
+  }
+  if (FAILED(hr)) {
+    std::optional<unsigned> argument;
+    if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == DISP_E_PARAMNOTFOUND) && argErr < count)
+      argument = put && argErr == 0 ? unsigned(count - 1) : unsigned(count - 1 - argErr);
+    ThrowInvokeFailure(hr, excep, FailureText(hr, name, put, argErr, count), argument);
+  }
   return FromVariant(result.v);
 }
 
@@ -105,14 +115,21 @@ py::object DispatchProxy::GetAttribute(const py::str& name) {
     if (wide.size() > 3 && LowerCaseAscii(wide.substr(0, 3)) == OLESTR("set")) {
       std::optional<MemberKinds> target = Lookup(wide.substr(3));
       if (target && (target->put || target->putRef || !target->described))
-        return py::cast(BoundMember(self, target->id, TextToPython(wide.data() + 3, wide.size() - 3), true));
+        return py::cast(
+            BoundMember(self, target->id, TextToPython(wide.data() + 3, wide.size() - 3), true, target->assign));
     }
     ThrowNoMember(name);
   }
   if (kinds->described) {
     if (kinds->method || (kinds->get && kinds->getRequired > 0))
-      return py::cast(BoundMember(self, kinds->id, name, false));
-    return Invoke(kinds->id, DISPATCH_PROPERTYGET, name, py::tuple());
+      return py::cast(BoundMember(self, kinds->id, name, false, kinds->call));
+    try {
+      return Invoke(kinds->id, DISPATCH_PROPERTYGET, name, py::tuple());
+    } catch (AutomationError& error) {
+      // getattr(object, name, default), dir() and completion pass over what cannot be read.
+      error.absentAttribute = kinds->WriteOnly();
+      throw;
+    }
   }
   // No type information: a property get without arguments if it is one, else a callable.
   try {
@@ -121,7 +138,7 @@ py::object DispatchProxy::GetAttribute(const py::str& name) {
     if (error.hresult != DISP_E_MEMBERNOTFOUND && error.hresult != DISP_E_BADPARAMCOUNT &&
         error.hresult != DISP_E_PARAMNOTOPTIONAL)
       throw;
-    return py::cast(BoundMember(self, kinds->id, name, false));
+    return py::cast(BoundMember(self, kinds->id, name, false, nullptr));
   }
 }
 
@@ -194,8 +211,41 @@ py::list DispatchProxy::Names() const {
   return names;
 }
 
-py::object BoundMember::Call(py::tuple args) {
+namespace {
+
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+// The arguments in the order of the parameters: keyword arguments by the type library's
+// names (in any case), those left out between them passed as missing.
+py::tuple Arranged(const MemberDescription* member, const std::string& where, py::tuple args, py::dict keywords) {
+  if (keywords.empty()) return args;
+  if (!member) throw py::type_error(where + " takes no keyword arguments: its object has no type information");
+  std::vector<py::object> slots;
+  for (py::handle arg : args) slots.push_back(py::reinterpret_borrow<py::object>(arg));
+  for (auto [key, value] : keywords) {
+    const std::string name = LowerCase(key.cast<std::string>());
+    size_t index = 0;
+    while (index < member->parameters.size() && LowerCase(member->parameters[index].name) != name) ++index;
+    if (index == member->parameters.size())
+      throw py::type_error(where + " has no parameter '" + key.cast<std::string>() + "'");
+    if (index >= slots.size()) slots.resize(index + 1);
+    if (slots[index]) throw py::type_error(where + " got more than one value for '" + key.cast<std::string>() + "'");
+    slots[index] = py::reinterpret_borrow<py::object>(value);
+  }
+  py::tuple out(slots.size());
+  for (size_t i = 0; i < slots.size(); ++i) out[i] = slots[i] ? slots[i] : py::cast(MissingArgument{});
+  return out;
+}
+
+}  // namespace
+
+py::object BoundMember::Call(py::tuple positional, py::dict keywords) {
   DispatchProxy& proxy = proxy_.cast<DispatchProxy&>();
+  py::tuple args = Arranged(description_.get(), Quoted(name_), std::move(positional), std::move(keywords));
   if (!put_) return proxy.Invoke(id_, kGetOrCall, name_, std::move(args));
   if (args.empty()) throw py::type_error(Quoted(name_) + ": the value to assign is missing");
   py::tuple leading(args.size() - 1);
@@ -206,6 +256,35 @@ py::object BoundMember::Call(py::tuple args) {
 
 py::str BoundMember::Representation() const {
   return py::str("<quenbrook member {}{}>").format(put_ ? "Set" : "", name_);
+}
+
+py::str BoundMember::Name() const { return put_ ? py::str("Set{}").format(name_) : name_; }
+
+py::object BoundMember::Documentation() const {
+  if (!description_) return py::none();
+  MemberDescription shown = *description_;
+  shown.name = Name().cast<std::string>();
+  return py::str(DocumentationText(shown));
+}
+
+py::object BoundMember::Signature() const {
+  if (!description_) return py::none();
+  py::module_ inspect = py::module_::import("inspect");
+  py::object literal = py::module_::import("ast").attr("literal_eval");
+  py::object parameter = inspect.attr("Parameter");
+  py::list parameters;
+  for (const ParameterDescription& param : description_->parameters) {
+    py::object fallback = param.optional ? py::cast(MissingArgument{}) : parameter.attr("empty");
+    if (param.value) {
+      try {
+        fallback = literal(*param.value);
+      } catch (const py::error_already_set&) {  // a value Python writes no literal of (inf)
+      }
+    }
+    parameters.append(parameter(param.name, parameter.attr("POSITIONAL_OR_KEYWORD"), py::arg("default") = fallback,
+                                py::arg("annotation") = param.type));
+  }
+  return inspect.attr("Signature")(parameters, py::arg("return_annotation") = description_->returns);
 }
 
 VariantEnumerator::VariantEnumerator(IEnumVARIANT* items) : items_(items), owner_(std::this_thread::get_id()) {}
@@ -238,7 +317,19 @@ void DefineProxyClasses(py::module_& module) {
       .def("__repr__", &DispatchProxy::Representation)
       .def("__dir__", &DispatchProxy::Names);
   py::class_<BoundMember>(module, "Member", "A method, or a property that takes arguments, of a quenbrook.Proxy.")
-      .def("__call__", [](BoundMember& self, py::args args) { return self.Call(args); })
+      .def("__call__", [](BoundMember& self, py::args args, py::kwargs keywords) { return self.Call(args, keywords); })
+      // A descriptor, so that help() and pydoc show it as the routine it is.
+      .def(
+          "__get__", [](py::object self, py::handle, py::handle) { return self; }, py::arg("instance"),
+          py::arg("owner") = py::none())
+      // The type's own __name__ cannot be replaced; a member's is looked up past it.
+      .def("__getattr__",
+           [](const BoundMember& self, const std::string& name) -> py::object {
+             if (name == "__name__" || name == "__qualname__") return self.Name();
+             throw py::attribute_error("'quenbrook.Member' object has no attribute '" + name + "'");
+           })
+      .def_property_readonly("__doc__", &BoundMember::Documentation)
+      .def_property_readonly("__signature__", &BoundMember::Signature)
       .def("__repr__", &BoundMember::Representation);
   py::class_<VariantEnumerator>(module, "Enumerator", "The items of an automation collection (its _NewEnum).")
       .def("__iter__", [](py::object self) { return self; })

@@ -53,16 +53,22 @@ class DispatchProxy {
 // 5)) its last argument is the value assigned.
 class BoundMember {
  public:
-  BoundMember(pybind11::object proxy, DISPID id, pybind11::str name, bool put)
-      : proxy_(std::move(proxy)), id_(id), name_(std::move(name)), put_(put) {}
-  pybind11::object Call(pybind11::tuple args);
+  BoundMember(pybind11::object proxy, DISPID id, pybind11::str name, bool put,
+              std::shared_ptr<const MemberDescription> description)
+      : proxy_(std::move(proxy)), id_(id), name_(std::move(name)), put_(put), description_(std::move(description)) {}
+  pybind11::object Call(pybind11::tuple args, pybind11::dict keywords);
   pybind11::str Representation() const;
+  pybind11::str Name() const;
+  // From the type information (None without): the help text, and an inspect.Signature.
+  pybind11::object Documentation() const;
+  pybind11::object Signature() const;
 
  private:
   pybind11::object proxy_;  // the quenbrook.Proxy
   DISPID id_;
   pybind11::str name_;
   bool put_;
+  std::shared_ptr<const MemberDescription> description_;  // null without type information
 };
 
 // quenbrook.Enumerator: the IEnumVARIANT an object's _NewEnum gives, as a Python iterator.

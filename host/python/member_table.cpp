@@ -16,11 +16,6 @@ std::map<TypeKey, std::shared_ptr<MemberTable>>& SharedTables() {
   return *tables;
 }
 
-bool Optional(const ELEMDESC& param) {
-  return (param.paramdesc.wParamFlags & (PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT)) != 0;
-}
-bool ReturnValue(const ELEMDESC& param) { return (param.paramdesc.wParamFlags & PARAMFLAG_FRETVAL) != 0; }
-
 }  // namespace
 
 WideText LowerCaseAscii(WideText text) {
@@ -52,45 +47,38 @@ void MemberTable::Describe(ITypeInfo* info) {
   CComBSTR name;
   if (SUCCEEDED(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr)) && name)
     typeName_.assign(name, SysStringLen(name));
-  TYPEATTR* attr = nullptr;
-  if (FAILED(info->GetTypeAttr(&attr)) || !attr) return;
-  const WORD functions = attr->cFuncs;
-  info->ReleaseTypeAttr(attr);
-  for (WORD i = 0; i < functions; ++i) {
-    FUNCDESC* desc = nullptr;
-    if (FAILED(info->GetFuncDesc(i, &desc)) || !desc) continue;
-    MemberKinds& kinds = byId_[desc->memid];
-    kinds.id = desc->memid;
+  for (MemberDescription& member : DescribeMembers(info)) {
+    MemberKinds& kinds = byId_[member.id];
+    kinds.id = member.id;
     kinds.described = true;
-    switch (desc->invkind) {
+    auto description = std::make_shared<const MemberDescription>(member);
+    switch (member.kind) {
       case INVOKE_FUNC:
         kinds.method = true;
+        kinds.call = description;
         break;
       case INVOKE_PROPERTYGET: {
         kinds.get = true;
+        kinds.call = description;
         UINT required = 0;
-        for (SHORT p = 0; p < desc->cParams; ++p)
-          if (!Optional(desc->lprgelemdescParam[p]) && !ReturnValue(desc->lprgelemdescParam[p])) ++required;
+        for (const ParameterDescription& param : member.parameters) required += param.optional ? 0 : 1;
         kinds.getRequired = required;
         break;
       }
       case INVOKE_PROPERTYPUT:
         kinds.put = true;
+        if (!kinds.assign) kinds.assign = description;
         break;
       case INVOKE_PROPERTYPUTREF:
         kinds.putRef = true;
+        if (!kinds.assign) kinds.assign = description;
         break;
     }
-    const bool listed = (desc->wFuncFlags & (FUNCFLAG_FRESTRICTED | FUNCFLAG_FHIDDEN)) == 0;
-    const MEMBERID id = desc->memid;
-    info->ReleaseFuncDesc(desc);
-    CComBSTR member;
-    if (listed && SUCCEEDED(info->GetDocumentation(id, &member, nullptr, nullptr, nullptr)) && member) {
-      WideText text(member, SysStringLen(member));
-      bool seen = false;
-      for (const WideText& known : names_) seen = seen || known == text;
-      if (!seen) names_.push_back(text);
-    }
+    if (!member.listed) continue;
+    WideText text = WideFromUtf8(member.name);
+    bool seen = false;
+    for (const WideText& known : names_) seen = seen || known == text;
+    if (!seen) names_.push_back(text);
   }
 }
 

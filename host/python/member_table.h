@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/python/member_description.h"
 #include "host/python/text_conversion.h"
 
 struct MemberKinds {
@@ -18,6 +19,9 @@ struct MemberKinds {
   bool described = false;  // the type information lists it; the flags below are known
   bool method = false, get = false, put = false, putRef = false;
   UINT getRequired = 0;  // arguments a property get cannot do without
+  // What the type information says of the method or property get, and of the put.
+  std::shared_ptr<const MemberDescription> call, assign;
+  bool WriteOnly() const { return described && !method && !get && (put || putRef); }
 };
 
 class MemberTable {

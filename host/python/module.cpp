@@ -33,18 +33,28 @@ py::object Dispatch(py::object nameOrObject) {
   EnterThreadApartment();
   const CLSID clsid = ClassOf(name);
   CComPtr<IDispatch> object;
-  const HRESULT hr =
-      CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&object));
-  if (FAILED(hr) || !object)
-    ThrowAutomationError(FAILED(hr) ? hr : E_NOINTERFACE,
-                         "cannot create an object of the class " + std::string(py::repr(name)));
+  HRESULT hr;
+  {
+    py::gil_scoped_release unlocked;  // a first activation loads and registers a module
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&object));
+  }
+  if (FAILED(hr) || !object) {
+    std::string why = "cannot create an object of the class " + std::string(py::repr(name));
+    // The platform's record says more where it has one (the module it could not load).
+    CComPtr<IErrorInfo> info;
+    CComBSTR description;
+    if (hr == CO_E_DLLNOTFOUND && GetErrorInfo(0, &info) == S_OK && info &&
+        SUCCEEDED(info->GetDescription(&description)) && description)
+      why += ": " + std::string(py::str(TextToPython(description)));
+    ThrowAutomationError(FAILED(hr) ? hr : E_NOINTERFACE, why);
+  }
   AddConstantsOf(object);
   return py::cast(DispatchProxy(object));
 }
 
 }  // namespace
 
-PYBIND11_MODULE(quenbrook, module) {
+PYBIND11_MODULE(_quenbrook, module) {
   module.doc() =
       "Late binding to the automation classes registered on this platform: Dispatch(progid) makes an object "
       "and answers a proxy whose attributes are its properties and methods.";

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "host/python/member_description.h"
 #include "host/python/owned_variant.h"
 #include "host/python/text_conversion.h"
 #include "host/python/variant_conversion.h"
@@ -31,32 +32,11 @@ class Constants {
     std::memcpy(key.data(), &attr->guid, key.size());
     library->ReleaseTLibAttr(attr);
     if (!read_.insert(key).second) return;
-    for (UINT i = 0, n = library->GetTypeInfoCount(); i < n; ++i) {
-      TYPEKIND kind = TKIND_MAX;
-      CComPtr<ITypeInfo> type;
-      if (FAILED(library->GetTypeInfoType(i, &kind)) || kind != TKIND_ENUM || FAILED(library->GetTypeInfo(i, &type)))
-        continue;
-      AddEnumeration(type);
-    }
+    ForEachConstant(library,
+                    [&](BSTR name, const VARIANT& value) { values_[TextToPython(name)] = FromVariant(value); });
   }
 
  private:
-  void AddEnumeration(ITypeInfo* type) {
-    TYPEATTR* attr = nullptr;
-    if (FAILED(type->GetTypeAttr(&attr)) || !attr) return;
-    const WORD count = attr->cVars;
-    type->ReleaseTypeAttr(attr);
-    for (WORD v = 0; v < count; ++v) {
-      VARDESC* desc = nullptr;
-      if (FAILED(type->GetVarDesc(v, &desc)) || !desc) continue;
-      CComBSTR name;
-      if (desc->varkind == VAR_CONST && desc->lpvarValue &&
-          SUCCEEDED(type->GetDocumentation(desc->memid, &name, nullptr, nullptr, nullptr)) && name)
-        values_[TextToPython(name)] = FromVariant(*desc->lpvarValue);
-      type->ReleaseVarDesc(desc);
-    }
-  }
-
   py::dict values_;
   std::set<std::array<unsigned char, sizeof(GUID)>> read_;
 };

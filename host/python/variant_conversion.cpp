@@ -91,6 +91,11 @@ void ToVariant(py::handle value, VARIANT& out) {
   } else if (PyUnicode_Check(object)) {
     out.bstrVal = BstrFromPython(value);
     out.vt = VT_BSTR;
+  } else if (PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__fspath__")) {
+    // A path (pathlib, os.DirEntry) as the file name it stands for; a bytes path through
+    // the file-system encoding, whose escapes are the platform's for bytes that are not UTF-8.
+    py::object path = py::module_::import("os").attr("fsdecode")(value);
+    ToVariant(path, out);
   } else if (IsPythonDate(value)) {
     out.vt = VT_DATE;
     out.date = DateFromPython(value);

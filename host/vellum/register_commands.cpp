@@ -2,8 +2,11 @@
 
 #include <ole2.h>
 #include <qbplatform.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "host/vellum/host_text.h"
@@ -32,9 +35,13 @@ int RegisterCommand(bool install, const std::vector<std::string>& arguments) {
     else return Fail("unexpected argument '" + a + "'");
   }
   if (module.empty()) {
+    // Beside vellum in the build tree; installed, in the module folder relative to it.
     const std::string directory = ExecutableDirectory();
     if (directory.empty()) return Fail("cannot find the directory of the vellum executable");
     module = directory + "/Quenbrook.so";
+    const std::string installed =
+        std::filesystem::path(directory + "/" + VELLUM_INSTALLED_MODULE).lexically_normal().string();
+    if (access(module.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) module = installed;
   }
   HMODULE loaded = LoadLibraryW(Utf16(module).c_str());
   if (loaded == nullptr)
@@ -53,6 +60,13 @@ int RegisterCommand(bool install, const std::vector<std::string>& arguments) {
                           " failed: " + StatusWithName(hr);
     const std::string problem = StoreProblem();
     if (!problem.empty()) message += "\nvellum: " + problem;
+    if (!user) {
+      char store[4096] = {};
+      if (PlatformMachineRegistryStorePath(store, sizeof store) > 0 && std::strlen(store) < sizeof store)
+        message += "\nvellum: the machine's registry store is " + std::string(store) +
+                   "; registering for every user needs the right to write it (root), 'vellum " +
+                   (install ? "register" : "unregister") + " --user' works for yourself";
+    }
     return Fail(message);
   }
   std::printf("%s %s %s\n", install ? "registered" : "unregistered", module.c_str(), where);

@@ -60,5 +60,18 @@ std::string CreationFailureText(HRESULT status) {
   if (!problem.empty()) return problem;
   if (status == CO_E_CLASSSTRING || status == REGDB_E_CLASSNOTREG)
     return "Quenbrook is not registered; run 'vellum register --user'";
+  if (status == CO_E_DLLNOTFOUND) {
+    // The platform's record names the module file it looked for.
+    IErrorInfo* info = nullptr;
+    std::string where;
+    if (GetErrorInfo(0, &info) == S_OK && info) {
+      BSTR description = nullptr;
+      if (SUCCEEDED(info->GetDescription(&description)) && description) where = Utf8(description) + ": ";
+      SysFreeString(description);
+      info->Release();
+    }
+    return "cannot create the tag object: " + where + StatusWithName(status) +
+           "; run 'vellum register' (as root, for every user) or 'vellum register --user'";
+  }
   return "cannot create the tag object: " + StatusWithName(status);
 }

@@ -95,8 +95,9 @@ const CommandHelp kCommands[] = {
      "        FORMAT ({track} and {disc} read as numbers, leading zeros dropped)\n"},
     {"register",
      "vellum register [--user] [MODULE]\n"
-     "        registers the server (default: the Quenbrook.so beside vellum) machine-wide, or\n"
-     "        with --user (or /i:user) for the current user\n"},
+     "        registers the server (default: the Quenbrook.so beside vellum, else the installed\n"
+     "        one) machine-wide, for every user (the machine's store; as root), or with --user\n"
+     "        (or /i:user) for the current user\n"},
     {"unregister",
      "vellum unregister [--user] [MODULE]\n"
      "        takes that registration away\n"},

@@ -38,16 +38,22 @@ WINBASEAPI int WINAPI PlatformNativeFileNameA(LPCSTR lpFileName, LPSTR lpBuffer,
 WINBASEAPI int WINAPI PlatformWideFileName(LPCSTR lpNativeName, LPWSTR lpBuffer, int cchBuffer);
 
 // ---- Registry store ----
-// The registry lives in one SQLite database: the file named by the environment variable
-// QUENBROOK_REGISTRY, else $XDG_DATA_HOME/quenbrook/registry.db, else
-// ~/.local/share/quenbrook/registry.db. The location is looked up again on every call.
-// The store is created by the first write (directory 0700, file 0600); a missing store reads
-// as an empty registry. Its SQLite application_id is 0x51427267 ("QBrg") and its
+// The registry lives in two SQLite databases. HKEY_CURRENT_USER is in the user's store: the
+// file named by the environment variable QUENBROOK_REGISTRY, else
+// $XDG_DATA_HOME/quenbrook/registry.db, else ~/.local/share/quenbrook/registry.db.
+// HKEY_LOCAL_MACHINE is in the machine's store: the file QUENBROOK_MACHINE_REGISTRY names,
+// else QUENBROOK_MACHINE_REGISTRY_DEFAULT, readable by every user and written by those who
+// may write the file (root). HKEY_CLASSES_ROOT reads the user's classes first, then the
+// machine's. The locations are looked up again on every call. A store is created by the
+// first write (a user's: directory 0700, file 0600; the machine's: 0755 and 0644, with a
+// rollback journal, which readers need no write access for); a missing store reads as an
+// empty registry. Its SQLite application_id is 0x51427267 ("QBrg") and its
 // user_version (schema version) is 1; any other file there answers ERROR_BADDB and is
 // left untouched. A folder there answers ERROR_DIRECTORY_NOT_SUPPORTED: the store is a file.
 #define QUENBROOK_REGISTRY_APPLICATION_ID 0x51427267
 #define QUENBROOK_REGISTRY_SCHEMA_VERSION 1
 #define QUENBROOK_REGISTRY_DEFAULT_BUSY_TIMEOUT 5000
+#define QUENBROOK_MACHINE_REGISTRY_DEFAULT "/var/lib/quenbrook/registry.db"
 
 // ---- Registry store: test hooks ----
 // Makes the nth row-changing statement from now on fail as an I/O failure (1 = the next
@@ -93,6 +99,8 @@ WINOLEAPI PlatformCreateRegistrar(DWORD dwFlags, IRegistrar** ppRegistrar);
 // buffer of nSize bytes. Returns its length without the NUL; the size needed, NUL included,
 // when the buffer is too small; 0 when no location can be named.
 WINBASEAPI DWORD WINAPI PlatformRegistryStorePath(LPSTR lpBuffer, DWORD nSize);
+// The same for the machine's store.
+WINBASEAPI DWORD WINAPI PlatformMachineRegistryStorePath(LPSTR lpBuffer, DWORD nSize);
 
 #ifdef __cplusplus
 }

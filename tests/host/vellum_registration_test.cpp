@@ -36,6 +36,55 @@ TEST(VellumRegistration, RegisterShowUnregister) {
   EXPECT_NE(Vellum("reg query 'HKCR\\Quenbrook.VellumTag'").exitCode, 0);
 }
 
+TEST(VellumRegistration, AMachineWideRegistrationServesEveryUser) {
+  const std::string audio = test_registry::Directory() + "/none.mp3";
+  std::ofstream(audio) << "not really audio";
+  VellumRun registered = Vellum("register");
+  ASSERT_EQ(registered.exitCode, 0) << registered.output;
+  EXPECT_TRUE(std::filesystem::exists(test_registry::MachineStoreFile()));
+  EXPECT_NE(Vellum("reg query 'HKCU\\Software\\Classes\\Quenbrook.VellumTag'").exitCode, 0);
+  EXPECT_EQ(Vellum("show '" + audio + "'").exitCode, 0);
+  // Another user, with a store of their own that holds nothing, is served too.
+  const std::string own = test_registry::StoreFile();
+  setenv("QUENBROOK_REGISTRY", (test_registry::Directory() + "/other user/registry.db").c_str(), 1);
+  VellumRun other = Vellum("show '" + audio + "'");
+  setenv("QUENBROOK_REGISTRY", own.c_str(), 1);
+  EXPECT_EQ(other.exitCode, 0) << other.output;
+  ASSERT_EQ(Vellum("unregister").exitCode, 0);
+  EXPECT_NE(Vellum("show '" + audio + "'").exitCode, 0);
+}
+
+TEST(VellumRegistration, AMachineStoreThatCannotBeWrittenIsNamed) {
+  // A file where the store's folder should be: no user, root included, can make the store.
+  const std::string blocker = test_registry::Directory() + "/not-a-folder";
+  std::ofstream(blocker) << "a file";
+  const std::string saved = test_registry::MachineStoreFile();
+  setenv("QUENBROOK_MACHINE_REGISTRY", (blocker + "/registry.db").c_str(), 1);
+  VellumRun run = Vellum("register");
+  setenv("QUENBROOK_MACHINE_REGISTRY", saved.c_str(), 1);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_TRUE(Has(run.output, "the machine's registry store is " + blocker + "/registry.db")) << run.output;
+  EXPECT_TRUE(Has(run.output, "'vellum register --user' works for yourself")) << run.output;
+}
+
+TEST(VellumRegistration, AModuleMovedAwayIsNamedWithHowToRegisterAgain) {
+  // A copy of the server registered, then deleted: what a registration outliving its
+  // module looks like.
+  const std::string module = test_registry::Directory() + "/moved/Quenbrook.so";
+  std::filesystem::create_directories(std::filesystem::path(module).parent_path());
+  std::filesystem::copy_file(std::filesystem::path(VELLUM_PATH).parent_path() / "Quenbrook.so", module);
+  ASSERT_EQ(Vellum("register --user '" + module + "'").exitCode, 0);
+  std::filesystem::remove(module);
+  const std::string audio = test_registry::Directory() + "/none.mp3";
+  std::ofstream(audio) << "not really audio";
+  VellumRun run = Vellum("show '" + audio + "'");
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_TRUE(Has(run.output, module)) << run.output;
+  EXPECT_TRUE(Has(run.output, "CO_E_DLLNOTFOUND")) << run.output;
+  EXPECT_TRUE(Has(run.output, "run 'vellum register' (as root, for every user) or 'vellum register --user'"))
+      << run.output;
+}
+
 TEST(VellumRegistration, ADamagedStoreIsNamedAndLeftAlone) {
   const std::string store = test_registry::StoreFile();
   std::filesystem::create_directories(std::filesystem::path(store).parent_path());

@@ -57,6 +57,21 @@ TEST(Activation, FailureStatuses) {
     EXPECT_EQ(CoGetClassObject(kUnknownClass, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, nullptr), E_POINTER);
     CoUninitialize();
   });
+  // The error record names the module looked for.
+  OnNewThread([] {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    void* out = nullptr;
+    EXPECT_EQ(CoGetClassObject(kUnknownClass, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &out),
+              CO_E_DLLNOTFOUND);
+    CComPtr<IErrorInfo> info;
+    CComBSTR description;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    ASSERT_TRUE(info && SUCCEEDED(info->GetDescription(&description)));
+    const std::u16string text(description, SysStringLen(description));
+    EXPECT_NE(text.find(u"/nonexistent/dir/Quenbrook.so"), std::u16string::npos);
+    EXPECT_NE(text.find(u"register the server again"), std::u16string::npos);
+    CoUninitialize();
+  });
   // A shared object without DllGetClassObject: the platform library itself.
   Registration noExport(kUnknownClass, WideOutputFile("libquenbrook-platform.so"));
   OnNewThread([] {

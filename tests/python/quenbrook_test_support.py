@@ -1,7 +1,7 @@
 """Support of the Python host's tests.
 
-Importing it gives the process a registry store of its own in a fresh temporary directory
-(QUENBROOK_REGISTRY, removed when the process ends) and registers the server module there
+Importing it gives the process registry stores of its own in a fresh temporary directory
+(QUENBROOK_REGISTRY and QUENBROOK_MACHINE_REGISTRY, removed when the process ends) and registers the server module there
 for the current user with vellum, before anything imports quenbrook. Samples are made in
 temporary directories of each test.
 """
@@ -22,8 +22,10 @@ _temporary_root = tempfile.gettempdir()
 _store_directory = tempfile.mkdtemp(prefix="quenbrook-registry-", dir=_temporary_root)
 atexit.register(shutil.rmtree, _store_directory, True)
 os.environ["QUENBROOK_REGISTRY"] = os.path.join(_store_directory, "store", "registry.db")
-if not os.environ["QUENBROOK_REGISTRY"].startswith(os.path.join(_temporary_root, "quenbrook-registry-")):
-    sys.exit("tests: QUENBROOK_REGISTRY is not a temporary store; refusing to run")
+os.environ["QUENBROOK_MACHINE_REGISTRY"] = os.path.join(_store_directory, "machine", "registry.db")
+for _variable in ("QUENBROOK_REGISTRY", "QUENBROOK_MACHINE_REGISTRY"):
+    if not os.environ[_variable].startswith(os.path.join(_temporary_root, "quenbrook-registry-")):
+        sys.exit("tests: %s is not a temporary store; refusing to run" % _variable)
 subprocess.run([VELLUM, "register", "--user", SERVER_MODULE], check=True, stdout=subprocess.DEVNULL)
 
 import quenbrook  # noqa: E402  (after the store is set)

@@ -21,7 +21,7 @@ class ErrorRecordTest(SampleTest):
         else:
             self.fail("the put of a deleted file succeeded")
         self.assertIsInstance(error, Exception)
-        self.assertEqual(error.hresult, WRITE_FAULT)
+        self.assertEqual(error.scode, WRITE_FAULT)
         self.assertEqual(error.description,
                          "The linked file could not be written: it was deleted or replaced after it was linked")
         self.assertTrue(error.source.startswith("Quenbrook.VellumTag"), error.source)
@@ -35,7 +35,7 @@ class ErrorRecordTest(SampleTest):
         tag = self.linked_tag()
         with self.assertRaises(quenbrook.error) as caught:
             tag.FindFrameString(C.ID3_TITLE, 99, "x")
-        self.assertEqual(caught.exception.hresult, E_UNEXPECTED)
+        self.assertEqual(caught.exception.scode, E_UNEXPECTED)
         self.assertNotEqual(caught.exception.description, "")
         self.assertTrue(caught.exception.source.startswith("Quenbrook.VellumTag"))
 

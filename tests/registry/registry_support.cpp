@@ -55,6 +55,7 @@ void dumpKey(HKEY key, const std::string& path, std::ostringstream& out) {
 
 std::string testDirectory() { return test_registry::Directory(); }
 std::string storeFile() { return test_registry::StoreFile(); }
+std::string machineStoreFile() { return test_registry::MachineStoreFile(); }
 
 LONG create(HKEY root, const char16_t* path, Key& key, REGSAM access) {
   const LONG status = RegCreateKeyExW(root, path, 0, nullptr, 0, access, nullptr, key.out(), nullptr);

@@ -10,8 +10,9 @@ namespace registry_test {
 
 // The directory this test's store lives in (removed after the test).
 std::string testDirectory();
-// The store file the environment names for this test.
+// The store files the environment names for this test: the user's and the machine's.
 std::string storeFile();
+std::string machineStoreFile();
 
 class Key {
  public:

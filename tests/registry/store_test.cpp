@@ -57,7 +57,7 @@ void expectEveryCall(LONG expected, const char* what) {
                             nullptr),
             expected)
       << what;
-  EXPECT_EQ(setString(HKEY_LOCAL_MACHINE, u"v", u"x"), expected) << what;
+  EXPECT_EQ(setString(HKEY_CURRENT_USER, u"v", u"x"), expected) << what;
   WCHAR name[256];
   DWORD length = 256;
   EXPECT_EQ(RegEnumKeyExW(HKEY_CURRENT_USER, 0, name, &length, nullptr, nullptr, nullptr, nullptr), expected)

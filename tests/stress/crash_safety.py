@@ -289,6 +289,7 @@ def main():
     print(f"crash-safety trials, seed {seed}", flush=True)
     with tempfile.TemporaryDirectory(prefix="quenbrook-stress-") as directory:
         os.environ["QUENBROOK_REGISTRY"] = os.path.join(directory, "registry.db")
+        os.environ["QUENBROOK_MACHINE_REGISTRY"] = os.path.join(directory, "machine-registry.db")
         # Killed processes of a sanitizer build are not leak reports.
         os.environ["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         registered = run("register", "--user")

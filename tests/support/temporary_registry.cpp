@@ -26,10 +26,13 @@ class TemporaryStore : public testing::EmptyTestEventListener {
     }
     g_directory = pattern;
     setenv("QUENBROOK_REGISTRY", (g_directory + "/store/registry.db").c_str(), 1);
-    const char* named = getenv("QUENBROOK_REGISTRY");
-    if (!named || std::string(named).rfind(TemporaryRoot() + "/quenbrook-registry-", 0) != 0) {
-      fprintf(stderr, "tests: QUENBROOK_REGISTRY is not a temporary store; refusing to run\n");
-      abort();
+    setenv("QUENBROOK_MACHINE_REGISTRY", (g_directory + "/machine/registry.db").c_str(), 1);
+    for (const char* variable : {"QUENBROOK_REGISTRY", "QUENBROOK_MACHINE_REGISTRY"}) {
+      const char* named = getenv(variable);
+      if (!named || std::string(named).rfind(TemporaryRoot() + "/quenbrook-registry-", 0) != 0) {
+        fprintf(stderr, "tests: %s is not a temporary store; refusing to run\n", variable);
+        abort();
+      }
     }
   }
   void OnTestEnd(const testing::TestInfo&) override {
@@ -48,6 +51,10 @@ const bool g_installed = [] {
 std::string Directory() { return g_directory; }
 std::string StoreFile() {
   const char* named = getenv("QUENBROOK_REGISTRY");
+  return named ? named : "";
+}
+std::string MachineStoreFile() {
+  const char* named = getenv("QUENBROOK_MACHINE_REGISTRY");
   return named ? named : "";
 }
 

@@ -108,6 +108,33 @@ HRESULT ServerPath(REFCLSID rclsid, std::u16string& path) {
   return RegisteredServer(rclsid, path);
 }
 
+// The error record of a class whose registered module cannot be loaded: the path looked
+// for (a registration moved or deleted since says nothing else) and what to do about it.
+void ReportMissingModule(REFCLSID rclsid, const std::u16string& path) {
+  quenbrook::platform::GuardedCall(
+      [&] {
+        OLECHAR clsid[40] = {};
+        StringFromGUID2(rclsid, clsid, 40);
+        const std::u16string where = path.empty() ? std::u16string(u"is registered without a module file")
+                                                  : u"is registered with the module " + path +
+                                                        u", which cannot be loaded (moved, deleted or damaged)";
+        const std::u16string text = u"The class " + std::u16string(clsid) + u" " + where +
+                                    u"; register the server again from where it is installed";
+        ICreateErrorInfo* create = nullptr;
+        if (FAILED(CreateErrorInfo(&create)) || !create) return 0;
+        create->SetDescription(const_cast<LPOLESTR>(text.c_str()));
+        create->SetSource(const_cast<LPOLESTR>(u"CoCreateInstance"));
+        IErrorInfo* info = nullptr;
+        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info) {
+          SetErrorInfo(0, info);
+          info->Release();
+        }
+        create->Release();
+        return 0;
+      },
+      0);
+}
+
 // The loaded server of a module file, with one activation counted; the table lock must be held.
 HRESULT EnterServer(const std::u16string& path, Server** server) {
   Server& found = Servers()[path];
@@ -153,15 +180,16 @@ WINOLEAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserve
   if (!ApartmentInitialised()) return CO_E_NOTINITIALIZED;
   if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
   Server* server = nullptr;
+  std::u16string path;
   HRESULT hr = quenbrook::platform::GuardedCall(
       [&] {
-        std::u16string path;
         const HRESULT found = ServerPath(rclsid, path);
         if (FAILED(found)) return found;
         std::lock_guard<std::mutex> hold(TableLock());
         return EnterServer(path, &server);
       },
       E_OUTOFMEMORY);
+  if (hr == CO_E_DLLNOTFOUND) ReportMissingModule(rclsid, path);
   if (FAILED(hr)) return hr;
   // Map nodes keep their address, and a server with an activation running stays loaded.
   hr = server->getClassObject(rclsid, riid, ppv);

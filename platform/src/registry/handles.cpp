@@ -35,11 +35,13 @@ bool isPredefinedKey(HKEY handle) {
 LONG findKey(HKEY handle, KeyObject& key) {
   if (isPredefinedKey(handle)) {
     key = KeyObject{};
-    const LONG status = Store::current(key.store);
+    LONG status = Store::current(key.user.store);
+    if (status == ERROR_SUCCESS) status = Store::machine(key.machine.store);
     if (status != ERROR_SUCCESS) return status;
     key.access = KEY_ALL_ACCESS;
     key.classView = handle == HKEY_CLASSES_ROOT;
     key.id = handle == HKEY_LOCAL_MACHINE ? kMachineHive : handle == HKEY_CURRENT_USER ? kUserHive : 0;
+    key.store = handle == HKEY_LOCAL_MACHINE ? key.machine.store : key.user.store;
     return ERROR_SUCCESS;
   }
   Tables& t = tables();
@@ -94,8 +96,17 @@ std::shared_ptr<StoreTransaction> removeTransaction(HANDLE handle) {
   return transaction;
 }
 
+LONG runIn(const StoreAccess& access, bool write, const Body& body) {
+  if (!access.transaction) return access.store->run(write, body);
+  std::shared_ptr<StoreTransaction> part;
+  const LONG status = access.transaction->partFor(access.store, write, part);
+  if (status != ERROR_SUCCESS) return status;
+  // A read of a store the transaction has not written sees it as committed.
+  return part ? part->run(body) : access.store->run(false, body);
+}
+
 LONG runOnKey(const KeyObject& key, bool write, const Body& body) {
-  return key.transaction ? key.transaction->run(body) : key.store->run(write, body);
+  return runIn(StoreAccess{key.store, key.transaction}, write, body);
 }
 
 REGSAM grantedAccess(REGSAM desired) {

@@ -14,15 +14,24 @@
 
 namespace quenbrook::registry {
 
-struct KeyObject {
+// A store as a key reaches it: directly, or through a transaction (the one its handle was
+// opened in), whose part in that store the call runs in.
+struct StoreAccess {
   std::shared_ptr<Store> store;
   std::shared_ptr<StoreTransaction> transaction;  // null outside a transaction
-  int64_t id = 0;                            // row id; 0 is the merged class root
+};
+
+struct KeyObject {
+  std::shared_ptr<Store> store;                   // the store of the key's row
+  std::shared_ptr<StoreTransaction> transaction;  // null outside a transaction
+  int64_t id = 0;                                 // row id; 0 is the merged class root
   REGSAM access = 0;
-  // Keys opened through HKEY_CLASSES_ROOT look their subkeys up in both hives' classes;
-  // classPath is their path below Software\Classes.
+  // Keys opened through HKEY_CLASSES_ROOT look their subkeys up in both hives' classes,
+  // the user's store first, then the machine's; classPath is their path below
+  // Software\Classes.
   bool classView = false;
   std::vector<Name> classPath;
+  StoreAccess user, machine;  // for keys of the class view
 };
 
 // The object a key handle names; a predefined handle names its root in the store the
@@ -37,8 +46,12 @@ HANDLE addTransaction(std::shared_ptr<StoreTransaction> transaction);
 std::shared_ptr<StoreTransaction> findTransaction(HANDLE handle);
 std::shared_ptr<StoreTransaction> removeTransaction(HANDLE handle);
 
-// Runs a call on the key's connection: its transaction's, or its store's.
+// Runs a call on the key's connection: its transaction's part in the key's store, or the
+// store's own.
 LONG runOnKey(const KeyObject& key, bool write, const Body& body);
+// Runs a call in a store: in the transaction's part there (begun for a write), else on
+// the store's own connection.
+LONG runIn(const StoreAccess& access, bool write, const Body& body);
 
 // Runs an exported call's work; an allocation failure answers instead of escaping.
 template <class Work>

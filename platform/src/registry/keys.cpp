@@ -1,6 +1,7 @@
 // Opening, creating, deleting, listing and closing keys.
 #include <windows.h>
 
+#include "class_view.h"
 #include "handles.h"
 #include "names.h"
 #include "schema.h"
@@ -21,10 +22,22 @@ LONG findKeyIn(HKEY handle, HANDLE transaction, KeyObject& key) {
   if (status != ERROR_SUCCESS || transaction == nullptr) return status;
   auto t = findTransaction(transaction);
   if (!t) return ERROR_INVALID_HANDLE;
-  if (!isPredefinedKey(handle) && key.store->path() != t->store()->path()) return ERROR_INVALID_PARAMETER;
-  key.store = t->store();
+  // The transaction is the user's store's it was created for, with a part in the machine's.
+  if (!isPredefinedKey(handle) && key.store->path() != t->store()->path() && !key.store->shared())
+    return ERROR_INVALID_PARAMETER;
+  if (isPredefinedKey(handle)) {
+    key.user.store = t->store();
+    if (handle != HKEY_LOCAL_MACHINE) key.store = t->store();
+  }
+  key.user.transaction = key.machine.transaction = t;
   key.transaction = std::move(t);
   return ERROR_SUCCESS;
+}
+
+// Opens `path` below `parent`, in the class view across both stores.
+LONG openBelow(const KeyObject& parent, const std::vector<Name>& path, KeyObject& opened) {
+  if (parent.classView) return openClassPath(parent, path, opened);
+  return runOnKey(parent, false, [&](sqlite3* db) { return openPath(db, parent, path, opened); });
 }
 
 bool isRoot(int64_t row) { return row == 0 || row == kMachineHive || row == kUserHive; }
@@ -38,9 +51,7 @@ LSTATUS openKey(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
   KeyObject parent, opened;
   LONG status = splitKeyPath(lpSubKey, path);
   if (status == ERROR_SUCCESS) status = findKeyIn(hKey, hTransaction, parent);
-  if (status == ERROR_SUCCESS) {
-    status = runOnKey(parent, false, [&](sqlite3* db) { return openPath(db, parent, path, opened); });
-  }
+  if (status == ERROR_SUCCESS) status = openBelow(parent, path, opened);
   if (status != ERROR_SUCCESS) return status;
   opened.access = grantedAccess(samDesired);
   *phkResult = addKey(std::move(opened));
@@ -63,11 +74,11 @@ LSTATUS createKey(HKEY hKey, LPCWSTR lpSubKey, DWORD dwOptions, REGSAM samDesire
   LONG status = splitKeyPath(lpSubKey, path);
   if (status == ERROR_SUCCESS) status = findKeyIn(hKey, hTransaction, parent);
   // An existing key opens without waiting for the write lock.
-  if (status == ERROR_SUCCESS) {
-    status = runOnKey(parent, false, [&](sqlite3* db) { return openPath(db, parent, path, result); });
-  }
+  if (status == ERROR_SUCCESS) status = openBelow(parent, path, result);
   if (status == ERROR_FILE_NOT_FOUND) {
-    status = runOnKey(parent, true, [&](sqlite3* db) { return createPath(db, parent, path, result, created); });
+    status = parent.classView
+                 ? createClassPath(parent, path, result, created)
+                 : runOnKey(parent, true, [&](sqlite3* db) { return createPath(db, parent, path, result, created); });
   }
   if (status != ERROR_SUCCESS) return status;
   result.access = grantedAccess(samDesired);
@@ -85,9 +96,16 @@ LSTATUS deleteKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, HANDLE hTransa
   if (status != ERROR_SUCCESS) return status;
   // Deleting a subkey needs no right on the parent; deleting the key itself needs DELETE.
   if (path.empty() && !(parent.access & DELETE)) return ERROR_ACCESS_DENIED;
-  return runOnKey(parent, true, [&](sqlite3* db) {
+  // A class key is found in whichever store holds it first, then deleted there.
+  KeyObject found = parent;
+  if (parent.classView) {
+    status = openClassPath(parent, path, found);
+    if (status != ERROR_SUCCESS) return status;
+    path.clear();
+  }
+  return runOnKey(found, true, [&](sqlite3* db) {
     KeyObject target;
-    LONG s = openPath(db, parent, path, target);
+    LONG s = openPath(db, found, path, target);
     if (s != ERROR_SUCCESS) return s;
     if (isRoot(target.id)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
     int64_t subkeys = 0;
@@ -106,6 +124,15 @@ LSTATUS deleteTree(HKEY hKey, LPCWSTR lpSubKey) {
   if (status != ERROR_SUCCESS) return status;
   constexpr REGSAM kNeeded = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
   if ((parent.access & kNeeded) != kNeeded) return ERROR_ACCESS_DENIED;
+  if (parent.classView && !path.empty()) {
+    KeyObject target;
+    status = openClassPath(parent, path, target);
+    if (status != ERROR_SUCCESS) return status;
+    return runOnKey(target, true, [&](sqlite3* db) {
+      const LONG s = checkAlive(db, target);
+      return s == ERROR_SUCCESS ? deleteRow(db, target.id) : s;
+    });
+  }
   return runOnKey(parent, true, [&](sqlite3* db) {
     if (path.empty()) {
       // The key stays; what it holds goes.
@@ -131,11 +158,14 @@ LSTATUS enumKey(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDW
   if (!(key.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
   std::string name;
   int64_t written = 0;
-  status = runOnKey(key, false, [&](sqlite3* db) {
-    int64_t preferred = 0, other = 0;
-    const LONG s = listedRows(db, key, preferred, other);
-    return s == ERROR_SUCCESS ? subkeyAt(db, preferred, other, dwIndex, name, written) : s;
-  });
+  if (key.classView) {
+    status = classSubkeyAt(key, dwIndex, name, written);
+  } else {
+    status = runOnKey(key, false, [&](sqlite3* db) {
+      const LONG s = checkAlive(db, key);
+      return s == ERROR_SUCCESS ? subkeyAt(db, key.id, dwIndex, name, written) : s;
+    });
+  }
   if (status != ERROR_SUCCESS) return status;
   const std::u16string wide = fromUtf8(name);
   if (wide.size() + 1 > *lpcchName) return ERROR_MORE_DATA;

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include <qbplatform.h>
+
 namespace quenbrook::registry {
 
 namespace {
@@ -40,6 +42,11 @@ std::string storePath() {
   return home + "/.local/share/quenbrook/registry.db";
 }
 
+std::string machineStorePath() {
+  std::string path = nonEmptyEnv("QUENBROOK_MACHINE_REGISTRY");
+  return path.empty() ? std::string(QUENBROOK_MACHINE_REGISTRY_DEFAULT) : path;
+}
+
 LONG statusFromErrno(int error) {
   switch (error) {
     case ENOSPC:
@@ -56,18 +63,18 @@ LONG statusFromErrno(int error) {
   }
 }
 
-LONG makeParentDirectories(const std::string& file) {
+LONG makeParentDirectories(const std::string& file, mode_t mode) {
   const size_t slash = file.rfind('/');
   if (slash == std::string::npos || slash == 0) return ERROR_SUCCESS;
   const std::string dir = file.substr(0, slash);
   struct stat st {};
   if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
   if (errno != ENOENT) return statusFromErrno(errno);
-  const LONG parent = makeParentDirectories(dir);
+  const LONG parent = makeParentDirectories(dir, mode);
   if (parent != ERROR_SUCCESS) return parent;
-  if (mkdir(dir.c_str(), 0700) != 0) return errno == EEXIST ? ERROR_SUCCESS : statusFromErrno(errno);
-  // The umask may have narrowed the mode; the directory is private, not narrower.
-  return chmod(dir.c_str(), 0700) == 0 ? ERROR_SUCCESS : statusFromErrno(errno);
+  if (mkdir(dir.c_str(), mode) != 0) return errno == EEXIST ? ERROR_SUCCESS : statusFromErrno(errno);
+  // The umask may have narrowed the mode; the directory gets the mode asked, not narrower.
+  return chmod(dir.c_str(), mode) == 0 ? ERROR_SUCCESS : statusFromErrno(errno);
 }
 
 }  // namespace quenbrook::registry

@@ -115,7 +115,7 @@ LONG configureConnection(sqlite3* db) {
   return status;
 }
 
-LONG initializeStore(sqlite3* db) {
+LONG initializeStore(sqlite3* db, bool shared) {
   LONG status = execute(db, "BEGIN IMMEDIATE");
   if (status != ERROR_SUCCESS) return status;
   // Empty: no tables and no marks. The file was empty when looked at; a process creating
@@ -145,6 +145,7 @@ LONG initializeStore(sqlite3* db) {
   // the write-ahead log. The switch needs the file to itself, and SQLite answers it with
   // SQLITE_BUSY at once, without its busy handler, while another process is reading (one
   // checking the new store, or switching it too): it is tried again until the busy timeout.
+  if (shared) return ERROR_SUCCESS;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeout());
   for (;;) {
     status = execute(db, "PRAGMA journal_mode=WAL");

@@ -24,8 +24,10 @@ LONG inspectFile(const std::string& path, FileKind& kind);
 LONG verifyStore(sqlite3* db);
 
 // Lays out the schema in an empty database, under its write lock; a database another
-// process has laid out meanwhile is verified instead.
-LONG initializeStore(sqlite3* db);
+// process has laid out meanwhile is verified instead. A `shared` store (the machine's) keeps
+// its rollback journal, which readers without write access can read under; a user's store
+// goes over to the write-ahead log.
+LONG initializeStore(sqlite3* db, bool shared = false);
 
 // Applies the connection settings every store connection uses.
 LONG configureConnection(sqlite3* db);

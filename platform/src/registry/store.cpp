@@ -17,11 +17,22 @@ namespace {
 // moment is fine: whoever takes the write lock first lays out the schema. The file is made
 // without a descriptor (whose close would drop the record locks of a connection another
 // thread opened on it meanwhile), and its mode set after the umask has cut it.
-LONG createFile(const std::string& path) {
-  const LONG status = makeParentDirectories(path);
+LONG createFile(const std::string& path, bool shared) {
+  const mode_t mode = shared ? 0644 : 0600;
+  const LONG status = makeParentDirectories(path, shared ? 0755 : 0700);
   if (status != ERROR_SUCCESS) return status;
-  if (mknod(path.c_str(), S_IFREG | 0600, 0) != 0) return errno == EEXIST ? ERROR_SUCCESS : statusFromErrno(errno);
-  return chmod(path.c_str(), 0600) == 0 ? ERROR_SUCCESS : statusFromErrno(errno);
+  if (mknod(path.c_str(), S_IFREG | mode, 0) != 0) return errno == EEXIST ? ERROR_SUCCESS : statusFromErrno(errno);
+  return chmod(path.c_str(), mode) == 0 ? ERROR_SUCCESS : statusFromErrno(errno);
+}
+
+// The cached store of a location, made afresh when the name changes or in a child process.
+LONG cachedStore(const std::string& path, bool shared, std::mutex& mutex, std::shared_ptr<Store>& cached,
+                 std::shared_ptr<Store>& store) {
+  if (path.empty()) return ERROR_REGISTRY_IO_FAILED;
+  std::lock_guard lock(mutex);
+  if (!cached || cached->path() != path || !cached->ownedHere()) cached = std::make_shared<Store>(path, shared);
+  store = cached;
+  return ERROR_SUCCESS;
 }
 
 void closeConnection(sqlite3*& db) {
@@ -47,14 +58,14 @@ LONG guardedBody(const Body& body, sqlite3* db) noexcept {
   return platform::GuardedCall([&] { return body(db); }, LONG(ERROR_NOT_ENOUGH_MEMORY));
 }
 
-LONG openStore(const std::string& path, bool create, sqlite3*& db) {
+LONG openStore(const std::string& path, bool create, sqlite3*& db, bool shared) {
   db = nullptr;
   FileKind kind = FileKind::Missing;
   LONG status = inspectFile(path, kind);
   if (status != ERROR_SUCCESS) return status;
   if (kind != FileKind::Store && !create) return ERROR_SUCCESS;
   if (kind == FileKind::Missing) {
-    status = createFile(path);
+    status = createFile(path, shared);
     if (status == ERROR_SUCCESS) status = inspectFile(path, kind);
     if (status != ERROR_SUCCESS) return status;
   }
@@ -70,7 +81,7 @@ LONG openStore(const std::string& path, bool create, sqlite3*& db) {
   }
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   status = rc == SQLITE_OK ? configureConnection(db) : statusFromSqlite(rc);
-  if (status == ERROR_SUCCESS && kind == FileKind::Empty) status = initializeStore(db);
+  if (status == ERROR_SUCCESS && kind == FileKind::Empty) status = initializeStore(db, shared);
   if (status != ERROR_SUCCESS) closeConnection(db);
   return status;
 }
@@ -90,15 +101,18 @@ LONG openStoreForReading(const std::string& path, sqlite3*& db) {
 LONG Store::current(std::shared_ptr<Store>& store) {
   static std::mutex mutex;
   static std::shared_ptr<Store> cached;
-  const std::string path = storePath();
-  if (path.empty()) return ERROR_REGISTRY_IO_FAILED;
-  std::lock_guard lock(mutex);
-  if (!cached || cached->path_ != path || cached->owner_ != getpid()) cached = std::make_shared<Store>(path);
-  store = cached;
-  return ERROR_SUCCESS;
+  return cachedStore(storePath(), false, mutex, cached, store);
 }
 
-Store::Store(std::string path) : path_(std::move(path)), owner_(getpid()) {}
+LONG Store::machine(std::shared_ptr<Store>& store) {
+  static std::mutex mutex;
+  static std::shared_ptr<Store> cached;
+  return cachedStore(machineStorePath(), true, mutex, cached, store);
+}
+
+Store::Store(std::string path, bool shared) : path_(std::move(path)), shared_(shared), owner_(getpid()) {}
+
+bool Store::ownedHere() const { return owner_ == getpid(); }
 
 Store::~Store() {
   if (owner_ == getpid()) closeConnection(db_);
@@ -110,7 +124,7 @@ LONG Store::run(bool write, const Body& body) {
   // Lookups share one read-only connection; the first write replaces it with a writable one.
   if (db_ && write && readOnly_) closeConnection(db_);
   if (!db_) {
-    status = write ? openStore(path_, true, db_) : openStoreForReading(path_, db_);
+    status = write ? openStore(path_, true, db_, shared_) : openStoreForReading(path_, db_);
     if (status != ERROR_SUCCESS) return status;
     readOnly_ = !write;
   }

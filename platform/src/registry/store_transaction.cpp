@@ -25,7 +25,7 @@ void StoreTransaction::Connection::close() {
 
 LONG StoreTransaction::begin(const std::shared_ptr<Store>& store, std::shared_ptr<StoreTransaction>& out) {
   sqlite3* db = nullptr;
-  LONG status = openStore(store->path(), true, db);
+  LONG status = openStore(store->path(), true, db, store->shared());
   if (status != ERROR_SUCCESS) return status;
   sqlite3_busy_timeout(db, busyTimeout());
   status = execute(db, "BEGIN IMMEDIATE");
@@ -51,7 +51,41 @@ LONG StoreTransaction::beginInside(const std::shared_ptr<StoreTransaction>& oute
   if (status != ERROR_SUCCESS) return status;
   connection->open.push_back(scope);
   out.reset(new StoreTransaction(outer->store_, connection, scope));
+  out->outer_ = outer;
   return ERROR_SUCCESS;
+}
+
+LONG StoreTransaction::partFor(const std::shared_ptr<Store>& store, bool write,
+                               std::shared_ptr<StoreTransaction>& part) {
+  part = nullptr;
+  if (store->path() == store_->path()) {
+    part = shared_from_this();
+    return ERROR_SUCCESS;
+  }
+  std::lock_guard lock(partsMutex_);
+  const auto found = parts_.find(store->path());
+  if (found != parts_.end()) {
+    part = found->second;
+    return ERROR_SUCCESS;
+  }
+  if (!write) return ERROR_SUCCESS;
+  LONG status = ERROR_SUCCESS;
+  if (outer_) {
+    std::shared_ptr<StoreTransaction> outerPart;
+    status = outer_->partFor(store, true, outerPart);
+    if (status == ERROR_SUCCESS) status = beginInside(outerPart, part);
+  } else {
+    status = begin(store, part);
+  }
+  if (status == ERROR_SUCCESS) parts_.emplace(store->path(), part);
+  return status;
+}
+
+std::vector<std::shared_ptr<StoreTransaction>> StoreTransaction::parts() {
+  std::lock_guard lock(partsMutex_);
+  std::vector<std::shared_ptr<StoreTransaction>> out;
+  for (const auto& [path, part] : parts_) out.push_back(part);
+  return out;
 }
 
 StoreTransaction::StoreTransaction(std::shared_ptr<Store> store, std::shared_ptr<Connection> connection, uint64_t scope)
@@ -100,9 +134,21 @@ LONG StoreTransaction::run(const Body& body) {
   return status != ERROR_SUCCESS ? status : released;
 }
 
-LONG StoreTransaction::commit() { return end(true); }
+LONG StoreTransaction::commit() {
+  for (const auto& part : parts()) {
+    const LONG status = part->commit();
+    if (status != ERROR_SUCCESS) {
+      rollback();
+      return status;
+    }
+  }
+  return end(true);
+}
 
-LONG StoreTransaction::rollback() { return end(false); }
+LONG StoreTransaction::rollback() {
+  for (const auto& part : parts()) part->rollback();
+  return end(false);
+}
 
 LONG StoreTransaction::end(bool committing) {
   std::lock_guard lock(connection_->mutex);

@@ -3,6 +3,10 @@
 // its start until it is committed or rolled back. A transaction begun inside another one
 // (the thread's current transaction) joins it: it shares the connection, its work is
 // committed with the outer transaction, and rolling it back undoes only its own work.
+// A transaction that also changes the other store (the machine's, for a user's transaction)
+// holds a part there, begun when it first writes that store (so that a transaction of a user
+// who only writes their own store never needs the machine's write lock) and ended with it:
+// its parts are committed first, and a part that cannot commit rolls the whole back.
 #pragma once
 #include <sqlite3.h>
 #include <windows.h>
@@ -10,15 +14,17 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "store.h"
 
 namespace quenbrook::registry {
 
-class StoreTransaction {
+class StoreTransaction : public std::enable_shared_from_this<StoreTransaction> {
  public:
   // Opens the connection (creating the store) and takes the write lock.
   static LONG begin(const std::shared_ptr<Store>& store, std::shared_ptr<StoreTransaction>& out);
@@ -29,6 +35,10 @@ class StoreTransaction {
   StoreTransaction& operator=(const StoreTransaction&) = delete;
 
   const std::shared_ptr<Store>& store() const { return store_; }
+
+  // The transaction's part in `store`: itself for its own store; for another, the part
+  // begun there, begun now when `write` is set (otherwise null when there is none yet).
+  LONG partFor(const std::shared_ptr<Store>& store, bool write, std::shared_ptr<StoreTransaction>& part);
 
   // Runs one call inside the transaction; a failed call leaves no trace in it.
   LONG run(const Body& body);
@@ -54,10 +64,16 @@ class StoreTransaction {
   void closeScope();  // under the connection's mutex: this one and those inside it end
   LONG end(bool committing);
 
+  // The parts in other stores, by path (a copy, taken under the mutex).
+  std::vector<std::shared_ptr<StoreTransaction>> parts();
+
   std::shared_ptr<Store> store_;
   std::shared_ptr<Connection> connection_;
   const uint64_t scope_;  // 0 for an outermost transaction
   State state_ = State::Active;
+  std::shared_ptr<StoreTransaction> outer_;  // the one this was begun inside, if any
+  std::mutex partsMutex_;
+  std::map<std::string, std::shared_ptr<StoreTransaction>> parts_;
 };
 
 }  // namespace quenbrook::registry

@@ -7,12 +7,18 @@
 
 namespace quenbrook::registry {
 
-namespace {
-
 const std::vector<Name>& classesPath() {
   static const std::vector<Name> path = {makeName(u"Software"), makeName(u"Classes")};
   return path;
 }
+
+std::vector<Name> joined(const std::vector<Name>& a, const std::vector<Name>& b) {
+  std::vector<Name> all(a);
+  all.insert(all.end(), b.begin(), b.end());
+  return all;
+}
+
+namespace {
 
 int64_t now() {
   // FILETIME: 100 ns units since 1601-01-01.
@@ -36,6 +42,8 @@ LONG addChild(sqlite3* db, int64_t parent, const Name& name, int64_t& id) {
   return status;
 }
 
+}  // namespace
+
 LONG walk(sqlite3* db, int64_t from, const std::vector<Name>& path, int64_t& id) {
   id = from;
   for (const Name& part : path) {
@@ -45,7 +53,6 @@ LONG walk(sqlite3* db, int64_t from, const std::vector<Name>& path, int64_t& id)
   return ERROR_SUCCESS;
 }
 
-// Walks as far as the path exists, then adds the rest.
 LONG walkCreating(sqlite3* db, int64_t from, const std::vector<Name>& path, int64_t& id) {
   id = from;
   for (const Name& part : path) {
@@ -56,20 +63,14 @@ LONG walkCreating(sqlite3* db, int64_t from, const std::vector<Name>& path, int6
   return ERROR_SUCCESS;
 }
 
-std::vector<Name> joined(const std::vector<Name>& a, const std::vector<Name>& b) {
-  std::vector<Name> all(a);
-  all.insert(all.end(), b.begin(), b.end());
-  return all;
-}
-
-// Finds a class key by its path below Software\Classes, the user hive first.
-LONG findClass(sqlite3* db, const std::vector<Name>& path, int64_t& id) {
-  const std::vector<Name> full = joined(classesPath(), path);
-  LONG status = walk(db, kUserHive, full, id);
-  if (status == ERROR_FILE_NOT_FOUND) status = walk(db, kMachineHive, full, id);
+namespace {
+// The class root's own row in a store: its user hive's classes key, else its machine
+// hive's.
+LONG findClassRoot(sqlite3* db, int64_t& id) {
+  LONG status = walk(db, kUserHive, classesPath(), id);
+  if (status == ERROR_FILE_NOT_FOUND) status = walk(db, kMachineHive, classesPath(), id);
   return status;
 }
-
 }  // namespace
 
 LONG checkAlive(sqlite3* db, const KeyObject& key) {
@@ -85,7 +86,7 @@ LONG ownRow(sqlite3* db, const KeyObject& key, bool create, int64_t& row) {
     row = key.id;
     return checkAlive(db, key);
   }
-  const LONG status = findClass(db, {}, row);
+  const LONG status = findClassRoot(db, row);
   if (status != ERROR_FILE_NOT_FOUND || !create) return status;
   return walkCreating(db, kMachineHive, classesPath(), row);
 }
@@ -95,9 +96,7 @@ LONG openPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& pat
   if (status != ERROR_SUCCESS) return status;
   result = parent;
   if (path.empty()) return ERROR_SUCCESS;
-  if (!parent.classView) return walk(db, parent.id, path, result.id);
-  result.classPath = joined(parent.classPath, path);
-  return findClass(db, result.classPath, result.id);
+  return walk(db, parent.id, path, result.id);
 }
 
 LONG createPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& path, KeyObject& result,
@@ -106,43 +105,27 @@ LONG createPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& p
   LONG status = openPath(db, parent, path, result);
   if (status != ERROR_FILE_NOT_FOUND) return status;
   if (!(parent.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-  // A key missing from both hives' classes is created in the machine hive; below a key
-  // that came from one hive, in that hive.
   result = parent;
-  result.classPath = parent.classView ? joined(parent.classPath, path) : std::vector<Name>{};
-  status = parent.id == 0 ? walkCreating(db, kMachineHive, joined(classesPath(), path), result.id)
-                          : walkCreating(db, parent.id, path, result.id);
+  status = walkCreating(db, parent.id, path, result.id);
   created = status == ERROR_SUCCESS;
   return status;
 }
 
-LONG listedRows(sqlite3* db, const KeyObject& key, int64_t& preferred, int64_t& other) {
-  LONG status = checkAlive(db, key);
-  if (status != ERROR_SUCCESS) return status;
-  preferred = key.id;
-  other = 0;
-  if (!key.classView) return ERROR_SUCCESS;
-  const std::vector<Name> full = joined(classesPath(), key.classPath);
-  status = walk(db, kUserHive, full, preferred);
-  if (status == ERROR_FILE_NOT_FOUND) preferred = 0, status = ERROR_SUCCESS;
-  if (status == ERROR_SUCCESS) status = walk(db, kMachineHive, full, other);
-  if (status == ERROR_FILE_NOT_FOUND) other = 0, status = ERROR_SUCCESS;
-  return status;
-}
-
-LONG subkeyAt(sqlite3* db, int64_t preferred, int64_t other, DWORD index, std::string& name, int64_t& written) {
-  // A name both rows hold is listed once, spelled as the preferred row has it.
-  Statement s(db,
-              "SELECT name, written FROM ("
-              "  SELECT name, folded, written,"
-              "         ROW_NUMBER() OVER (PARTITION BY folded ORDER BY parent = ?1 DESC) AS n"
-              "  FROM keys WHERE parent IN (?1, ?2))"
-              " WHERE n = 1 ORDER BY folded LIMIT 1 OFFSET ?3");
-  s.bind(1, preferred).bind(2, other).bind(3, static_cast<int64_t>(index));
+LONG subkeyAt(sqlite3* db, int64_t row, DWORD index, std::string& name, int64_t& written) {
+  Statement s(db, "SELECT name, written FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
+  s.bind(1, row).bind(2, static_cast<int64_t>(index));
   if (!s.next()) return s.status() != ERROR_SUCCESS ? s.status() : ERROR_NO_MORE_ITEMS;
   name = s.text(0);
   written = s.integer(1);
   return ERROR_SUCCESS;
+}
+
+LONG subkeysOf(sqlite3* db, int64_t row, std::vector<Subkey>& subkeys) {
+  subkeys.clear();
+  Statement s(db, "SELECT name, folded, written FROM keys WHERE parent = ?1 ORDER BY folded");
+  s.bind(1, row);
+  while (s.next()) subkeys.push_back(Subkey{s.text(0), s.text(1), s.integer(2)});
+  return s.status();
 }
 
 LONG countSubkeys(sqlite3* db, int64_t row, int64_t& count) {

@@ -15,11 +15,14 @@ namespace quenbrook::registry {
 // ERROR_KEY_DELETED when the key's row is gone (deleted by any handle or process).
 LONG checkAlive(sqlite3* db, const KeyObject& key);
 
-// The row a key's values and deletion apply to. For the class root: the user hive's
-// classes key when it exists, else the machine's, which `create` creates when missing.
+// The row a key's values and deletion apply to. For the class root, in the key's own store:
+// the user hive's classes key when it exists, else the machine hive's, which `create`
+// creates when missing (the value calls place the class root across both stores first,
+// class_view.h).
 LONG ownRow(sqlite3* db, const KeyObject& key, bool create, int64_t& row);
 
-// Opens `path` below `parent`; ERROR_FILE_NOT_FOUND when a component is missing.
+// Opens `path` below `parent`, a key outside the class view (class_view.h opens those);
+// ERROR_FILE_NOT_FOUND when a component is missing.
 LONG openPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& path, KeyObject& result);
 
 // Opens `path` below `parent`, creating the missing keys there when the parent grants
@@ -27,12 +30,23 @@ LONG openPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& pat
 LONG createPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& path, KeyObject& result,
                 bool& created);
 
-// The rows whose subkeys a key lists: one, or two for keys seen through the class root
-// (then `preferred` is the user hive's; either may be 0 when missing).
-LONG listedRows(sqlite3* db, const KeyObject& key, int64_t& preferred, int64_t& other);
+// The index-th subkey of a row, by folded name.
+LONG subkeyAt(sqlite3* db, int64_t row, DWORD index, std::string& name, int64_t& written);
 
-// The index-th subkey, by folded name, of the union of two rows' subkeys.
-LONG subkeyAt(sqlite3* db, int64_t preferred, int64_t other, DWORD index, std::string& name, int64_t& written);
+// Software\Classes, the path of a hive's classes.
+const std::vector<Name>& classesPath();
+std::vector<Name> joined(const std::vector<Name>& a, const std::vector<Name>& b);
+// Walks `path` below the row `from`; ERROR_FILE_NOT_FOUND when a component is missing.
+LONG walk(sqlite3* db, int64_t from, const std::vector<Name>& path, int64_t& id);
+// Walks as far as the path exists, then adds the rest.
+LONG walkCreating(sqlite3* db, int64_t from, const std::vector<Name>& path, int64_t& id);
+
+struct Subkey {
+  std::string name, folded;
+  int64_t written = 0;
+};
+// The subkeys of a row, by folded name.
+LONG subkeysOf(sqlite3* db, int64_t row, std::vector<Subkey>& subkeys);
 
 LONG countSubkeys(sqlite3* db, int64_t row, int64_t& count);
 LONG deleteRow(sqlite3* db, int64_t row);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "class_view.h"
 #include "handles.h"
 #include "names.h"
 #include "sql.h"
@@ -20,11 +21,17 @@ LONG valueName(LPCWSTR name, Name& out) {
   return ERROR_SUCCESS;
 }
 
-// The key a value call works on, checked for the access it needs.
+// The key a value call works on, checked for the access it needs. The class root's values
+// are those of the classes key it reads first (a write makes the machine's when neither
+// store has one).
 LONG valueKey(HKEY hKey, REGSAM needed, KeyObject& key) {
-  const LONG status = findKey(hKey, key);
+  LONG status = findKey(hKey, key);
   if (status != ERROR_SUCCESS) return status;
-  return (key.access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  if ((key.access & needed) != needed) return ERROR_ACCESS_DENIED;
+  if (!key.classView || key.id != 0) return ERROR_SUCCESS;
+  status = placeClassRoot(key, (needed & KEY_SET_VALUE) != 0);
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS
+                                        : status;  // no classes: the calls answer as for a key without values
 }
 
 // Hands out data the way every query does: size only without a buffer, ERROR_MORE_DATA
