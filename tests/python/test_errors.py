@@ -55,7 +55,7 @@ class RefusedValueTest(SampleTest):
             with self.subTest(why):
                 with self.assertRaises(quenbrook.error) as caught:
                     put()
-                self.assertEqual(caught.exception.hresult, E_INVALIDARG)
+                self.assertEqual(caught.exception.scode, E_INVALIDARG)
                 self.assertEqual(caught.exception.description, "The value was refused: " + why)
                 self.assertTrue(caught.exception.source.startswith(source), caught.exception.source)
         self.assertFalse(tag.HasChanged)
