@@ -36,6 +36,8 @@ struct LinkedFile {
   // The ID3v2 version a save writes: 4 for a tag read as ID3v2.4, which stays one (after a
   // strip too), else 3 (the tag library renders no ID3v2.2).
   uint8_t saveVersion = 3;
+  // Whether SetTagVersion chose saveVersion (rather than the tag read from the file).
+  bool versionSet = false;
   // The frames of an ID3v2.4 tag as the file holds them, in order, as last read or written.
   std::vector<StoredFrame> storedFrames;
   // The tag as last read from or written to the file: the tag has changed when its state

@@ -35,7 +35,9 @@ void TagDocument::Clear() {
 // Rendered into the digest frame by frame: the tag is never held twice.
 TagStateDigest TagDocument::State() const { return TagStateDigest::OfTag(*m_tag, m_padding, m_unsync); }
 
-bool TagDocument::HasChanged() const { return State() != (m_file ? m_file->saved : TagStateDigest()); }
+bool TagDocument::HasChanged() const {
+  return State() != (m_file ? m_file->saved : TagStateDigest()) || VersionChangePending();
+}
 
 ID3_Frame* TagDocument::Attach(std::unique_ptr<ID3_Frame> frame) {
   m_tag->AttachFrame(frame.get());
@@ -136,7 +138,7 @@ WriteFailure TagDocument::Unwritable() const {
 
 WriteFailure TagDocument::SaveV2(bool linked) {
   TagStateDigest digest = State();
-  if (m_file && digest == m_file->saved) return std::nullopt;
+  if (m_file && digest == m_file->saved && !VersionChangePending()) return std::nullopt;
   if (!linked) return std::nullopt;
   if (WriteFailure failure = Unwritable()) return failure;
   FileFrames rendered = Render();
@@ -176,6 +178,9 @@ WriteFailure TagDocument::SaveV2(bool linked) {
     std::vector<uint64_t> offsets;
     for (const tagreader::FrameInfo& written : file.v2.frames) offsets.push_back(written.fileOffset);
     file.storedFrames = StoredAfterSave(*version24, offsets);
+  } else {
+    // The file holds no ID3v2.4 frames now: none may be copied from it by a later save.
+    file.storedFrames.clear();
   }
   return std::nullopt;
 }

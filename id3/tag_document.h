@@ -85,6 +85,17 @@ class TagDocument {
   // The kinds of tag recorded for the linked file.
   const TagKinds& Kinds() const { return m_kinds; }
 
+  // ---- The tag's version (id3/tag_version.cpp) -------------------------------------------
+  // The ID3v2 version of the tag: 2, 3 or 4 as read from the file, or as set by
+  // SetTagVersion since; 0 when the file holds no ID3v2 tag and none was set.
+  int TagVersion() const;
+  // Makes the next save write ID3v2.`version` (3 or 4; anything else is refused),
+  // converting the frames that have another form in that version.
+  ChangeFailure SetTagVersion(int version);
+  // The frame's four-character ID as the file names it ("TDRC", "TCMP", "CHAP"; an
+  // ID3v2.2 frame's ID3v2.3 name).
+  std::string TextIdOf(const ID3_Frame& frame) const;
+
   // ---- The seven properties --------------------------------------------------------------
   // (id3/text_properties.cpp, id3/year_property.cpp, id3/track_genre.cpp)
   // A get reads the frame the tag's search finds, one search per frame ID it looks at; a put
@@ -181,6 +192,9 @@ class TagDocument {
  private:
   // Why the linked file must not be written, or nothing.
   WriteFailure Unwritable() const;
+  // A version was set that the file's ID3v2 tag is not in: the next save writes the tag,
+  // whether or not its frames changed.
+  bool VersionChangePending() const;
   // Cuts the linked file at `path` to `keepLength` bytes and appends `bytes`.
   WriteFailure WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length);
   // Records the kinds of tag of the file record as the file's (after a write).

@@ -368,6 +368,24 @@ ITypeInfo* TypeInfo::Base() {
   return base;
 }
 
+HRESULT TypeInfo::InvokeInherited(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
+                                  VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
+  ITypeInfo* base = Base();
+  if (!base) return DISP_E_MEMBERNOTFOUND;
+  HRESULT hr = DISP_E_MEMBERNOTFOUND;
+  TYPEATTR* attr = nullptr;
+  if (SUCCEEDED(base->GetTypeAttr(&attr))) {
+    const bool automationRoot = attr->guid == IID_IUnknown || attr->guid == IID_IDispatch;
+    base->ReleaseTypeAttr(attr);
+    if (!automationRoot) {
+      BaseDepthGuard guard(t_baseDepth);
+      hr = base->Invoke(pvInstance, memid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+    }
+  }
+  base->Release();
+  return hr;
+}
+
 STDMETHODIMP TypeInfo::GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames) {
   if (!rgBstrNames || !pcNames) return E_INVALIDARG;
   *pcNames = 0;

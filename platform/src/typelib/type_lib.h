@@ -65,6 +65,10 @@ class TypeInfo final : public ITypeInfo {
   // Invoke's view of the members (invoke.cpp), built on first use and then only read.
   HRESULT InvokeTableOf(const InvokeTable** out);
   HRESULT BuildInvokeTable(InvokeTable& table);
+  // Invoke of a member this interface inherits: in the interface it derives from, when
+  // that is not IUnknown or IDispatch, whose members are not called through Invoke.
+  HRESULT InvokeInherited(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
+                          VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
 
   TypeLib* lib_;
   UINT index_;
