@@ -30,7 +30,12 @@ TEST_F(VellumCallTest, LinesAndWhatTheyPrint) {
       {{"Title = \"New \"\"one\"\"\"", "Title"}, 0, "New \"one\"\n", ""},
       {{"Count"}, 0, "8\n", ""},
       {{"Item(0).Field(ID3_FIELD_TEXT).Text(1)"}, 0, "Song\n", ""},
-      {{"Item(0)"}, 0, "IVellumFrame\n", ""},
+      {{"Item(0)"}, 0, "IVellumFrame2\n", ""},
+      {{"Item(0).TextID"}, 0, "TIT2\n", ""},
+      {{"Linked"}, 0, "True\n", ""},
+      {{"TagVersion"}, 0, "3\n", ""},
+      {{"DeferSaves = True", "Title = \"Batch\"", "DeferSaves"}, 0, "True\n", ""},
+      {{"TagVersion = 5"}, 1, "", "'TagVersion' failed (0x80070057): Quenbrook.VellumTag.1: The tag version must be 3 or 4"},
       {{"Item(0).Field(ID3_FIELD_TEXT)"}, 0, "IVellumField\n", ""},
       {{"FindFrame(ID3_TITLE).ID"}, 0, "47\n", ""},
       {{"FindFrame(ID3_COMPOSER, )", "Count"}, 0, "9\n", ""},
@@ -85,6 +90,8 @@ TEST_F(VellumCallTest, AMissingFileLinksAsAnEmptyTag) {
   HostRun run = Vellum({"call", dir_.File("missing.mp3"), "Title"});
   EXPECT_EQ(run.status, 0) << "a missing file links as an empty tag";
   EXPECT_EQ(run.out, "\n");
+  HostRun linked = Vellum({"call", dir_.File("missing.mp3"), "Linked"});
+  EXPECT_EQ(linked.out, "False\n") << "and says that it read no file";
 }
 
 }  // namespace
