@@ -13,20 +13,8 @@
 namespace dispatch_test {
 namespace {
 
-class ScriptMembersTest : public DispatchTest {
+class ScriptMembersTest : public TagObjectTest {
  protected:
-  void SetUp() override {
-    DispatchTest::SetUp();
-    server_ = std::make_unique<ServerModule>();
-    ASSERT_EQ(server_->RegisterLibrary(), S_OK);
-    tag_ = server_->NewTag();
-    ASSERT_NE(tag_, nullptr);
-  }
-  void TearDown() override {
-    if (tag_) tag_->Release();
-    server_.reset();
-    DispatchTest::TearDown();
-  }
   CallOutcome Run(const char16_t* name, WORD flags, const std::vector<Var>& args = {}) {
     return Call(tag_, IdOf(tag_, name), flags, args);
   }
@@ -41,9 +29,6 @@ class ScriptMembersTest : public DispatchTest {
     std::vector<std::string> lines = MutagenVersion24Frames(path);
     return lines.empty() ? "none" : lines.front();
   }
-
-  std::unique_ptr<ServerModule> server_;
-  IDispatch* tag_ = nullptr;
 };
 
 TEST_F(ScriptMembersTest, DeferredPutsWriteNothingUntilSaveV2TagWritesThemAll) {
