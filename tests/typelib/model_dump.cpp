@@ -255,9 +255,9 @@ class ModelDumper {
     Line(out, 1, Attributes(dispatchForm ? "DISPATCH" : "INTERFACE", itf.uuid, flags, funcs.size(), 0, 1,
                             dispatchForm ? slots * sizeof(void*) : slots * 4));
     Line(out, 1, "name \"" + itf.name + "\" help " + Quoted(itf.helpstring) + " helpcontext 0");
-    if (itf.base_index) {
-      const idl::Interface& base = m_.interfaces[*itf.base_index];
-      Line(out, 1, "impl 0 " + kLib + ".\"" + base.name + "\" " + (base.dual ? "DISPATCH" : "INTERFACE") + " flags 0x0");
+    // Every dispatch view derives from IDispatch; a v-table view from its base's v-table view.
+    if (itf.base_index && !dispatchForm) {
+      Line(out, 1, "impl 0 " + kLib + ".\"" + m_.interfaces[*itf.base_index].name + "\" INTERFACE flags 0x0");
     } else {
       Line(out, 1, "impl 0 \"stdole\".\"IDispatch\" INTERFACE flags 0x0");
     }

@@ -109,18 +109,29 @@ TEST_F(QuenbrookTypeLibTest, ADerivedDualInterfaceListsWhatItInherits) {
   EXPECT_EQ(title->invkind, INVOKE_PROPERTYGET);
   dispatch->ReleaseFuncDesc(title);
 
-  HREFTYPE href = 0;
-  ASSERT_EQ(dispatch->GetRefTypeOfImplType(0, &href), S_OK);
-  ITypeInfo* base = nullptr;
-  ASSERT_EQ(dispatch->GetRefTypeInfo(href, &base), S_OK);
-  ASSERT_EQ(base->GetTypeAttr(&attr), S_OK);
-  EXPECT_EQ(attr->guid, kIID_IVellumTag);
-  base->ReleaseTypeAttr(attr);
-  base->Release();
-
-  ASSERT_EQ(dispatch->GetRefTypeOfImplType(UINT(-1), &href), S_OK);
+  // As a runtime shows it: the dispatch view derives from IDispatch, the v-table view from
+  // IVellumTag's v-table view.
+  const struct {
+    bool vtableView;
+    GUID base;
+    TYPEKIND kind;
+  } bases[] = {{false, IID_IDispatch, TKIND_INTERFACE}, {true, kIID_IVellumTag, TKIND_INTERFACE}};
   ITypeInfo* vtable = nullptr;
+  HREFTYPE href = 0;
+  ASSERT_EQ(dispatch->GetRefTypeOfImplType(UINT(-1), &href), S_OK);
   ASSERT_EQ(dispatch->GetRefTypeInfo(href, &vtable), S_OK);
+  for (const auto& b : bases) {
+    SCOPED_TRACE(b.vtableView);
+    ITypeInfo* view = b.vtableView ? vtable : dispatch;
+    ASSERT_EQ(view->GetRefTypeOfImplType(0, &href), S_OK);
+    ITypeInfo* base = nullptr;
+    ASSERT_EQ(view->GetRefTypeInfo(href, &base), S_OK);
+    ASSERT_EQ(base->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->guid, b.base);
+    EXPECT_EQ(attr->typekind, b.kind);
+    base->ReleaseTypeAttr(attr);
+    base->Release();
+  }
   ASSERT_EQ(vtable->GetTypeAttr(&attr), S_OK);
   EXPECT_EQ(attr->cFuncs, kOwnMembers);
   EXPECT_EQ(attr->cbSizeVft, (7 + kTagMembers + kOwnMembers) * 4);
