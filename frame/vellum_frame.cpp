@@ -6,17 +6,21 @@
 #include "common/text_conversion.h"
 #include "id3/ansi_text.h"
 #include "id3/defined_frames.h"
+#include "id3/tag_document.h"
 #include "frame/vellum_field.h"
 
-IVellumFrame* CreateFrameObject(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life) {
+IVellumFrame* CreateFrameObject(IVellumTag* owner, const TagDocument& document, ID3_Frame* frame,
+                                FrameLifeRef life) {
   CComObject<CVellumFrame>* object = nullptr;
   if (FAILED(CComObject<CVellumFrame>::CreateInstance(&object))) throw std::bad_alloc();
-  object->Attach(owner, frame, std::move(life));
+  object->Attach(owner, document, frame, std::move(life));
   return object;
 }
 
-void CVellumFrame::Attach(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life) noexcept {
+void CVellumFrame::Attach(IVellumTag* owner, const TagDocument& document, ID3_Frame* frame,
+                          FrameLifeRef life) noexcept {
   m_owner = owner;
+  m_document = &document;
   m_frame = frame;
   m_life = std::move(life);
 }
@@ -28,7 +32,7 @@ ID3_Frame& CVellumFrame::LiveFrame() const {
 }
 
 STDMETHODIMP CVellumFrame::InterfaceSupportsErrorInfo(REFIID riid) {
-  return IsEqualIID(riid, IID_IVellumFrame) ? S_OK : S_FALSE;
+  return IsEqualIID(riid, IID_IVellumFrame) || IsEqualIID(riid, IID_IVellumFrame2) ? S_OK : S_FALSE;
 }
 
 // The field ID goes to the library unchanged: values it has no slot for raise its range
@@ -101,6 +105,16 @@ STDMETHODIMP CVellumFrame::get_Compressed(VARIANT_BOOL* pVal) {
 STDMETHODIMP CVellumFrame::put_Compressed(VARIANT_BOOL newVal) {
   return GuardedMember(kFrameReport, [&] {
     LiveFrame().SetCompression(newVal == VARIANT_TRUE);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CVellumFrame::get_TextID(BSTR* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = nullptr;
+  return GuardedMember(kFrameReport, [&] {
+    const ID3_Frame& frame = LiveFrame();
+    *pVal = AllocBstr(AnsiToWide(m_document->TextIdOf(frame).c_str()));
     return S_OK;
   });
 }

@@ -6,14 +6,19 @@
 #include "Quenbrook_h.h"
 #include "id3/frame_life.h"
 
+class TagDocument;
+
 class CVellumFrame : public CComObjectRootEx<CComSingleThreadModel>,
                      public CComCoClass<CVellumFrame, &CLSID_VellumFrame>,
                      public ISupportErrorInfo,
-                     public IDispatchImpl<IVellumFrame, &IID_IVellumFrame, &LIBID_QuenbrookLib> {
+                     public IDispatchImpl<IVellumFrame2, &IID_IVellumFrame2, &LIBID_QuenbrookLib> {
  public:
+  // IVellumFrame2 extends the documented IVellumFrame: both answer the same object, and
+  // IDispatch answers by IVellumFrame2's type information, the documented members included.
   BEGIN_COM_MAP(CVellumFrame)
   COM_INTERFACE_ENTRY_IID(IID_IVellumFrame, IVellumFrame)
-  COM_INTERFACE_ENTRY2_IID(IID_IDispatch, IDispatch, IVellumFrame)
+  COM_INTERFACE_ENTRY_IID(IID_IVellumFrame2, IVellumFrame2)
+  COM_INTERFACE_ENTRY2_IID(IID_IDispatch, IDispatch, IVellumFrame2)
   COM_INTERFACE_ENTRY_IID(IID_ISupportErrorInfo, ISupportErrorInfo)
   END_COM_MAP()
 
@@ -27,8 +32,11 @@ class CVellumFrame : public CComObjectRootEx<CComSingleThreadModel>,
   STDMETHOD(get_Compressed)(VARIANT_BOOL* pVal) override;
   STDMETHOD(put_Compressed)(VARIANT_BOOL newVal) override;
 
+  // IVellumFrame2
+  STDMETHOD(get_TextID)(BSTR* pVal) override;
+
   // Set once by CreateFrameObject.
-  void Attach(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life) noexcept;
+  void Attach(IVellumTag* owner, const TagDocument& document, ID3_Frame* frame, FrameLifeRef life) noexcept;
 
  private:
   // The library frame, or a MemberFailure when there is none (host-created or deleted).
@@ -36,9 +44,12 @@ class CVellumFrame : public CComObjectRootEx<CComSingleThreadModel>,
 
   ID3_Frame* m_frame = nullptr;
   CComPtr<IVellumTag> m_owner;
+  // The owner's document, which lives as long as the owner this object holds.
+  const TagDocument* m_document = nullptr;
   FrameLifeRef m_life;
 };
 
 // Makes a frame object over a library frame of `owner`'s tag. The result carries no
 // reference; the caller adds the one it hands out. Raises when the object cannot be made.
-IVellumFrame* CreateFrameObject(IVellumTag* owner, ID3_Frame* frame, FrameLifeRef life);
+IVellumFrame* CreateFrameObject(IVellumTag* owner, const TagDocument& document, ID3_Frame* frame,
+                                FrameLifeRef life);

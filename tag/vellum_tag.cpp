@@ -18,11 +18,11 @@ CVellumTag::CVellumTag() = default;
 CVellumTag::~CVellumTag() = default;
 
 STDMETHODIMP CVellumTag::InterfaceSupportsErrorInfo(REFIID riid) {
-  return IsEqualIID(riid, IID_IVellumTag) ? S_OK : S_FALSE;
+  return IsEqualIID(riid, IID_IVellumTag) || IsEqualIID(riid, IID_IVellumTag2) ? S_OK : S_FALSE;
 }
 
 IVellumFrame* CVellumTag::MakeFrameObject(ID3_Frame* frame) {
-  return CreateFrameObject(this, frame, m_document.LifeOf(frame));
+  return CreateFrameObject(this, m_document, frame, m_document.LifeOf(frame));
 }
 
 STDMETHODIMP CVellumTag::Link(BSTR FileName) {
@@ -44,6 +44,13 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
     SetErrorInfo(0, nullptr);
     return S_OK;
   });
+}
+
+// Whether the last Link read its file: a Link answers S_OK when it reads nothing.
+STDMETHODIMP CVellumTag::get_Linked(VARIANT_BOOL* pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = m_document.File().has_value() ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
 }
 
 STDMETHODIMP CVellumTag::Clear() {

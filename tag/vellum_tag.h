@@ -18,15 +18,18 @@
 class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
                    public CComCoClass<CVellumTag, &CLSID_VellumTag>,
                    public ISupportErrorInfo,
-                   public IDispatchImpl<IVellumTag, &IID_IVellumTag, &LIBID_QuenbrookLib>,
+                   public IDispatchImpl<IVellumTag2, &IID_IVellumTag2, &LIBID_QuenbrookLib>,
                    public IVellumSaveMode {
  public:
   CVellumTag();
   ~CVellumTag();
 
+  // IVellumTag2 extends the documented IVellumTag: both answer the same object, and
+  // IDispatch answers by IVellumTag2's type information, the documented members included.
   BEGIN_COM_MAP(CVellumTag)
   COM_INTERFACE_ENTRY_IID(IID_IVellumTag, IVellumTag)
-  COM_INTERFACE_ENTRY2_IID(IID_IDispatch, IDispatch, IVellumTag)
+  COM_INTERFACE_ENTRY_IID(IID_IVellumTag2, IVellumTag2)
+  COM_INTERFACE_ENTRY2_IID(IID_IDispatch, IDispatch, IVellumTag2)
   COM_INTERFACE_ENTRY_IID(IID_ISupportErrorInfo, ISupportErrorInfo)
   COM_INTERFACE_ENTRY_IID(IID_IVellumSaveMode, IVellumSaveMode)
   END_COM_MAP()
@@ -81,9 +84,14 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   STDMETHOD(FindFrameINT32)(eID3FrameTypes FrameID, eID3FieldTypes FieldType, LONG FindVal,
                             VARIANT_BOOL CreateNewIfNotFound, IVellumFrame** pVal) override;
 
-  // IVellumSaveMode (tag/tag_saving.cpp)
+  // IVellumTag2 and IVellumSaveMode, one setting (tag/tag_saving.cpp)
   STDMETHOD(get_DeferSaves)(VARIANT_BOOL* pVal) override;
   STDMETHOD(put_DeferSaves)(VARIANT_BOOL newVal) override;
+  // IVellumTag2
+  STDMETHOD(get_Linked)(VARIANT_BOOL* pVal) override;
+  // (tag/tag_version.cpp)
+  STDMETHOD(get_TagVersion)(LONG* pVal) override;
+  STDMETHOD(put_TagVersion)(LONG newVal) override;
 
  private:
   // Writes the ID3v2 tag into the linked file, as every text property put does at once;

@@ -208,4 +208,19 @@ std::string DispatchTest::SampleFile(const std::string& name) const {
   return path;
 }
 
+void TagObjectTest::SetUp() {
+  DispatchTest::SetUp();
+  server_ = std::make_unique<ServerModule>();
+  ASSERT_EQ(server_->RegisterLibrary(), S_OK);
+  tag_ = server_->NewTag();
+  ASSERT_NE(tag_, nullptr);
+}
+
+void TagObjectTest::TearDown() {
+  if (tag_) tag_->Release();
+  tag_ = nullptr;
+  server_.reset();
+  DispatchTest::TearDown();
+}
+
 }  // namespace dispatch_test

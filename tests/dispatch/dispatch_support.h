@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,16 @@ class DispatchTest : public ::testing::Test {
   void TearDown() override;
   std::string SampleFile(const std::string& name = "song.mp3") const;
   TempDir dir_;
+};
+
+// A DispatchTest with the server module loaded, its type library registered and a new tag
+// object (unlinked) in tag_.
+class TagObjectTest : public DispatchTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::unique_ptr<ServerModule> server_;
+  IDispatch* tag_ = nullptr;
 };
 
 }  // namespace dispatch_test

@@ -6,20 +6,11 @@
 namespace dispatch_test {
 namespace {
 
-class ErrorsTest : public DispatchTest {
+class ErrorsTest : public TagObjectTest {
  protected:
   void SetUp() override {
-    DispatchTest::SetUp();
-    server_ = std::make_unique<ServerModule>();
-    ASSERT_EQ(server_->RegisterLibrary(), S_OK);
-    tag_ = server_->NewTag();
-    ASSERT_NE(tag_, nullptr);
+    TagObjectTest::SetUp();
     ASSERT_EQ(Call(tag_, 1, DISPATCH_METHOD, {Var::Text(Utf16FromUtf8(SampleFile()))}).hr, S_OK);
-  }
-  void TearDown() override {
-    if (tag_) tag_->Release();
-    server_.reset();
-    DispatchTest::TearDown();
   }
   // Invoke with rgvarg and the named DISPIDs exactly as given.
   CallOutcome Raw(IDispatch* object, DISPID id, WORD flags, std::vector<VARIANT> rgvarg, std::vector<DISPID> named,
@@ -33,9 +24,6 @@ class ErrorsTest : public DispatchTest {
     CallOutcome out = Call(object, IdOf(object, name), DISPATCH_PROPERTYGET, args);
     return SUCCEEDED(out.hr) ? out.result.Describe() : "failed";
   }
-
-  std::unique_ptr<ServerModule> server_;
-  IDispatch* tag_ = nullptr;
 };
 
 TEST_F(ErrorsTest, NamesResolveToMembersAndParameterPositions) {

@@ -135,6 +135,12 @@ class MembersTest : public DispatchTest {
         {"IVellumFrame", "FrameName", G, "frame", {}, "?"},
         {"IVellumFrame", "Compressed", G, "frame", {}, "BOOL False"},
         {"IVellumFrame", "Compressed", P, "frame", {Var::Bool(true)}, "EMPTY", "Compressed", {}, "BOOL True"},
+        {"IVellumFrame2", "TextID", G, "frame", {}, "BSTR \"TIT2\""},
+        {"IVellumTag2", "DeferSaves", G, "tag", {}, "BOOL False"},
+        {"IVellumTag2", "DeferSaves", P, "tag", {Var::Bool(true)}, "EMPTY", "DeferSaves", {}, "BOOL True"},
+        {"IVellumTag2", "Linked", G, "tag", {}, "BOOL True"},
+        {"IVellumTag2", "TagVersion", G, "tag", {}, "I4 3"},
+        {"IVellumTag2", "TagVersion", P, "tag", {Var::I4(4)}, "EMPTY", "TagVersion", {}, "I4 4"},
         {"IVellumField", "Text", G, "field", {Var::I4(1)}, "BSTR \"Song\""},
         {"IVellumField", "Text", P, "field", {Var::I4(1), Var::Text(u"Other")}, "EMPTY", "Text", {Var::I4(1)}, "BSTR \"Other\""},
         {"IVellumField", "Long", G, "counter", {}, "I4 9"},
@@ -183,7 +189,7 @@ class MembersTest : public DispatchTest {
 TEST_F(MembersTest, EveryMemberAnswersByNameInEitherCaseAndByDispid) {
   idl::Module model = idl::ParseIdlFile(QUENBROOK_IDL_PATH);
   std::map<std::string, const idl::Method*> described;
-  for (const char* iface : {"IVellumTag", "IVellumFrame", "IVellumField"})
+  for (const char* iface : {"IVellumTag", "IVellumTag2", "IVellumFrame", "IVellumFrame2", "IVellumField"})
     for (const idl::Method& m : model.find_interface(iface)->methods)
       described[std::string(iface) + "." + m.name + " " + KindName(m.kind)] = &m;
   std::set<std::string> covered;
@@ -248,7 +254,9 @@ TEST_F(MembersTest, TheEnumeratorAnswersAMethodCallAndAPropertyGet) {
   tag->Release();
 }
 
-TEST_F(MembersTest, EachObjectOffersOneTypeInfoOfItsInterface) {
+// The tag and the frame answer through their second interfaces, which list the documented
+// members as well; the field has one interface.
+TEST_F(MembersTest, EachObjectOffersOneTypeInfoOfItsDefaultInterface) {
   IDispatch* tag = server_->NewTag();
   IDispatch* frameTag = server_->NewTag();
   IDispatch* fieldTag = server_->NewTag();
@@ -258,7 +266,7 @@ TEST_F(MembersTest, EachObjectOffersOneTypeInfoOfItsInterface) {
   const struct {
     IDispatch* object;
     const IID* iid;
-  } objects[] = {{tag, &IID_IVellumTag}, {frame, &IID_IVellumFrame}, {field, &IID_IVellumField}};
+  } objects[] = {{tag, &IID_IVellumTag2}, {frame, &IID_IVellumFrame2}, {field, &IID_IVellumField}};
   for (const auto& o : objects) {
     ASSERT_NE(o.object, nullptr);
     UINT count = 7;

@@ -16,6 +16,11 @@ static_assert(std::is_same_v<decltype(&IVellumTag::FindFrame),
                              HRESULT (IVellumTag::*)(eID3FrameTypes, VARIANT_BOOL, IVellumFrame**)>);
 static_assert(std::is_same_v<decltype(&IVellumTag::get__NewEnum), HRESULT (IVellumTag::*)(IUnknown**)>);
 static_assert(std::is_same_v<decltype(&IVellumFrame::get_Field), HRESULT (IVellumFrame::*)(eID3FieldTypes, IVellumField**)>);
+// The second interfaces extend the documented ones: their v-tables begin with them.
+static_assert(std::is_base_of_v<IVellumTag, IVellumTag2>);
+static_assert(std::is_base_of_v<IVellumFrame, IVellumFrame2>);
+static_assert(std::is_same_v<decltype(&IVellumTag2::put_TagVersion), HRESULT (IVellumTag2::*)(LONG)>);
+static_assert(std::is_same_v<decltype(&IVellumFrame2::get_TextID), HRESULT (IVellumFrame2::*)(BSTR*)>);
 static_assert(ID3_TITLE == 47 && ID3_FIELD_TEXT == 2 && ID3_LASTFRAMEID == 95);
 
 TEST(GeneratedHeader, GuidConstantsHoldTheDescribedValues) {

@@ -121,16 +121,73 @@ TEST(QuenbrookIdl, LibraryAndCoclasses) {
   const idl::Coclass& tag = Quenbrook().coclasses[2];
   EXPECT_EQ(tag.name, "VellumTag");
   EXPECT_EQ(tag.uuid->text(), "7226136B-71C1-4F47-88C1-6D9AF9BEEFF0");
-  ASSERT_EQ(tag.interfaces.size(), 1u);
-  EXPECT_TRUE(tag.interfaces[0].is_default);
-  EXPECT_EQ(Quenbrook().interfaces[tag.interfaces[0].interface_index].name, "IVellumTag");
+  // The second version of an interface is its class's default; the documented one stays listed.
+  struct Listed {
+    size_t coclass;
+    const char* defaultInterface;
+    const char* documented;
+  };
+  for (const Listed& c : {Listed{1, "IVellumFrame2", "IVellumFrame"}, Listed{2, "IVellumTag2", "IVellumTag"}}) {
+    const idl::Coclass& coclass = Quenbrook().coclasses[c.coclass];
+    ASSERT_EQ(coclass.interfaces.size(), 2u) << coclass.name;
+    EXPECT_TRUE(coclass.interfaces[0].is_default);
+    EXPECT_FALSE(coclass.interfaces[1].is_default);
+    EXPECT_EQ(Quenbrook().interfaces[coclass.interfaces[0].interface_index].name, c.defaultInterface);
+    EXPECT_EQ(Quenbrook().interfaces[coclass.interfaces[1].interface_index].name, c.documented);
+  }
+}
+
+// The members scripts reach beyond the documented ones: in interfaces derived from the
+// documented ones, dual like them, with DISPIDs none of the documented members has.
+TEST(QuenbrookIdl, SecondInterfacesDeriveFromTheDocumentedOnes) {
+  struct Second {
+    const char* name;
+    const char* base;
+    const char* uuid;
+    std::vector<std::pair<const char*, idl::InvokeKind>> members;
+    std::vector<int32_t> ids;
+  };
+  using K = idl::InvokeKind;
+  const Second seconds[] = {
+      {"IVellumFrame2", "IVellumFrame", "305E9F6F-20FE-49F0-BC48-39715C0316AA", {{"TextID", K::PropertyGet}}, {6}},
+      {"IVellumTag2",
+       "IVellumTag",
+       "4E5341E3-6E2B-43B5-9FFD-0AD8569D4067",
+       {{"DeferSaves", K::PropertyGet},
+        {"DeferSaves", K::PropertyPut},
+        {"Linked", K::PropertyGet},
+        {"TagVersion", K::PropertyGet},
+        {"TagVersion", K::PropertyPut}},
+       {41, 41, 42, 43, 43}},
+  };
+  for (const Second& second : seconds) {
+    const idl::Interface* itf = Quenbrook().find_interface(second.name);
+    ASSERT_NE(itf, nullptr) << second.name;
+    EXPECT_EQ(itf->base_name, second.base);
+    ASSERT_TRUE(itf->base_index);
+    EXPECT_EQ(Quenbrook().interfaces[*itf->base_index].name, second.base);
+    EXPECT_TRUE(itf->dual && itf->object && itf->nonextensible && itf->oleautomation) << second.name;
+    EXPECT_EQ(itf->uuid->text(), second.uuid);
+    ASSERT_EQ(itf->methods.size(), second.members.size()) << second.name;
+    const idl::Interface& base = Quenbrook().interfaces[*itf->base_index];
+    for (size_t i = 0; i < itf->methods.size(); ++i) {
+      EXPECT_EQ(itf->methods[i].name, second.members[i].first);
+      EXPECT_EQ(itf->methods[i].kind, second.members[i].second) << second.members[i].first;
+      ASSERT_TRUE(itf->methods[i].id);
+      EXPECT_EQ(*itf->methods[i].id, second.ids[i]);
+      for (const idl::Method& documented : base.methods)
+        EXPECT_NE(documented.id, itf->methods[i].id) << second.name << "." << itf->methods[i].name;
+    }
+  }
 }
 
 TEST(QuenbrookIdl, TypeLibraryEntryOrder) {
   using E = idl::EntryKind;
+  // A derived interface follows the interface it derives from.
   const std::vector<idl::TypeLibraryEntry> expected = {
-      {E::Coclass, 0},   {E::Interface, 0}, {E::Coclass, 1}, {E::Interface, 1}, {E::Alias, 0},
-      {E::Enum, 0},      {E::Alias, 1},     {E::Enum, 1},    {E::Coclass, 2},   {E::Interface, 2}};
+      {E::Coclass, 0},   {E::Interface, 0}, {E::Coclass, 1},   {E::Interface, 1},
+      {E::Alias, 0},     {E::Enum, 0},      {E::Alias, 1},     {E::Enum, 1},
+      {E::Interface, 2}, {E::Coclass, 2},   {E::Interface, 3}, {E::Interface, 4}};
   EXPECT_EQ(idl::TypeLibraryOrder(Quenbrook()), expected);
   EXPECT_EQ(Quenbrook().enums[0].name, "eID3FieldTypes");
   EXPECT_EQ(Quenbrook().interfaces[1].name, "IVellumFrame");

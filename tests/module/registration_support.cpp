@@ -81,7 +81,8 @@ std::string ExpectedRegistration(const std::string& modulePath) {
   }
   key("Interface");
   for (auto [name, iid] : {std::pair{"IVellumField", IID_IVellumField}, std::pair{"IVellumFrame", IID_IVellumFrame},
-                           std::pair{"IVellumTag", IID_IVellumTag}}) {
+                           std::pair{"IVellumFrame2", IID_IVellumFrame2}, std::pair{"IVellumTag", IID_IVellumTag},
+                           std::pair{"IVellumTag2", IID_IVellumTag2}}) {
     const std::string k = "Interface\\" + Guid(iid);
     key(k, name);
     key(k + "\\ProxyStubClsid", "{00020424-0000-0000-C000-000000000046}");

@@ -1,4 +1,4 @@
-// IVellumSaveMode: with DeferSaves on, the text, track and genre puts change the tag in
+// IVellumSaveMode and IVellumTag2.DeferSaves, one setting: with DeferSaves on, the text, track and genre puts change the tag in
 // memory only and SaveV2Tag writes them all at once; without it each put writes at once.
 #include <gtest/gtest.h>
 
@@ -71,6 +71,47 @@ TEST(DeferredSaves, PutsWaitForOneSave) {
   EXPECT_EQ(Get(again, TextProperty::Comment)->size(), 20000u);
   EXPECT_EQ(Track(again), 3);
   EXPECT_EQ(Genre(again), 17);
+}
+
+// The second interfaces extend the documented ones: every documented IID answers the same
+// object (the same pointer, whose v-table begins with the documented one), and the tag's
+// DeferSaves is the setting IVellumSaveMode reads.
+TEST(DeferredSaves, TheSecondInterfacesAreTheSameObjectsAndTheSameSetting) {
+  TempDir dir;
+  CComPtr<IVellumTag> tag = LinkedTag(WriteSample(dir.File("a.mp3")));
+  CComPtr<IVellumTag2> tag2;
+  ASSERT_EQ(tag->QueryInterface(IID_IVellumTag2, reinterpret_cast<void**>(&tag2)), S_OK);
+  CComPtr<IVellumTag> back;
+  ASSERT_EQ(tag2->QueryInterface(IID_IVellumTag, reinterpret_cast<void**>(&back)), S_OK);
+  EXPECT_EQ(static_cast<IVellumTag*>(tag2.p), back.p);
+  EXPECT_EQ(back.p, tag.p);
+  ASSERT_EQ(tag2->put_DeferSaves(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(Deferred(SaveMode(tag)), VARIANT_TRUE);
+  ASSERT_EQ(SaveMode(tag)->put_DeferSaves(VARIANT_FALSE), S_OK);
+  VARIANT_BOOL deferred = VARIANT_TRUE;
+  EXPECT_EQ(tag2->get_DeferSaves(&deferred), S_OK);
+  EXPECT_EQ(deferred, VARIANT_FALSE);
+  VARIANT_BOOL linked = VARIANT_FALSE;
+  EXPECT_EQ(tag2->get_Linked(&linked), S_OK);
+  EXPECT_EQ(linked, VARIANT_TRUE);
+  EXPECT_EQ(tag2->get_Linked(nullptr), E_POINTER);
+  EXPECT_EQ(tag2->get_TagVersion(nullptr), E_POINTER);
+
+  CComPtr<IVellumFrame> frame;
+  ASSERT_EQ(tag->get_Item(0, &frame), S_OK);
+  CComPtr<IVellumFrame2> frame2;
+  ASSERT_EQ(frame->QueryInterface(IID_IVellumFrame2, reinterpret_cast<void**>(&frame2)), S_OK);
+  EXPECT_EQ(static_cast<IVellumFrame*>(frame2.p), frame.p);
+  BSTR id = nullptr;
+  EXPECT_EQ(frame2->get_TextID(&id), S_OK);
+  EXPECT_EQ(std::u16string(id), u"TIT2");
+  SysFreeString(id);
+  EXPECT_EQ(frame2->get_TextID(nullptr), E_POINTER);
+  // Both answer for error records.
+  CComPtr<ISupportErrorInfo> support;
+  ASSERT_EQ(tag->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IVellumTag2), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IVellumTag), S_OK);
 }
 
 TEST(DeferredSaves, TurnedOffThePutsWriteAtOnceAgain) {

@@ -177,15 +177,16 @@ class StubTest(SampleTest):
 
         tag = self.linked_tag()
         frame = tag.FindFrame(C.ID3_TITLE, False)
-        for name, object_ in (("IVellumTag", tag), ("IVellumFrame", frame), ("IVellumField", frame.Field(2))):
+        for name, object_ in (("IVellumTag2", tag), ("IVellumFrame2", frame), ("IVellumField", frame.Field(2))):
             with self.subTest(name):
                 self.assertTrue(set(dir(object_)) <= members(name), set(dir(object_)) - members(name))
-        self.assertIn("SetPlayCount", members("IVellumTag"))
+        self.assertIn("SetPlayCount", members("IVellumTag2"))
+        self.assertIn("TagVersion", members("IVellumTag2"))
         self.assertIn("ID3_TITLE", members("Constants"))
         returns = {ast.unparse(node.args.args[0].annotation): ast.unparse(node.returns)
                    for node in tree.body if isinstance(node, ast.FunctionDef) and node.name == "Dispatch"}
         self.assertEqual(returns["Literal['Quenbrook.VellumTag', '{7226136B-71C1-4F47-88C1-6D9AF9BEEFF0}']"],
-                         "IVellumTag")
+                         "IVellumTag2")
 
 
 class PathTest(SampleTest):

@@ -240,14 +240,27 @@ class ModelDumper {
       for (const Func& f : Funcs(stdole2_, *dispatch, true, 3, 1)) funcs.push_back(f);
     }
     size_t inherited = funcs.size();
-    for (const Func& f : Funcs(m_, itf, dispatchForm, 7, 2)) funcs.push_back(f);
-    size_t slots = dispatchForm ? 7 : 7 + itf.methods.size();
+    // The members of the interfaces of this library it derives from come first in its
+    // v-table; its dispatch view lists them too, its v-table view only its own.
+    int slot = 7, level = 2;
+    for (const idl::Interface* link : Chain(itf)) {
+      if (dispatchForm || link == &itf)
+        for (const Func& f : Funcs(m_, *link, dispatchForm, slot, level)) funcs.push_back(f);
+      slot += int(link->methods.size());
+      ++level;
+    }
+    size_t slots = dispatchForm ? 7 : size_t(slot);
     // A dispatch view's v-table is IDispatch's on this machine; a v-table interface of this
     // SYS_WIN32 file answers in 4-byte entries, as the file stores it.
     Line(out, 1, Attributes(dispatchForm ? "DISPATCH" : "INTERFACE", itf.uuid, flags, funcs.size(), 0, 1,
                             dispatchForm ? slots * sizeof(void*) : slots * 4));
     Line(out, 1, "name \"" + itf.name + "\" help " + Quoted(itf.helpstring) + " helpcontext 0");
-    Line(out, 1, "impl 0 \"stdole\".\"IDispatch\" INTERFACE flags 0x0");
+    // Every dispatch view derives from IDispatch; a v-table view from its base's v-table view.
+    if (itf.base_index && !dispatchForm) {
+      Line(out, 1, "impl 0 " + kLib + ".\"" + m_.interfaces[*itf.base_index].name + "\" INTERFACE flags 0x0");
+    } else {
+      Line(out, 1, "impl 0 \"stdole\".\"IDispatch\" INTERFACE flags 0x0");
+    }
     for (size_t i = 0; i < funcs.size(); ++i) {
       const Func& f = funcs[i];
       Line(out, 2, "func " + std::to_string(i) + " memid " + Hex(uint32_t(f.memid)) + " " + f.invkind + " " +
@@ -288,6 +301,15 @@ class ModelDumper {
     } else {
       Line(out, 1, "partner DISPATCH");
     }
+  }
+
+  // The interfaces of this library `itf` derives from, the farthest first, then `itf`.
+  std::vector<const idl::Interface*> Chain(const idl::Interface& itf) const {
+    std::vector<const idl::Interface*> chain;
+    for (const idl::Interface* link = &itf; link != nullptr;
+         link = link->base_index ? &m_.interfaces[*link->base_index] : nullptr)
+      chain.insert(chain.begin(), link);
+    return chain;
   }
 
   const idl::Module& m_;

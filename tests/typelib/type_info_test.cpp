@@ -44,7 +44,7 @@ TEST_F(QuenbrookTypeLibTest, DualInterfaceHasADispatchViewAndAnInterfaceView) {
   EXPECT_EQ(inherited->wFuncFlags, FUNCFLAG_FRESTRICTED);
   dispatch->ReleaseFuncDesc(inherited);
   TYPEKIND kind;
-  ASSERT_EQ(lib_->GetTypeInfoType(9, &kind), S_OK);
+  ASSERT_EQ(lib_->GetTypeInfoType(10, &kind), S_OK);
   EXPECT_EQ(kind, TKIND_DISPATCH);
 
   HREFTYPE href = 0;
@@ -79,6 +79,71 @@ TEST_F(QuenbrookTypeLibTest, DualInterfaceHasADispatchViewAndAnInterfaceView) {
   dispatch->Release();
 }
 
+// IVellumTag2 derives from IVellumTag: its dispatch view lists every member of both (and
+// IDispatch's), so a late-bound caller finds the documented members through it by name;
+// its v-table view holds its own members after IVellumTag's.
+TEST_F(QuenbrookTypeLibTest, ADerivedDualInterfaceListsWhatItInherits) {
+  const size_t kTagMembers = 45, kOwnMembers = 5;
+  ITypeInfo* dispatch = TypeInfoNamed(u"IVellumTag2");
+  ASSERT_NE(dispatch, nullptr);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(dispatch->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+  EXPECT_EQ(attr->cFuncs, 7 + kTagMembers + kOwnMembers);
+  dispatch->ReleaseTypeAttr(attr);
+  struct Case {
+    const char16_t* name;
+    MEMBERID id;
+  } cases[] = {{u"Title", 13}, {u"findframe", 4}, {u"TagVersion", 43}, {u"linked", 42}, {u"DeferSaves", 41}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::u16string name = c.name;
+    LPOLESTR names[] = {name.data()};
+    MEMBERID id = 0;
+    EXPECT_EQ(dispatch->GetIDsOfNames(names, 1, &id), S_OK);
+    EXPECT_EQ(id, c.id);
+  }
+  FUNCDESC* title = nullptr;
+  ASSERT_EQ(dispatch->GetFuncDesc(7 + 14, &title), S_OK);
+  EXPECT_EQ(title->memid, 13);
+  EXPECT_EQ(title->invkind, INVOKE_PROPERTYGET);
+  dispatch->ReleaseFuncDesc(title);
+
+  // As a runtime shows it: the dispatch view derives from IDispatch, the v-table view from
+  // IVellumTag's v-table view.
+  const struct {
+    bool vtableView;
+    GUID base;
+    TYPEKIND kind;
+  } bases[] = {{false, IID_IDispatch, TKIND_INTERFACE}, {true, kIID_IVellumTag, TKIND_INTERFACE}};
+  ITypeInfo* vtable = nullptr;
+  HREFTYPE href = 0;
+  ASSERT_EQ(dispatch->GetRefTypeOfImplType(UINT(-1), &href), S_OK);
+  ASSERT_EQ(dispatch->GetRefTypeInfo(href, &vtable), S_OK);
+  for (const auto& b : bases) {
+    SCOPED_TRACE(b.vtableView);
+    ITypeInfo* view = b.vtableView ? vtable : dispatch;
+    ASSERT_EQ(view->GetRefTypeOfImplType(0, &href), S_OK);
+    ITypeInfo* base = nullptr;
+    ASSERT_EQ(view->GetRefTypeInfo(href, &base), S_OK);
+    ASSERT_EQ(base->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->guid, b.base);
+    EXPECT_EQ(attr->typekind, b.kind);
+    base->ReleaseTypeAttr(attr);
+    base->Release();
+  }
+  ASSERT_EQ(vtable->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->cFuncs, kOwnMembers);
+  EXPECT_EQ(attr->cbSizeVft, (7 + kTagMembers + kOwnMembers) * 4);
+  vtable->ReleaseTypeAttr(attr);
+  FUNCDESC* first = nullptr;
+  ASSERT_EQ(vtable->GetFuncDesc(0, &first), S_OK);
+  EXPECT_EQ(first->oVft, SHORT((7 + kTagMembers) * sizeof(void*)));
+  vtable->ReleaseFuncDesc(first);
+  vtable->Release();
+  dispatch->Release();
+}
+
 TEST_F(QuenbrookTypeLibTest, LibraryLivesWhileATypeInfoDoes) {
   ITypeInfo* info = TypeInfoNamed(u"IVellumField");
   ASSERT_NE(info, nullptr);
@@ -88,7 +153,7 @@ TEST_F(QuenbrookTypeLibTest, LibraryLivesWhileATypeInfoDoes) {
   UINT index = 99;
   ASSERT_EQ(info->GetContainingTypeLib(&lib, &index), S_OK);
   EXPECT_EQ(index, 1u);
-  EXPECT_EQ(lib->GetTypeInfoCount(), 10u);
+  EXPECT_EQ(lib->GetTypeInfoCount(), 12u);
   lib->Release();
   void* other = nullptr;
   EXPECT_EQ(info->QueryInterface(kIID_ITypeInfo2, &other), E_NOINTERFACE);
@@ -130,9 +195,9 @@ TEST_F(QuenbrookTypeLibTest, DescriptionsAndDocumentationOfTheLibrary) {
   EXPECT_EQ(file, nullptr);
   SysFreeString(name);
   SysFreeString(help);
-  EXPECT_EQ(lib_->GetDocumentation(10, &name, nullptr, nullptr, nullptr), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(lib_->GetDocumentation(12, &name, nullptr, nullptr, nullptr), TYPE_E_ELEMENTNOTFOUND);
   ITypeInfo* info = nullptr;
-  EXPECT_EQ(lib_->GetTypeInfo(10, &info), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(lib_->GetTypeInfo(12, &info), TYPE_E_ELEMENTNOTFOUND);
   ITypeComp* comp = nullptr;
   EXPECT_EQ(lib_->GetTypeComp(&comp), E_NOTIMPL);
 

@@ -254,6 +254,15 @@ void CheckLateBinding(IVellumTag* tag) {
   CheckHr("a parameterised get without its argument",
           dispatch->Invoke(24, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
           DISP_E_BADPARAMCOUNT);
+  // The second interface is the same object; its members answer by their own DISPIDs.
+  IVellumTag2* tag2 = nullptr;
+  CheckHr("IVellumTag2", tag->QueryInterface(IID_IVellumTag2, reinterpret_cast<void**>(&tag2)));
+  Check("IVellumTag2 is the same object", static_cast<IVellumTag*>(tag2) == tag);
+  if (tag2) tag2->Release();
+  CheckHr("Invoke TagVersion", dispatch->Invoke(43, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                                                  &result, nullptr, nullptr));
+  Check("the tag version through IDispatch", V_VT(&result) == VT_I4 && V_I4(&result) == 3);
+  VariantClear(&result);
 
   ITypeLib* library = nullptr;
   CheckHr("LoadRegTypeLib", LoadRegTypeLib(LIBID_QuenbrookLib, 1, 0, LOCALE_NEUTRAL, &library));

@@ -1,6 +1,6 @@
 // Drives the server from JScript under a real runtime: opens the sample named by the first
 // argument, reads and sets the seven properties, walks the frames with an Enumerator, reads
-// a field, sets a play count by address and saves. Wine's cscript reports nothing for an
+// a field, asks the second interface's members, sets a play count by address and saves. Wine's cscript reports nothing for an
 // unhandled error, so every step is checked here and the last line is the summary the test
 // requires: "jscript: N checks, F failures".
 var checks = 0, failures = 0;
@@ -38,6 +38,22 @@ check("Enumerator", function () {
   return count == tag.Count && count > 0;
 });
 check("Field", function () { return tag.FindFrame(47, false).Field(2).Text(1) == "Harbour Lights"; });
+check("Linked", function () { return tag.Linked; });
+check("TagVersion", function () { return tag.TagVersion == 3; });
+check("TextID", function () { return tag.FindFrame(47, false).TextID == "TIT2"; });
+check("TagVersion refused", function () {
+  try {
+    tag.TagVersion = 5;
+  } catch (e) {
+    return (e.number >>> 0) == 0x80070057 && e.description == "The value was refused: an ID3v2 version other than 3 or 4";
+  }
+  return false;
+});
+check("a missing file is not linked", function () {
+  var other = new ActiveXObject("Quenbrook.VellumTag");
+  other.Link(path + ".missing");
+  return !other.Linked && other.TagVersion == 0;
+});
 check("set Title", function () { tag.Title = "Lantern Row"; return true; });
 check("set Artist", function () { tag.Artist = "The Wine Cellar Band"; return true; });
 check("set Album", function () { tag.Album = "Shoals"; return true; });

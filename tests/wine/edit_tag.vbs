@@ -1,6 +1,6 @@
 ' Drives the server from VBScript under a real runtime: opens the sample named by the first
-' argument, reads and sets the seven properties, walks the frames, reads a field, sets a
-' play count by address and saves. Wine's cscript reports nothing for an unhandled error, so
+' argument, reads and sets the seven properties with saves deferred, walks the frames, reads
+' a field, sets a play count by address and saves once. Wine's cscript reports nothing for an unhandled error, so
 ' every step is checked here and the last line is the summary the test requires:
 ' "vbscript: N checks, F failures".
 Option Explicit
@@ -55,6 +55,10 @@ Set frame = tag.FindFrame(47, False)
 ok = (frame.Field(2).Text(1) = "Harbour Lights")
 Check "Field", ok
 
+ok = False : ok = tag.Linked : Check "Linked", ok
+ok = False : ok = (frame.TextID = "TIT2") : Check "TextID", ok
+tag.DeferSaves = True : Check "set DeferSaves", True
+ok = False : ok = tag.DeferSaves : Check "DeferSaves", ok
 tag.Title = "Lantern Row" : Check "set Title", True
 tag.Artist = "The Wine Cellar Band" : Check "set Artist", True
 tag.Album = "Shoals" : Check "set Album", True
@@ -64,6 +68,12 @@ tag.Track = 7 : Check "set Track", True
 tag.Genre = 8 : Check "set Genre", True
 tag.PlayCount("listener@example.org") = 42 : Check "set PlayCount", True
 ok = False : ok = (tag.PlayCount("listener@example.org") = 42) : Check "PlayCount", ok
+ok = False
+Set again = CreateObject("Quenbrook.VellumTag")
+again.Link path
+ok = (again.Title = "Harbour Lights" And tag.HasChanged)
+Check "the deferred puts wrote nothing", ok
+Set again = Nothing
 tag.SaveV2Tag : Check "SaveV2Tag", True
 ok = False : ok = Not tag.HasChanged : Check "HasChanged after the save", ok
 

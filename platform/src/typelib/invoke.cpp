@@ -382,7 +382,8 @@ STDMETHODIMP TypeInfo::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DIS
   for (const InvokeMember& m : table->members)
     if (m.memid == memid && (WORD(m.invkind) & wFlags) != 0)
       return InvokeMemberOf(m, pvInstance, dp, pVarResult, pExcepInfo, puArgErr);
-  return DISP_E_MEMBERNOTFOUND;
+  // A derived interface's v-table begins with its base's, so the same instance answers.
+  return InvokeInherited(pvInstance, memid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
 }
 
 STDMETHODIMP TypeInfo::CreateInstance(IUnknown* pUnkOuter, REFIID riid, PVOID* ppvObj) {

@@ -368,6 +368,24 @@ ITypeInfo* TypeInfo::Base() {
   return base;
 }
 
+HRESULT TypeInfo::InvokeInherited(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
+                                  VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
+  ITypeInfo* base = Base();
+  if (!base) return DISP_E_MEMBERNOTFOUND;
+  HRESULT hr = DISP_E_MEMBERNOTFOUND;
+  TYPEATTR* attr = nullptr;
+  if (SUCCEEDED(base->GetTypeAttr(&attr))) {
+    const bool automationRoot = attr->guid == IID_IUnknown || attr->guid == IID_IDispatch;
+    base->ReleaseTypeAttr(attr);
+    if (!automationRoot) {
+      BaseDepthGuard guard(t_baseDepth);
+      hr = base->Invoke(pvInstance, memid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+    }
+  }
+  base->Release();
+  return hr;
+}
+
 STDMETHODIMP TypeInfo::GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames) {
   if (!rgBstrNames || !pcNames) return E_INVALIDARG;
   *pcNames = 0;
@@ -411,7 +429,30 @@ STDMETHODIMP TypeInfo::GetRefTypeOfImplType(UINT index, HREFTYPE* pRefType) {
   }
   if (index >= type.impls.size()) return TYPE_E_ELEMENTNOTFOUND;
   *pRefType = type.impls[index].href;
+  // An interface of this library that a dual interface derives from, as the runtime shows
+  // it: every dispatch view derives from IDispatch, and the v-table view from the base's
+  // v-table view. (The lookups of inherited members follow the file's own reference.)
+  if (index == 0 && (type.flags & TYPEFLAG_FDUAL) && type.kind == TKIND_DISPATCH && IsLocalType(*pRefType))
+    *pRefType = interfaceView_ ? BaseInterfaceView(*pRefType) : RootOfDispatchChain(*pRefType);
   return S_OK;
+}
+
+bool TypeInfo::IsLocalType(HREFTYPE href) { return (href & (kImportedBit | kDualInterfaceViewBit)) == 0; }
+
+HREFTYPE TypeInfo::BaseInterfaceView(HREFTYPE href) const {
+  const TypeInfo* base = lib_->View(UINT(href / msft::kTypeEntrySize), false);
+  if (!base || base->Data().kind != TKIND_DISPATCH || !(base->Data().flags & TYPEFLAG_FDUAL)) return href;
+  return href | kDualInterfaceViewBit;
+}
+
+HREFTYPE TypeInfo::RootOfDispatchChain(HREFTYPE href) const {
+  HREFTYPE at = href;
+  for (int depth = 0; IsLocalType(at); ++depth) {
+    const TypeInfo* link = depth < kMaxBaseDepth ? lib_->View(UINT(at / msft::kTypeEntrySize), false) : nullptr;
+    if (!link || link->Data().impls.empty()) return href;
+    at = link->Data().impls.front().href;
+  }
+  return at;
 }
 
 STDMETHODIMP TypeInfo::GetImplTypeFlags(UINT index, INT* pImplTypeFlags) {

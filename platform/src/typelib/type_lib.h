@@ -60,11 +60,22 @@ class TypeInfo final : public ITypeInfo {
   UINT InheritedCount() const;
   HRESULT InheritedFuncDesc(UINT index, FUNCDESC** ppFuncDesc);
   ITypeInfo* Base();  // the interface this one derives from, AddRef'd, or null
+  // A reference to a type of this library (not an import, not a v-table view).
+  static bool IsLocalType(HREFTYPE href);
+  // The reference to the v-table view of the dual interface `href` names (else `href`).
+  HREFTYPE BaseInterfaceView(HREFTYPE href) const;
+  // The first interface outside this library that the chain of bases from `href` reaches
+  // (IDispatch for a dual interface); `href` when the chain breaks off.
+  HREFTYPE RootOfDispatchChain(HREFTYPE href) const;
   const FuncData* FindFunc(MEMBERID memid) const;
   const VarData* FindVar(MEMBERID memid) const;
   // Invoke's view of the members (invoke.cpp), built on first use and then only read.
   HRESULT InvokeTableOf(const InvokeTable** out);
   HRESULT BuildInvokeTable(InvokeTable& table);
+  // Invoke of a member this interface inherits: in the interface it derives from, when
+  // that is not IUnknown or IDispatch, whose members are not called through Invoke.
+  HRESULT InvokeInherited(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
+                          VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
 
   TypeLib* lib_;
   UINT index_;
