@@ -200,9 +200,11 @@ WriteFailure TagDocument::SaveV2(bool linked) {
   file.storedFrames.clear();
   if (version24 || !m_unsync) {
     std::vector<uint64_t> offsets;
+    offsets.reserve(file.v2.frames.size());
     for (const tagreader::FrameInfo& written : file.v2.frames) offsets.push_back(written.fileOffset);
     file.storedFrames = StoredAfterSave(saved, offsets);
   }
+  ReleaseFrameLayout(file);
   return std::nullopt;
 }
 
@@ -260,6 +262,7 @@ WriteFailure TagDocument::WriteFileTail(const std::string& path, uint64_t keepLe
   bool hadV2 = file.kinds.v2;
   bool readBack;
   WriteResult result = WriteTail(path, Expected(file), keepLength, bytes, length, RefreshFrom(file, readBack));
+  ReleaseFrameLayout(file);
   if (WriteFailure failure = Written(result, readBack)) return failure;
   file.kinds.v2 = hadV2;
   RecordKinds();

@@ -57,7 +57,7 @@ json VersionsJson(const std::string& path, const TagReading& reading) {
 }
 }  // namespace
 
-json TagJson(const std::string& path, const TagReading& reading, bool withData) {
+json TagJsonWithoutFrames(const std::string& path, const TagReading& reading) {
   json document = {{"file", path},
                    {"tags", {{"ID3v1", reading.v1}, {"ID3v2", reading.v2}, {"Lyrics3", reading.lyrics}}},
                    {"versions", VersionsJson(path, reading)},
@@ -81,16 +81,23 @@ json TagJson(const std::string& path, const TagReading& reading, bool withData) 
     std::optional<std::string> date = number.value == 0 ? std::nullopt : DateText(number.value);
     value = {{"value", number.value}, {"date", date ? json(*date) : json()}};
   }
+  return document;
+}
+
+json FrameJson(const FrameReading& frame, bool withData) {
+  json fields = json::array();
+  for (const FieldReading& field : frame.fields) fields.push_back(FieldJson(field, withData));
+  return {{"position", frame.position},
+          {"id", FourCharacterId(frame.id)},
+          {"number", static_cast<int>(frame.id)},
+          {"name", JsonText(frame.name)},
+          {"fields", std::move(fields)}};
+}
+
+json TagJson(const std::string& path, const TagReading& reading, bool withData) {
+  json document = TagJsonWithoutFrames(path, reading);
   json frames = json::array();
-  for (const FrameReading& frame : reading.frames) {
-    json fields = json::array();
-    for (const FieldReading& field : frame.fields) fields.push_back(FieldJson(field, withData));
-    frames.push_back({{"position", frame.position},
-                      {"id", FourCharacterId(frame.id)},
-                      {"number", static_cast<int>(frame.id)},
-                      {"name", JsonText(frame.name)},
-                      {"fields", std::move(fields)}});
-  }
+  for (const FrameReading& frame : reading.frames) frames.push_back(FrameJson(frame, withData));
   document["frames"] = std::move(frames);
   return document;
 }
