@@ -93,11 +93,3 @@ json FrameJson(const FrameReading& frame, bool withData) {
           {"name", JsonText(frame.name)},
           {"fields", std::move(fields)}};
 }
-
-json TagJson(const std::string& path, const TagReading& reading, bool withData) {
-  json document = TagJsonWithoutFrames(path, reading);
-  json frames = json::array();
-  for (const FrameReading& frame : reading.frames) frames.push_back(FrameJson(frame, withData));
-  document["frames"] = std::move(frames);
-  return document;
-}

@@ -6,9 +6,7 @@
 
 #include "host/vellum/tag_reading.h"
 
-nlohmann::ordered_json TagJson(const std::string& path, const TagReading& reading, bool withData);
-
-// The document without its frames (the last member), and one frame of its "frames": a listing
-// of many frames is printed frame by frame, as the document would be.
+// The document of a tag reading without its frames (its last member, "frames"), and one frame
+// of them: a tag of many frames is printed frame by frame, never held whole as a document.
 nlohmann::ordered_json TagJsonWithoutFrames(const std::string& path, const TagReading& reading);
 nlohmann::ordered_json FrameJson(const FrameReading& frame, bool withData);
