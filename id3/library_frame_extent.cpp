@@ -4,9 +4,21 @@
 
 #include "id3/library_io.h"
 
+bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {
+  constexpr uint16_t kFormatFlags = 0x00FF;
+  if (id.size() != 4 || id[0] != 'T' || id == "TXXX" || (flags & kFormatFlags) != 0 || !extras.empty()) return false;
+  // With an encoding byte it does not know, the library stops reading a text frame early.
+  uint8_t encoding = 0xFF;
+  if (data.Size() < 2 || data.Read(0, &encoding, 1) != 1) return false;
+  return encoding == 0 || (encoding == 1 && (data.Size() - 1) % 2 == 0);
+}
+
 size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {
-  // Every frame, text frames too: with an encoding byte it does not know, the library
-  // stops reading a text frame early.
+  if (LibraryReadsWhole(id, flags, extras, data)) return static_cast<size_t>(data.Size());
+  return ParsedFrameExtent(id, flags, extras, data);
+}
+
+size_t ParsedFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {
   if (id.size() != 4) return static_cast<size_t>(data.Size());
   constexpr uint16_t kCompressionFlag = 0x0080;
   std::vector<uint8_t> header(id.begin(), id.end());
