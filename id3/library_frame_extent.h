@@ -19,7 +19,8 @@ size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vect
 size_t ParsedFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data);
 
 // Whether the library's parse reads all of a frame, as its first bytes tell: a text frame
-// (T***, not TXXX) without format flags or flag-announced header bytes, holding an encoding
-// byte the library reads (ISO-8859-1, or UTF-16 in whole code units) and text after it. Such
-// frames are most of a tag, and their text field runs to the frame's end.
+// (T***, not TXXX), a comment, lyrics or a picture, without format flags or flag-announced
+// header bytes, in an encoding the library reads (ISO-8859-1, or UTF-16 in whole code units),
+// every string before the last field terminated and that field not empty. Such frames are
+// most of a tag, and their last field runs to the frame's end.
 bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data);

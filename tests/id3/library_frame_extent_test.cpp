@@ -37,10 +37,30 @@ std::vector<Bytes> Contents() {
                                  {0xFF, 0xFE, 'a', 0, 0, 0},
                                  {0xFF, 0xFE, 'a', 0, 0, 0, 0xFF, 0xFE, 'b', 0},
                                  {0xFF},
-                                 {0xFF, 0xFE, 'a'}};
+                                 {0xFF, 0xFE, 'a'},
+                                 // Comments and lyrics: a language, a description, the text.
+                                 {'e', 'n', 'g', 0, 'x'},
+                                 {'e', 'n', 'g', 'd', 0, 'x', 'y'},
+                                 {'e', 'n', 'g', 0},
+                                 {'e', 'n', 'g', 'd'},
+                                 {'e', 'n'},
+                                 {'e', 'n', 'g', 0xFF, 0xFE, 'd', 0, 0, 0, 0xFF, 0xFE, 'x', 0},
+                                 {'e', 'n', 'g', 0xFF, 0xFE, 'd', 0, 0, 0, 0xFF, 0xFE, 'x'},
+                                 {'e', 'n', 'g', 0, 0, 'x', 0},
+                                 {'e', 'n', 'g', 'd', 0, 0, 0, 'x', 0},
+                                 // Pictures: a MIME type, a picture type, a description, the data.
+                                 {'i', 'm', 'a', 'g', 'e', '/', 'p', 'n', 'g', 0, 3, 'd', 0, 0x89, 'P', 'N', 'G'},
+                                 {'i', 'm', 'a', 'g', 'e', '/', 'p', 'n', 'g', 0, 3, 'd', 0},
+                                 {'i', 'm', 'a', 'g', 'e', '/', 'p', 'n', 'g', 0, 3},
+                                 {'i', 'm', 'a', 'g', 'e', '/', 'p', 'n', 'g', 0},
+                                 {'-', '-', '>', 0, 0, 0, 'h', 't', 't', 'p'},
+                                 {0, 0, 0, 0x89},
+                                 {'p', 'n', 'g', 0, 3, 0xFF, 0xFE, 'd', 0, 0, 0, 0x89, 'P'},
+                                 {'p', 'n', 'g', 0, 3, 0xFF, 0xFE, 'd', 0, 0, 0x89, 'P'},
+                                 {'p', 'n', 'g', 0, 3, 'd', 0, 0, 0x89, 0, 0}};
   uint32_t state = 12345;
-  for (size_t length = 1; length <= 24; ++length)
-    for (int round = 0; round < 6; ++round) {
+  for (size_t length = 1; length <= 32; ++length)
+    for (int round = 0; round < 10; ++round) {
       Bytes bytes;
       for (size_t i = 0; i < length; ++i) {
         state = state * 1103515245u + 12345u;
@@ -59,7 +79,9 @@ TEST(LibraryFrameExtent, EveryFrameTheReaderVouchesForTheLibraryReadsWhole) {
   const char* ids[] = {"TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDAT", "TDLY", "TENC", "TEXT", "TFLT", "TIME",
                        "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMED", "TOAL", "TOFN", "TOLY", "TOPE",
                        "TORY", "TOWN", "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPUB", "TRCK", "TRDA", "TRSN",
-                       "TRSO", "TSIZ", "TSRC", "TSSE", "TYER", "TXXX", "TDRC", "TSOP", "TCMP", "TIPL", "TZZZ"};
+                       "TRSO", "TSIZ", "TSRC", "TSSE", "TYER", "TXXX", "TDRC", "TSOP", "TCMP", "TIPL", "TZZZ",
+                       // Comments, lyrics and pictures, and frames of other layouts.
+                       "COMM", "USLT", "APIC", "WXXX", "GEOB", "USER", "PCNT", "POPM", "PRIV", "UFID"};
   const uint16_t flagSets[] = {0x0000, 0x8000, 0x4000, 0x2000, 0xE000, 0x0020, 0x0040};
   const std::vector<Bytes> contents = Contents();
   int vouched = 0, cases = 0;
@@ -79,9 +101,30 @@ TEST(LibraryFrameExtent, EveryFrameTheReaderVouchesForTheLibraryReadsWhole) {
           ASSERT_EQ(ParsedFrameExtent(id, flags, extras, parsed), data.size())
               << id << " flags " << flags << " encoding " << int{encoding} << " of " << data.size() << " bytes";
         }
-  // Most text frames are vouched for; the others are measured.
-  EXPECT_GT(vouched, cases / 20);
+  // Many frames are vouched for; the others are measured.
+  EXPECT_GT(vouched, cases / 50);
   EXPECT_LT(vouched, cases / 2);
+}
+
+TEST(LibraryFrameExtent, TextCommentsAndPicturesOfTheUsualFormsAreVouchedFor) {
+  struct Case {
+    const char* what;
+    const char* id;
+    Bytes data;
+  } cases[] = {
+      {"a title", "TIT2", {0, 'a'}},
+      {"a UTF-16 title", "TIT2", {1, 0xFF, 0xFE, 'a', 0}},
+      {"a comment", "COMM", {0, 'e', 'n', 'g', 0, 'x'}},
+      {"a UTF-16 comment", "COMM", {1, 'e', 'n', 'g', 0xFF, 0xFE, 'd', 0, 0, 0, 0xFF, 0xFE, 'x', 0}},
+      {"lyrics", "USLT", {0, 'e', 'n', 'g', 'd', 0, 'l', 'a'}},
+      {"a picture", "APIC", {0, 'p', 'n', 'g', 0, 3, 'd', 0, 0x89, 'P', 'N', 'G'}},
+      {"a picture with a UTF-16 description", "APIC", {1, 'p', 'n', 'g', 0, 3, 0xFF, 0xFE, 'd', 0, 0, 0, 0x89}},
+  };
+  for (const Case& c : cases) {
+    FileImage image = InMemory(c.data);
+    EXPECT_TRUE(LibraryReadsWhole(c.id, 0, {}, image)) << c.what;
+    EXPECT_EQ(ParsedFrameExtent(c.id, 0, {}, image), c.data.size()) << c.what;
+  }
 }
 
 TEST(LibraryFrameExtent, FramesTheReaderCannotTellAreMeasured) {
@@ -91,7 +134,11 @@ TEST(LibraryFrameExtent, FramesTheReaderCannotTellAreMeasured) {
     uint16_t flags;
     Bytes extras, data;
   } cases[] = {
-      {"a frame of other fields", "COMM", 0, {}, {0, 'e', 'n', 'g', 0, 'x'}},
+      {"a frame of other fields", "WXXX", 0, {}, {0, 'd', 0, 'h'}},
+      {"a comment without its description's end", "COMM", 0, {}, {0, 'e', 'n', 'g', 'd'}},
+      {"a comment without text", "COMM", 0, {}, {0, 'e', 'n', 'g', 0}},
+      {"a picture without data", "APIC", 0, {}, {0, 'p', 'n', 'g', 0, 3, 'd', 0}},
+      {"a UTF-16 comment whose description ends at an odd byte", "COMM", 0, {}, {1, 'e', 'n', 'g', 'd', 0, 0, 'x', 0}},
       {"a user text frame", "TXXX", 0, {}, {0, 'd', 0, 'v'}},
       {"an encoding the library does not read", "TIT2", 0, {}, {3, 'a'}},
       {"half a UTF-16 code unit", "TIT2", 0, {}, {1, 0xFF, 0xFE, 'a'}},
