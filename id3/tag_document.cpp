@@ -19,7 +19,12 @@ void TagDocument::Link(const std::string& path) {
   m_search.Reset();
   m_versionSet.reset();
   if (file) {
-    file->saved = State();
+    // The frames stored as the file holds them had their digests taken as the link read them.
+    const std::vector<StoredFrame>& stored = file->storedFrames;
+    size_t next = 0;
+    file->saved = TagStateDigest::OfTag(*m_tag, m_padding, m_unsync, [&](const ID3_Frame& frame) {
+      return next < stored.size() && stored[next].frame == &frame ? &stored[next++].state : nullptr;
+    });
     m_kinds = file->kinds;
     m_linkFailure.reset();
   } else {
