@@ -69,11 +69,11 @@ void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& r
 bool PlaceStoredFrames(const tagreader::TagReport& report, const RepairedTag& repaired, std::vector<StoredFrame>& stored) {
   stored.clear();
   stored.reserve(repaired.sourceFrames.size());
+  StoredFrame frame;  // one record made (a digest's default is a digest taken), then copied
   for (size_t index : repaired.sourceFrames) {
     const tagreader::FrameInfo& source = report.frames[index];
     const uint64_t size = source.headerSize + uint64_t{source.declaredSize};
     if (size > UINT32_MAX || source.fileOffset > UINT32_MAX) return false;
-    StoredFrame frame;
     frame.id = StoredIdOf(source.id);
     frame.fileOffset = static_cast<uint32_t>(source.fileOffset);
     frame.size = static_cast<uint32_t>(size);

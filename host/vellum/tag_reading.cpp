@@ -120,5 +120,6 @@ TagReading ReadTag(IVellumTag* tag, const TagReadingSink& sink) {
 }
 
 bool ReadFramesAgain(IVellumTag* tag, LONG count, const std::function<void(const FrameReading&)>& frame) {
+  if (count <= 0) return true;
   return WalkFrames(tag, count, true, [&](IVellumFrame*, FrameReading& shown) { frame(shown); }).empty();
 }
