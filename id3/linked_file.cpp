@@ -66,7 +66,8 @@ void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& r
 // Where each frame the library is handed lies in the file, made before the library reads
 // them so the tag's layout need not be held beside the library's frames; false when a frame
 // is too large to be written back as it stands.
-bool PlaceStoredFrames(const tagreader::TagReport& report, const RepairedTag& repaired, std::vector<StoredFrame>& stored) {
+bool PlaceStoredFrames(const tagreader::TagReport& report, const RepairedTag& repaired,
+                       std::vector<StoredFrame>& stored) {
   stored.clear();
   stored.reserve(repaired.sourceFrames.size());
   StoredFrame frame;  // one record made (a digest's default is a digest taken), then copied
@@ -197,8 +198,11 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   ReleaseFrameLayout(file);
   std::vector<size_t>().swap(repaired.sourceFrames);
   // A tag the image holds whole in memory (small frames, as many as they may be) is not
-  // held a second time in the file's regions while the library reads it.
-  if (replacedLength >= tagLength && !image.ReadsFile(0, tagLength)) regions.Release(0, tagLength);
+  // held a second time in the file's regions while the library reads it, unless the ID3v1
+  // record's link below reads the file from its start (a tag that reaches the record).
+  const bool recordReadsTag = file.trailing.hasId3v1 && tagLength >= file.trailing.id3v1Offset;
+  if (replacedLength >= tagLength && !recordReadsTag && !image.ReadsFile(0, tagLength))
+    regions.Release(0, tagLength);
 
   size_t firstNewFrame = tag.NumFrames();
   FileImageReader reader(image, tagWork + kLibraryTailWork);
@@ -222,7 +226,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
     // would step through the whole ID3v2 tag to find it. Given the record alone (a tag that
     // reaches it), the probe reads bytes it never got: then the whole file. The record comes
     // from memory, the audio is not read.
-    const uint64_t start = tagLength < file.trailing.id3v1Offset ? tagLength : 0;
+    const uint64_t start = recordReadsTag ? 0 : tagLength;
     FileImage rest(&regions);
     rest.AppendFileRange(start, file.size - start);
     FileImageReader restReader(rest, kLibraryTailWork);

@@ -82,13 +82,14 @@ std::string WalkFrames(IVellumTag* tag, LONG limit, bool fields,
 }
 
 void ReadFrames(IVellumTag* tag, TagReading& reading, const TagReadingSink& sink) {
-  reading.framesError = WalkFrames(tag, std::numeric_limits<LONG>::max(), sink.fields, [&](IVellumFrame* frame, FrameReading& shown) {
+  auto each = [&](IVellumFrame* frame, FrameReading& shown) {
     if (shown.id == ID3_POPULARIMETER) reading.counters.push_back(ReadCounter(tag, frame, shown.position));
     if (sink.frame)
       sink.frame(shown);
     else
       reading.frames.push_back(std::move(shown));
-  });
+  };
+  reading.framesError = WalkFrames(tag, std::numeric_limits<LONG>::max(), sink.fields, each);
 }
 }  // namespace
 

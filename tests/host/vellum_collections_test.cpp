@@ -194,7 +194,8 @@ TEST_F(VellumCollections, ShowListsEveryFrameOfATagOfManySmallFrames) {
       "texts = [f['fields'][1]['value'][0] for f in frames if f['id'] != 'POPM']\n"
       "assert texts == [str(i) for i in range(20000)], texts[:3]\n"
       "assert frames[10000]['id'] == 'POPM', frames[10000]\n"
-      "assert d['counters'] == [{'position': 10000, 'address': 'a@b.c', 'play_count': 7, 'rating': 196}], d['counters']\n"
+      "popm = {'position': 10000, 'address': 'a@b.c', 'play_count': 7, 'rating': 196}\n"
+      "assert d['counters'] == [popm], d['counters']\n"
       "assert list(d)[-1] == 'frames' and 'LastPlayed' in d\n";
   const std::string script = File("check.py");
   std::ofstream(script) << check;
