@@ -29,6 +29,12 @@ void FileImage::Append(const uint8_t* data, size_t size) {
   AddPiece(Kind::Memory, source, size);
 }
 
+bool FileImage::ReadsFile(uint64_t offset, uint64_t length) const {
+  for (const Piece& piece : m_pieces)
+    if (piece.kind == Kind::File && piece.source < offset + length && offset < piece.source + piece.size) return true;
+  return false;
+}
+
 void FileImage::AppendZeros(uint64_t count) { AddPiece(Kind::Zeros, 0, count); }
 
 void FileImage::AppendFileRange(uint64_t offset, uint64_t size) { AddPiece(Kind::File, offset, size); }

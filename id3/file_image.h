@@ -30,6 +30,8 @@ class FileImage {
   void Overwrite(uint64_t offset, const std::vector<uint8_t>& bytes);
 
   uint64_t Size() const { return m_size; }
+  // Whether a read of the image can ask the file for any of its bytes [offset, offset + length).
+  bool ReadsFile(uint64_t offset, uint64_t length) const;
   FileRegions* File() const { return m_file; }
   // Copies up to `size` bytes at `offset`; answers how many. Fewer than asked (before the end)
   // means the file no longer holds them.

@@ -2,6 +2,7 @@
 #pragma once
 #include <id3/tag.h>
 
+#include <cstddef>
 #include <unordered_map>
 
 #include "id3/frame_life.h"
@@ -15,5 +16,10 @@ class FrameLives {
   void ForgetAll() noexcept;
 
  private:
+  // Lets go of the records no object holds any longer: nothing can be stale over them, and a
+  // walk over many frames keeps the records of the objects still held only.
+  void DropUnheld() noexcept;
+
   std::unordered_map<const ID3_Frame*, FrameLifeRef> m_lives;
+  size_t m_sizeAfterDrop = 0;
 };

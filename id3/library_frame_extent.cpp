@@ -2,11 +2,68 @@
 
 #include <id3/tag.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "id3/library_io.h"
 
+namespace {
+// How the library parses a frame's fields after its encoding byte, for the frames whose
+// extent the server tells from their bytes: a digit is that many bytes, 'l' an ISO-8859-1
+// string with its NUL, 's' a string in the frame's encoding with its terminator, 'S' text
+// in that encoding to the end, 'r' bytes to the end.
+std::string_view ParsedLayout(const std::string& id) {
+  if (id == "COMM" || id == "USLT") return "3sS";
+  if (id == "APIC") return "l1sr";
+  if (id.size() == 4 && id[0] == 'T' && id != "TXXX") return "S";
+  return {};
+}
+
+// The most of a frame looked at for its layout: a longer description is measured by a parse.
+constexpr size_t kLayoutBytes = 4096;
+}  // namespace
+
+bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {
+  constexpr uint16_t kFormatFlags = 0x00FF;
+  const std::string_view layout = ParsedLayout(id);
+  if (layout.empty() || (flags & kFormatFlags) != 0 || !extras.empty() || data.Size() < 2) return false;
+  const uint64_t size = data.Size();
+  const std::vector<uint8_t> head = data.Bytes(0, static_cast<size_t>(std::min<uint64_t>(size, kLayoutBytes)));
+  if (head.size() != std::min<uint64_t>(size, kLayoutBytes)) return false;
+  // With an encoding byte it does not know, the library stops reading early.
+  const uint8_t encoding = head[0];
+  if (encoding > 1) return false;
+  const size_t unit = encoding == 1 ? 2 : 1;
+  size_t at = 1;
+  // The end of a string of `width`-byte units from `at`, past its terminator; 0 when the
+  // bytes looked at hold no terminator.
+  auto terminated = [&](size_t width) -> size_t {
+    for (size_t i = at; i + width <= head.size(); i += width)
+      if (head[i] == 0 && (width == 1 || head[i + 1] == 0)) return i + width;
+    return 0;
+  };
+  for (char step : layout) {
+    if (step >= '1' && step <= '9') {
+      at += static_cast<size_t>(step - '0');
+      if (at > head.size()) return false;
+    } else if (step == 'l' || step == 's') {
+      at = terminated(step == 'l' ? 1 : unit);
+      if (at == 0) return false;
+    } else if (step == 'S') {
+      return size > at && (size - at) % unit == 0;
+    } else {
+      return size > at;
+    }
+  }
+  return false;
+}
+
 size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {
-  // Every frame, text frames too: with an encoding byte it does not know, the library
-  // stops reading a text frame early.
+  if (LibraryReadsWhole(id, flags, extras, data)) return static_cast<size_t>(data.Size());
+  return ParsedFrameExtent(id, flags, extras, data);
+}
+
+size_t ParsedFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {
   if (id.size() != 4) return static_cast<size_t>(data.Size());
   constexpr uint16_t kCompressionFlag = 0x0080;
   std::vector<uint8_t> header(id.begin(), id.end());

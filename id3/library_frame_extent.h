@@ -12,5 +12,15 @@
 
 // The number of bytes of `data` (the frame's content after its header and the
 // flag-announced header bytes `extras`) that the library's parse of the frame reads;
-// data.Size() when it reads all of it.
+// data.Size() when it reads all of it. A frame the library is known to read whole
+// (LibraryReadsWhole) is not parsed for it.
 size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data);
+// The same, always by the library's parse of the frame alone.
+size_t ParsedFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data);
+
+// Whether the library's parse reads all of a frame, as its first bytes tell: a text frame
+// (T***, not TXXX), a comment, lyrics or a picture, without format flags or flag-announced
+// header bytes, in an encoding the library reads (ISO-8859-1, or UTF-16 in whole code units),
+// every string before the last field terminated and that field not empty. Such frames are
+// most of a tag, and their last field runs to the frame's end.
+bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data);

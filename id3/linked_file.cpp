@@ -63,24 +63,42 @@ void RestoreCompression(ID3_Tag& tag, size_t firstNewFrame, const RepairedTag& r
   }
 }
 
-// Which library frame each frame of an ID3v2.3 or ID3v2.4 tag became, so a save can write
-// the frames nobody changed as the file holds them; false when the library did not read
-// them one library frame each.
-bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, const tagreader::TagReport& report,
-                        const RepairedTag& repaired, std::vector<StoredFrame>& stored) {
+// Where each frame the library is handed lies in the file, made before the library reads
+// them so the tag's layout need not be held beside the library's frames; false when a frame
+// is too large to be written back as it stands.
+bool PlaceStoredFrames(const tagreader::TagReport& report, const RepairedTag& repaired,
+                       std::vector<StoredFrame>& stored) {
   stored.clear();
+  stored.reserve(repaired.sourceFrames.size());
+  StoredFrame frame;  // one record made (a digest's default is a digest taken), then copied
+  for (size_t index : repaired.sourceFrames) {
+    const tagreader::FrameInfo& source = report.frames[index];
+    const uint64_t size = source.headerSize + uint64_t{source.declaredSize};
+    if (size > UINT32_MAX || source.fileOffset > UINT32_MAX) return false;
+    frame.id = StoredIdOf(source.id);
+    frame.fileOffset = static_cast<uint32_t>(source.fileOffset);
+    frame.size = static_cast<uint32_t>(size);
+    frame.unsynchronised = source.flags.unsynchronised || report.unsynchronised;
+    stored.push_back(frame);
+  }
+  return true;
+}
+
+// Which library frame each frame of an ID3v2.3 or ID3v2.4 tag placed in `stored` became, so a
+// save can write the frames nobody changed as the file holds them; false when the library
+// did not read them one library frame each.
+bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, std::vector<StoredFrame>& stored) {
   LibraryIterator frames = IterateFrames(tag);
-  size_t index = 0;
+  size_t index = 0, bound = 0;
   while (ID3_Frame* frame = frames->GetNext()) {
     if (index++ < firstNewFrame) continue;
-    if (stored.size() == repaired.sourceFrames.size()) return false;
-    const tagreader::FrameInfo& source = report.frames[repaired.sourceFrames[stored.size()]];
-    if (source.id != TextIdOfFrame(*frame)) return false;
-    stored.push_back({frame, source.id, TagStateDigest::OfFrame(*frame), source.fileOffset,
-                      uint64_t{source.headerSize} + source.declaredSize,
-                      source.flags.unsynchronised || report.unsynchronised});
+    if (bound == stored.size()) return false;
+    StoredFrame& source = stored[bound++];
+    if (TextIdOfFrame(*frame) != std::string(source.id.begin(), source.id.end())) return false;
+    source.frame = frame;
+    source.state = TagStateDigest::OfFrame(*frame);
   }
-  return stored.size() == repaired.sourceFrames.size();
+  return bound == stored.size();
 }
 
 // Frames (and padding) larger than this are not kept in memory once the tag's layout is
@@ -171,22 +189,33 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   }
   image.AppendFileRange(replacedLength, file.size - std::min(replacedLength, file.size));
 
+  // The frames a save may write back as the file holds them: those of an ID3v2.4 tag, and of
+  // an ID3v2.3 tag not unsynchronised as a whole (which holds its frames in another form than
+  // a save writes them).
+  const bool version24 = report->present && report->major == 4;
+  const bool storesFrames = version24 || (report->present && report->major == 3 && !report->unsynchronised);
+  const bool placed = storesFrames && PlaceStoredFrames(*report, repaired, file.storedFrames);
+  ReleaseFrameLayout(file);
+  std::vector<size_t>().swap(repaired.sourceFrames);
+  // A tag the image holds whole in memory (small frames, as many as they may be) is not
+  // held a second time in the file's regions while the library reads it, unless the ID3v1
+  // record's link below reads the file from its start (a tag that reaches the record).
+  const bool recordReadsTag = file.trailing.hasId3v1 && tagLength >= file.trailing.id3v1Offset;
+  if (replacedLength >= tagLength && !recordReadsTag && !image.ReadsFile(0, tagLength))
+    regions.Release(0, tagLength);
+
   size_t firstNewFrame = tag.NumFrames();
   FileImageReader reader(image, tagWork + kLibraryTailWork);
   tag.Link(reader, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
   if (reader.Stopped() && file.unsafeToRewrite.empty()) file.unsafeToRewrite = "a tag the tag library did not read to its end";
   RestoreCompression(tag, firstNewFrame, repaired);
   DefineUnknownFrames(tag, firstNewFrame);
-  if (report->present && report->major == 4) {
-    file.saveVersion = 4;
-    if (!RecordStoredFrames(tag, firstNewFrame, *report, repaired, file.storedFrames) && file.unsafeToRewrite.empty())
-      file.unsafeToRewrite = "a frame the tag library did not read";
+  if (version24) file.saveVersion = 4;
+  if (storesFrames && !(placed && RecordStoredFrames(tag, firstNewFrame, file.storedFrames))) {
+    std::vector<StoredFrame>().swap(file.storedFrames);
+    // Where the library read the frames of an ID3v2.3 tag otherwise, they are rendered as before.
+    if (version24 && file.unsafeToRewrite.empty()) file.unsafeToRewrite = "a frame the tag library did not read";
   }
-  // An ID3v2.3 tag unsynchronised as a whole holds its frames in another form than a save
-  // writes them; where the library read the frames otherwise, they are rendered as before.
-  if (report->present && report->major == 3 && !report->unsynchronised &&
-      !RecordStoredFrames(tag, firstNewFrame, *report, repaired, file.storedFrames))
-    file.storedFrames.clear();
   file.kinds.v2 = tag.HasTagType(ID3TT_ID3V2);
   // The library's Lyrics3 kind, and a Lyrics3 v1 tag the server located itself.
   file.kinds.lyrics = tag.HasTagType(ID3TT_LYRICS3) || file.trailing.lyrics3Version == 1;
@@ -197,7 +226,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
     // would step through the whole ID3v2 tag to find it. Given the record alone (a tag that
     // reaches it), the probe reads bytes it never got: then the whole file. The record comes
     // from memory, the audio is not read.
-    const uint64_t start = tagLength < file.trailing.id3v1Offset ? tagLength : 0;
+    const uint64_t start = recordReadsTag ? 0 : tagLength;
     FileImage rest(&regions);
     rest.AppendFileRange(start, file.size - start);
     FileImageReader restReader(rest, kLibraryTailWork);
@@ -209,6 +238,8 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   return file;
 }
 
+void ReleaseFrameLayout(LinkedFile& file) noexcept { std::vector<tagreader::FrameInfo>().swap(file.v2.frames); }
+
 bool RefreshLinkedFile(LinkedFile& file, int fd) {
   const std::optional<struct stat> status = StatusOf(fd);
   if (!status || !S_ISREG(status->st_mode)) return false;
@@ -218,9 +249,9 @@ bool RefreshLinkedFile(LinkedFile& file, int fd) {
   file.content = read.content;
   file.identity = IdentityOf(*status);
   file.size = read.size;
-  file.v2 = read.v2;
+  file.v2 = std::move(read.v2);
   file.trailing = read.trailing;
-  file.kinds.v2 = read.v2.present;
+  file.kinds.v2 = file.v2.present;
   file.kinds.v1 = read.trailing.hasId3v1;
   return true;
 }

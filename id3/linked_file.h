@@ -28,7 +28,10 @@ struct LinkedFile {
   std::string path;  // native
   FileIdentity identity;
   uint64_t size = 0;
-  tagreader::TagReport v2;           // the ID3v2 tag's layout as last read or written
+  // The ID3v2 tag's layout as last read or written. Its frames are there only while the
+  // record of the stored frames is made from them (a Link, a save): a tag can hold hundreds
+  // of thousands, and the library holds them already.
+  tagreader::TagReport v2;
   tagreader::TrailingTags trailing;  // the tags at the end of the file
   TagKinds kinds;
   // Why the file's ID3v2 tag must not be rewritten (the library could not read all of
@@ -60,6 +63,9 @@ ExpectedFile Expected(const LinkedFile& file);
 // in `failure`: a file whose interrupted save this process may not roll back is one of them.
 std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach,
                                    std::string& failure);
+
+// Lets go of the frames of the record's layout (`LinkedFile::v2`) and their memory.
+void ReleaseFrameLayout(LinkedFile& file) noexcept;
 
 // Reads the record of the file again from `fd`, the file as the server wrote it (read
 // while the writer still holds its lock); false when it cannot. Why the ID3v2 tag must not

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "io/file_identity.h"
@@ -18,7 +19,7 @@ constexpr size_t kHeaderSize = 10;
 std::optional<Bytes> StoredBytes(int fd, const StoredFrame& stored) {
   Bytes bytes(static_cast<size_t>(stored.size));
   if (bytes.size() < kHeaderSize || ReadAll(fd, bytes.data(), bytes.size(), stored.fileOffset) != 0 ||
-      std::string(bytes.begin(), bytes.begin() + 4) != stored.id)
+      !std::equal(stored.id.begin(), stored.id.end(), bytes.begin()))
     return std::nullopt;
   if (stored.unsynchronised) bytes[9] |= 0x02;
   return bytes;
@@ -52,6 +53,12 @@ std::unordered_map<const ID3_Frame*, Bytes> UnchangedStoredBytes(const FileFrame
 }
 }  // namespace
 
+StoredFrameId StoredIdOf(const std::string& id) {
+  StoredFrameId stored{};
+  std::copy_n(id.begin(), std::min(id.size(), stored.size()), stored.begin());
+  return stored;
+}
+
 bool SavedFrames::AllUnsynchronised() const {
   for (bool each : unsynchronised)
     if (!each) return false;
@@ -81,9 +88,12 @@ SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<Store
 
 std::vector<StoredFrame> StoredAfterSave(const SavedFrames& written, const std::vector<uint64_t>& offsets) {
   std::vector<StoredFrame> stored;
+  stored.reserve(std::min(written.frames.frames.size(), offsets.size()));
   for (size_t i = 0; i < written.frames.frames.size() && i < offsets.size(); ++i) {
     const RenderedFrame& frame = written.frames.frames[i];
-    stored.push_back({frame.source, frame.id, written.states[i], offsets[i], frame.size, written.unsynchronised[i]});
+    if (offsets[i] > UINT32_MAX || frame.size > UINT32_MAX) return {};
+    stored.push_back({frame.source, StoredIdOf(frame.id), written.states[i], static_cast<uint32_t>(offsets[i]),
+                      static_cast<uint32_t>(frame.size), written.unsynchronised[i]});
   }
   return stored;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <id3/tag.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,14 +16,21 @@
 #include "id3/file_frames.h"
 #include "id3/tag_state.h"
 
+// A frame's four-character ID, held in place: a tag keeps one record per frame, and a tag
+// can hold hundreds of thousands of them.
+using StoredFrameId = std::array<char, 4>;
+StoredFrameId StoredIdOf(const std::string& id);
+
 // A frame of the tag in the file, written back as it stands while the library frame read
 // from it keeps the state it had then.
 struct StoredFrame {
   const ID3_Frame* frame = nullptr;
-  std::string id;  // as the file holds it
+  StoredFrameId id{};  // as the file holds it
   TagStateDigest state;
-  uint64_t fileOffset = 0;
-  uint64_t size = 0;            // header included
+  // Where the frame lies in the file and its size, header included: a frame lies within the
+  // ID3v2 tag at the file's start, of at most 256 MiB.
+  uint32_t fileOffset = 0;
+  uint32_t size = 0;
   bool unsynchronised = false;  // ID3v2.4: by its own flag or the tag's
 };
 
@@ -54,5 +62,6 @@ struct StoredFile {
 SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<StoredFrame>& stored, const StoredFile& file,
                              bool unsync, const RenderedFrameForm& form);
 
-// The record of the frames as written at `offsets` (in the file) after a save.
+// The record of the frames as written at `offsets` (in the file) after a save; none when a
+// frame lies beyond what a record can place (then every frame is rendered).
 std::vector<StoredFrame> StoredAfterSave(const SavedFrames& written, const std::vector<uint64_t>& offsets);

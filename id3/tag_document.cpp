@@ -19,7 +19,12 @@ void TagDocument::Link(const std::string& path) {
   m_search.Reset();
   m_versionSet.reset();
   if (file) {
-    file->saved = State();
+    // The frames stored as the file holds them had their digests taken as the link read them.
+    const std::vector<StoredFrame>& stored = file->storedFrames;
+    size_t next = 0;
+    file->saved = TagStateDigest::OfTag(*m_tag, m_padding, m_unsync, [&](const ID3_Frame& frame) {
+      return next < stored.size() && stored[next].frame == &frame ? &stored[next++].state : nullptr;
+    });
     m_kinds = file->kinds;
     m_linkFailure.reset();
   } else {
@@ -200,9 +205,11 @@ WriteFailure TagDocument::SaveV2(bool linked) {
   file.storedFrames.clear();
   if (version24 || !m_unsync) {
     std::vector<uint64_t> offsets;
+    offsets.reserve(file.v2.frames.size());
     for (const tagreader::FrameInfo& written : file.v2.frames) offsets.push_back(written.fileOffset);
     file.storedFrames = StoredAfterSave(saved, offsets);
   }
+  ReleaseFrameLayout(file);
   return std::nullopt;
 }
 
@@ -260,6 +267,7 @@ WriteFailure TagDocument::WriteFileTail(const std::string& path, uint64_t keepLe
   bool hadV2 = file.kinds.v2;
   bool readBack;
   WriteResult result = WriteTail(path, Expected(file), keepLength, bytes, length, RefreshFrom(file, readBack));
+  ReleaseFrameLayout(file);
   if (WriteFailure failure = Written(result, readBack)) return failure;
   file.kinds.v2 = hadV2;
   RecordKinds();

@@ -65,10 +65,14 @@ void FeedFrame(DigestWriter& writer, ID3_Frame& frame) {
 }
 }  // namespace
 
-TagStateDigest TagStateDigest::OfTag(ID3_Tag& tag, bool padding, bool unsync) {
+TagStateDigest TagStateDigest::OfTag(ID3_Tag& tag, bool padding, bool unsync, const KnownFrame& known) {
   DigestWriter writer(padding, unsync);
   LibraryIterator frames = IterateFrames(tag);
-  while (ID3_Frame* frame = frames->GetNext()) FeedFrame(writer, *frame);
+  while (ID3_Frame* frame = frames->GetNext()) {
+    const TagStateDigest* taken = known ? known(*frame) : nullptr;
+    const TagStateDigest digest = taken ? *taken : OfFrame(*frame);
+    writer.writeChars(digest.m_sha.data(), static_cast<ID3_Writer::size_type>(digest.m_sha.size()));
+  }
   return TagStateDigest(writer.Digest());
 }
 

@@ -4,7 +4,8 @@
 # plus the seven properties and the frame count, by v-table and late-bound; bytes read;
 # saves; a growing save against cp and fsync; 10,000 linked tags), then linking 300
 # generated files through the server's tag object and through the tag library alone,
-# late-bound calls against v-table calls, large tags (many frames, a large picture), and
+# late-bound calls against v-table calls, large tags (many frames, a large picture), the
+# memory of `vellum show` on a tag of 100,000 small frames, and
 # late-bound Title reads from Python against mutagen.
 # TagLib (Debian's libtag1-dev) is installed here for the comparison only: nothing of the
 # server links it.
@@ -26,6 +27,8 @@ cmake --build "$build" --parallel --target read_cost_bench link_bench dispatch_b
 "$build/bench/link_bench" --benchmark_min_time=2 "$@"
 "$build/bench/dispatch_bench" "$@"
 "$build/bench/large_tag_bench" "$@"
+cmake --build "$build" --parallel --target many_frames_memory
+"$build/bench/many_frames_memory"
 # Late-bound Title reads from Python against mutagen reading the same files.
 cmake --build "$build" --parallel --target quenbrook_python vellum make_collection Quenbrook
 /usr/bin/python3 bench/python_title_bench.py "$build"

@@ -74,8 +74,8 @@ void PrintNumber(const NumberReading& number) {
   }
 }
 
-// The listing of one file, as far as the tag could be read.
-void PrintListing(const std::string& path, const TagReading& reading) {
+// The head of a file's listing: its properties, kinds of tag and frame count.
+void PrintHead(const std::string& path, const TagReading& reading) {
   std::printf("%s\n", path.c_str());
   for (const PropertyReading& property : reading.properties)
     if (SUCCEEDED(property.status))
@@ -90,17 +90,53 @@ void PrintListing(const std::string& path, const TagReading& reading) {
               shown(reading.lyrics, versions.lyrics));
   if (!reading.countRead) return;
   std::printf("  %ld frame%s\n", static_cast<long>(reading.count), reading.count == 1 ? "" : "s");
-  for (const FrameReading& frame : reading.frames) {
-    std::printf("  %3ld  %-4s  %3d  %s\n", static_cast<long>(frame.position), FourCharacterId(frame.id),
-                static_cast<int>(frame.id), Utf8Text(frame.name).c_str());
-    const std::string key = KeyOfReading(frame);
-    if (!key.empty()) std::printf("             key: %s\n", key.c_str());
-    for (const FieldReading& field : frame.fields)
-      std::printf("             %s\n", FieldShown(field).c_str());
-  }
-  if (!reading.framesError.empty()) return;
+}
+
+void PrintFrame(const FrameReading& frame) {
+  std::printf("  %3ld  %-4s  %3d  %s\n", static_cast<long>(frame.position), FourCharacterId(frame.id),
+              static_cast<int>(frame.id), Utf8Text(frame.name).c_str());
+  const std::string key = KeyOfReading(frame);
+  if (!key.empty()) std::printf("             key: %s\n", key.c_str());
+  for (const FieldReading& field : frame.fields) std::printf("             %s\n", FieldShown(field).c_str());
+}
+
+// The end of the listing, when every frame could be read.
+void PrintTail(const TagReading& reading) {
+  if (!reading.countRead || !reading.framesError.empty()) return;
   for (const CounterReading& counter : reading.counters) PrintCounter(counter);
   for (const NumberReading& number : reading.numbers) PrintNumber(number);
+}
+
+// The listing of one file, as far as the tag could be read, printed as it is read.
+TagReading PrintListing(IVellumTag* tag, const std::string& path) {
+  TagReadingSink sink;
+  sink.beforeFrames = [&](const TagReading& head) { PrintHead(path, head); };
+  sink.frame = PrintFrame;
+  TagReading reading = ReadTag(tag, sink);
+  PrintTail(reading);
+  return reading;
+}
+
+// The JSON document of one file, printed frame by frame: its frames are its last member, after
+// the counters and dated values a first walk over the frames reads.
+TagReading PrintJson(IVellumTag* tag, const std::string& path, bool withData) {
+  TagReadingSink sink;
+  LONG framesRead = 0;
+  sink.frame = [&](const FrameReading&) { ++framesRead; };
+  sink.fields = false;
+  TagReading reading = ReadTag(tag, sink);
+  std::string head = JsonDocument(TagJsonWithoutFrames(path, reading));
+  head.pop_back();  // the closing brace: the frames follow
+  std::printf("%s,\"frames\":[", head.c_str());
+  const char* separator = "";
+  auto printFrame = [&](const FrameReading& frame) {
+    std::printf("%s%s", separator, JsonDocument(FrameJson(frame, withData)).c_str());
+    separator = ",";
+  };
+  if (!ReadFramesAgain(tag, framesRead, printFrame) && reading.framesError.empty())
+    reading.framesError = "the frames could not be read again";
+  std::printf("]}\n");
+  return reading;
 }
 
 // Says on stderr what could not be read; false when something could not.
@@ -125,11 +161,6 @@ int ShowCommand(const std::vector<std::string>& arguments) {
   if (std::optional<int> usage = StartFileCommand(CommandKind::Show, "show", arguments, command)) return *usage;
   const FileCommandLine& line = command.line;
   return RunBatch(command.files, command.settings, [&](IVellumTag* tag, const std::string& path) {
-    TagReading reading = ReadTag(tag);
-    if (line.json)
-      std::printf("%s\n", JsonDocument(TagJson(path, reading, line.data)).c_str());
-    else
-      PrintListing(path, reading);
-    return ReportFailures(path, reading);
+    return ReportFailures(path, line.json ? PrintJson(tag, path, line.data) : PrintListing(tag, path));
   });
 }

@@ -62,7 +62,7 @@ json VersionsJson(const std::string& path, const TagReading& reading) {
 }
 }  // namespace
 
-json TagJson(const std::string& path, const TagReading& reading, bool withData) {
+json TagJsonWithoutFrames(const std::string& path, const TagReading& reading) {
   json document = {{"file", JsonFileName(path)},
                    {"tags", {{"ID3v1", reading.v1}, {"ID3v2", reading.v2}, {"Lyrics3", reading.lyrics}}},
                    {"versions", VersionsJson(path, reading)},
@@ -86,17 +86,16 @@ json TagJson(const std::string& path, const TagReading& reading, bool withData) 
     std::optional<std::string> date = number.value == 0 ? std::nullopt : DateText(number.value);
     value = {{"value", number.value}, {"date", date ? json(*date) : json()}};
   }
-  json frames = json::array();
-  for (const FrameReading& frame : reading.frames) {
-    json fields = json::array();
-    for (const FieldReading& field : frame.fields) fields.push_back(FieldJson(field, withData));
-    frames.push_back({{"position", frame.position},
-                      {"id", FourCharacterId(frame.id)},
-                      {"number", static_cast<int>(frame.id)},
-                      {"name", JsonText(frame.name)},
-                      {"key", KeyOfReading(frame).empty() ? json() : json(KeyOfReading(frame))},
-                      {"fields", std::move(fields)}});
-  }
-  document["frames"] = std::move(frames);
   return document;
+}
+
+json FrameJson(const FrameReading& frame, bool withData) {
+  json fields = json::array();
+  for (const FieldReading& field : frame.fields) fields.push_back(FieldJson(field, withData));
+  return {{"position", frame.position},
+          {"id", FourCharacterId(frame.id)},
+          {"number", static_cast<int>(frame.id)},
+          {"name", JsonText(frame.name)},
+          {"key", KeyOfReading(frame).empty() ? json() : json(KeyOfReading(frame))},
+          {"fields", std::move(fields)}};
 }

@@ -3,6 +3,8 @@
 #include <qbplatform.h>
 #include <atlbase.h>
 
+#include <limits>
+
 #include "host/vellum/tag_session.h"
 
 namespace {
@@ -45,48 +47,53 @@ CounterReading ReadCounter(IVellumTag* tag, IVellumFrame* frame, LONG position) 
   return reading;
 }
 
-// The frames in order, through the tag's enumerator.
-void ReadFrames(IVellumTag* tag, TagReading& reading) {
+// The frames in order, through the tag's enumerator, each handed to `each` with its object,
+// up to `limit` of them; with `fields`, their fields read as well. Why a frame could not be
+// read, or empty.
+std::string WalkFrames(IVellumTag* tag, LONG limit, bool fields,
+                       const std::function<void(IVellumFrame*, FrameReading&)>& each) {
   CComPtr<IUnknown> unknown;
   CComPtr<IEnumVARIANT> frames;
   HRESULT hr = tag->get__NewEnum(&unknown);
   if (SUCCEEDED(hr)) hr = unknown.QueryInterface(IID_IEnumVARIANT, &frames);
-  if (FAILED(hr)) {
-    reading.framesError = FailureText(hr);
-    return;
-  }
-  for (LONG i = 0;; ++i) {
+  if (FAILED(hr)) return FailureText(hr);
+  for (LONG i = 0; i < limit; ++i) {
     VARIANT item;
     ULONG fetched = 0;
     hr = frames->Next(1, &item, &fetched);
-    if (FAILED(hr)) {
-      reading.framesError = "frame " + std::to_string(i) + ": " + FailureText(hr);
-      return;
-    }
-    if (fetched == 0) return;
+    if (FAILED(hr)) return "frame " + std::to_string(i) + ": " + FailureText(hr);
+    if (fetched == 0) return {};
     CComPtr<IVellumFrame> frame;
     if (item.vt == VT_DISPATCH && item.pdispVal != nullptr) {
       item.pdispVal->QueryInterface(IID_IVellumFrame, reinterpret_cast<void**>(&frame));
       item.pdispVal->Release();
     }
-    if (!frame) {
-      reading.framesError = "frame " + std::to_string(i) + ": not a frame object";
-      return;
-    }
+    if (!frame) return "frame " + std::to_string(i) + ": not a frame object";
     FrameReading shown;
     shown.position = i;
     CComBSTR name;
     frame->get_ID(&shown.id);
     frame->get_FrameName(&name);
     shown.name = name.m_str ? OleString(name.m_str) : OleString();
-    shown.fields = ReadFields(frame, shown.id);
-    reading.frames.push_back(std::move(shown));
-    if (reading.frames.back().id == ID3_POPULARIMETER) reading.counters.push_back(ReadCounter(tag, frame, i));
+    if (fields) shown.fields = ReadFields(frame, shown.id);
+    each(frame, shown);
   }
+  return {};
+}
+
+void ReadFrames(IVellumTag* tag, TagReading& reading, const TagReadingSink& sink) {
+  auto each = [&](IVellumFrame* frame, FrameReading& shown) {
+    if (shown.id == ID3_POPULARIMETER) reading.counters.push_back(ReadCounter(tag, frame, shown.position));
+    if (sink.frame)
+      sink.frame(shown);
+    else
+      reading.frames.push_back(std::move(shown));
+  };
+  reading.framesError = WalkFrames(tag, std::numeric_limits<LONG>::max(), sink.fields, each);
 }
 }  // namespace
 
-TagReading ReadTag(IVellumTag* tag) {
+TagReading ReadTag(IVellumTag* tag, const TagReadingSink& sink) {
   TagReading reading;
   for (HostProperty property : kHostProperties) reading.properties.push_back(ReadProperty(tag, property));
   VARIANT_BOOL v1 = VARIANT_FALSE, v2 = VARIANT_FALSE, lyrics = VARIANT_FALSE;
@@ -97,12 +104,13 @@ TagReading ReadTag(IVellumTag* tag) {
   reading.v2 = IsTrue(v2);
   reading.lyrics = IsTrue(lyrics);
   HRESULT hr = tag->get_Count(&reading.count);
+  reading.countRead = SUCCEEDED(hr);
+  if (sink.beforeFrames) sink.beforeFrames(reading);
   if (FAILED(hr)) {
     reading.framesError = FailureText(hr);
     return reading;
   }
-  reading.countRead = true;
-  ReadFrames(tag, reading);
+  ReadFrames(tag, reading, sink);
   if (!reading.framesError.empty()) return reading;
   DATE lastPlayed = 0, tagCreated = 0;
   DOUBLE volume = 0;
@@ -110,4 +118,9 @@ TagReading ReadTag(IVellumTag* tag) {
   reading.numbers.push_back({"TagCreated", tag->get_TagCreated(&tagCreated), tagCreated, true});
   reading.numbers.push_back({"PercentVolumeAdjust", tag->get_PercentVolumeAdjust(&volume), volume, false});
   return reading;
+}
+
+bool ReadFramesAgain(IVellumTag* tag, LONG count, const std::function<void(const FrameReading&)>& frame) {
+  if (count <= 0) return true;
+  return WalkFrames(tag, count, true, [&](IVellumFrame*, FrameReading& shown) { frame(shown); }).empty();
 }

@@ -4,6 +4,7 @@
 #include <qbplatform.h>
 #include <ole2.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,19 @@ struct TagReading {
   std::vector<NumberReading> numbers;  // LastPlayed, TagCreated, PercentVolumeAdjust
 };
 
+// What a reader that prints as it reads is handed: the reading once its properties, kinds of
+// tag and count are read, then each frame, which is not kept (a tag of many frames is never
+// held twice over, once in the library and once in the host).
+struct TagReadingSink {
+  std::function<void(const TagReading&)> beforeFrames;
+  std::function<void(const FrameReading&)> frame;
+  bool fields = true;  // whether the frames' fields are read
+};
+
 // Reads the tag: properties, kinds of tag, frames in order with their fields, counters and
-// dated values.
-TagReading ReadTag(IVellumTag* tag);
+// dated values. With a sink, the frames go to it instead of into the reading.
+TagReading ReadTag(IVellumTag* tag, const TagReadingSink& sink = {});
+
+// Reads the first `count` frames again, with their fields, into `frame`: for a document that
+// shows the frames after what was read after them. False when a frame could not be read.
+bool ReadFramesAgain(IVellumTag* tag, LONG count, const std::function<void(const FrameReading&)>& frame);

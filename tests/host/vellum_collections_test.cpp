@@ -160,6 +160,48 @@ TEST_F(VellumCollections, JsonReadsBackAndAgreesWithMutagen) {
   EXPECT_FALSE(Contains(plain.out, "base64"));
 }
 
+// A tag of many small frames is listed and written as JSON whole, in order, with the counter
+// of a popularimeter among them, as a listing of few frames is.
+TEST_F(VellumCollections, ShowListsEveryFrameOfATagOfManySmallFrames) {
+  constexpr int kFrames = 20000;
+  mp3gen::Tag tag(3);
+  for (int i = 0; i < kFrames; ++i) {
+    if (i == kFrames / 2) tag.add(mp3gen::popularimeterFrame("a@b.c", 196, 7));
+    tag.add(mp3gen::textFrame(i % 2 ? "TIT2" : "TALB", std::to_string(i)));
+  }
+  const std::string path = File("many.mp3");
+  mp3gen::writeFile(path, mp3gen::assembleFile({tag.build(), mp3gen::mpegFrames(5), {}, {}}));
+
+  HostRun listing = RunVellum({"show", path});
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  EXPECT_TRUE(Contains(listing.out, "  " + std::to_string(kFrames + 1) + " frames\n"));
+  EXPECT_TRUE(Contains(listing.out, "  10000  POPM  ")) << "the popularimeter in its place";
+  EXPECT_TRUE(Contains(listing.out, "  20000  TIT2   47  Title/songname/content description\n"
+                                    "             field  1: number 0\n"
+                                    "             field  2: text \"19999\"\n"));
+  EXPECT_TRUE(Contains(listing.out, "  play count <a@b.c>: 7  rating: 196\n  LastPlayed: "));
+
+  HostRun json = RunVellum({"show", "--json", path});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::string document = File("many.json");
+  std::ofstream(document, std::ios::binary) << json.out;
+  const std::string check =
+      "import json, sys\n"
+      "d = json.loads(open(sys.argv[1], 'rb').read())\n"
+      "frames = d['frames']\n"
+      "assert len(frames) == 20001, len(frames)\n"
+      "assert [f['position'] for f in frames] == list(range(20001))\n"
+      "texts = [f['fields'][1]['value'][0] for f in frames if f['id'] != 'POPM']\n"
+      "assert texts == [str(i) for i in range(20000)], texts[:3]\n"
+      "assert frames[10000]['id'] == 'POPM', frames[10000]\n"
+      "popm = {'position': 10000, 'address': 'a@b.c', 'play_count': 7, 'rating': 196}\n"
+      "assert d['counters'] == [popm], d['counters']\n"
+      "assert list(d)[-1] == 'frames' and 'LastPlayed' in d\n";
+  const std::string script = File("check.py");
+  std::ofstream(script) << check;
+  EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + document + "'").c_str()), 0);
+}
+
 TEST_F(VellumCollections, JsonTextIsValidUtf8WithUnpairedSurrogatesEscaped) {
   struct Case {
     Bytes utf16le;         // the TIT2 text after its byte-order mark

@@ -125,6 +125,39 @@ TEST(FrameObject, FramesTheTagDeletedStayStale) {
   }
 }
 
+// The tag lets go of what it keeps for frame objects nobody holds any longer; the objects and
+// fields still held keep theirs through a walk over many frames.
+TEST(FrameObject, FramesHeldThroughAWalkOfManyFramesStayLiveUntilDeleted) {
+  TempDir dir;
+  std::vector<mp3gen::Frame> frames;
+  for (int i = 0; i < 1000; ++i) frames.push_back(textFrame(i % 2 ? "TIT2" : "TALB", std::to_string(i)));
+  CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(dir.File("m.mp3"), frames));
+  CComPtr<IVellumFrame> first, second;
+  ASSERT_EQ(tag->get_Item(0, &first), S_OK);
+  ASSERT_EQ(tag->get_Item(1, &second), S_OK);
+  CComPtr<IVellumField> secondText;
+  ASSERT_EQ(second->get_Field(ID3_FIELD_TEXT, &secondText), S_OK);
+  for (int round = 0; round < 3; ++round)
+    for (LONG i = 0; i < 1000; ++i) {
+      CComPtr<IVellumFrame> walked;
+      ASSERT_EQ(tag->get_Item(i, &walked), S_OK);
+    }
+  CComBSTR text;
+  EXPECT_EQ(secondText->get_Text(1, &text), S_OK);
+  EXPECT_EQ(std::u16string(text.m_str), u"1");
+  // A frame Clear rebuilds the fields: the field held before is stale, the frame is not.
+  ASSERT_EQ(second->Clear(), S_OK);
+  text.Empty();
+  EXPECT_EQ(secondText->get_Text(1, &text), E_UNEXPECTED);
+  TakeErrorRecord();
+  eID3FrameTypes id = ID3_TITLE;
+  EXPECT_EQ(second->get_ID(&id), S_OK);
+  EXPECT_EQ(id, ID3_NOFRAME);
+  ASSERT_EQ(tag->RemoveFrameByNum(0), S_OK);
+  for (int i = 0; i < 4; ++i) Created(tag, ID3_ALBUM);
+  ExpectStale(first);
+}
+
 TEST(FrameObject, HostCreatedFrameObjectsHaveNoFrame) {
   CComPtr<IVellumFrame> frame;
   ASSERT_EQ(CVellumFrame::_CreatorClass::CreateInstance(nullptr, IID_IVellumFrame, reinterpret_cast<void**>(&frame)),
