@@ -177,8 +177,9 @@ TEST_F(VellumCollections, ShowListsEveryFrameOfATagOfManySmallFrames) {
   EXPECT_TRUE(Contains(listing.out, "  " + std::to_string(kFrames + 1) + " frames\n"));
   EXPECT_TRUE(Contains(listing.out, "  10000  POPM  ")) << "the popularimeter in its place";
   EXPECT_TRUE(Contains(listing.out, "  20000  TIT2   47  Title/songname/content description\n"
-                                    "             field  1: number 0\n"
-                                    "             field  2: text \"19999\"\n"));
+                                    "             key: Title\n"
+                                    "             text encoding: ISO-8859-1\n"
+                                    "             text: \"19999\"\n"));
   EXPECT_TRUE(Contains(listing.out, "  play count <a@b.c>: 7  rating: 196\n  LastPlayed: "));
 
   HostRun json = RunVellum({"show", "--json", path});

@@ -141,6 +141,11 @@ def another_programs_title(path, trial):
     return title
 
 
+def file_hash(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
 def killed_saves(directory, kind, deadline):
     """Saves killed at random moments: in place (same-length titles) or growing (longer
     comments each time, past the tag's padding)."""
@@ -195,7 +200,14 @@ def killed_saves(directory, kind, deadline):
         if meddled:
             meddles += 1
             expected = {meddled}
+            # The kill may have left the save half written, and the other program keeps what it
+            # read: its file is the reference from now on, and the server's reader must leave
+            # it exactly as that program wrote it.
+            written = file_hash(path)
+            reference["picture"] = picture_hash(ID3(path))
         value = check_file(path, expected, reference, trial, frame_id)
+        if meddled and file_hash(path) != written:
+            fail(f"{trial}: the reader changed the file another program wrote after the kill")
         if value in expected:
             current = value
         check_leftovers(directory, name, trial, set_aside=bool(meddled))
