@@ -194,26 +194,39 @@ void FillException(EXCEPINFO* info, HRESULT status) {
   record->Release();
 }
 
-// The argument storage of one call: on the stack for the usual members.
+// The argument storage of one call: on the caller's stack for the usual members, so that
+// such a call allocates nothing unless an argument must be coerced to a string or object.
 class CallArguments {
  public:
-  explicit CallArguments(size_t count) : count_(count) {
-    if (count_ > kInlineArguments) {
-      heapCopies_.reset(new VARIANT[count_]);
-      heapPointers_.reset(new VARIANTARG*[count_ + 1]);
-    }
-    for (size_t i = 0; i < count_; ++i) VariantInit(&Copy(i));
-  }
+  CallArguments() = default;
+  CallArguments(const CallArguments&) = delete;
+  CallArguments& operator=(const CallArguments&) = delete;
   ~CallArguments() {
     for (size_t i = 0; i < count_; ++i) VariantClear(&Copy(i));
   }
+  // Room for `count` copies (and the pointers with the result's); false when memory ran out.
+  bool Reserve(size_t count) {
+    if (count > kInlineArguments) {
+      heapCopies_.reset(new (std::nothrow) VARIANT[count]);
+      heapPointers_.reset(new (std::nothrow) VARIANTARG*[count + 1]);
+      if (!heapCopies_ || !heapPointers_) return false;
+    }
+    count_ = count;
+    for (size_t i = 0; i < count_; ++i) Copy(i).vt = VT_EMPTY;
+    return true;
+  }
   VARIANT& Copy(size_t i) { return heapCopies_ ? heapCopies_[i] : inlineCopies_[i]; }
   VARIANTARG** Pointers() { return heapPointers_ ? heapPointers_.get() : inlinePointers_; }
+  // Clears the copies now, before the caller's result is handed on.
+  void Clear() {
+    for (size_t i = 0; i < count_; ++i) VariantClear(&Copy(i));
+    count_ = 0;
+  }
 
  private:
-  size_t count_;
+  size_t count_ = 0;
   VARIANT inlineCopies_[kInlineArguments];
-  VARIANTARG* inlinePointers_[kInlineArguments + 1] = {};
+  VARIANTARG* inlinePointers_[kInlineArguments + 1];
   std::unique_ptr<VARIANT[]> heapCopies_;
   std::unique_ptr<VARIANTARG*[]> heapPointers_;
 };
@@ -231,15 +244,9 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
   const size_t slots = count - (put ? 1 : 0);
   if (positional > slots || positional < m.required) return DISP_E_BADPARAMCOUNT;
 
-  std::unique_ptr<CallArguments> arguments;
-  const HRESULT made = platform::GuardedCall(
-      [&] {
-        arguments = std::make_unique<CallArguments>(count);
-        return S_OK;
-      },
-      E_OUTOFMEMORY);
-  if (FAILED(made)) return made;
-  VARIANTARG** pointers = arguments->Pointers();
+  CallArguments arguments;
+  if (!arguments.Reserve(count)) return E_OUTOFMEMORY;
+  VARIANTARG** pointers = arguments.Pointers();
   for (size_t i = 0; i < count; ++i) {
     const InvokeParam& p = m.params[i];
     VARIANTARG* given = nullptr;
@@ -250,7 +257,7 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
       index = UINT(dp.cArgs - 1 - i);
       given = &dp.rgvarg[index];
     }
-    VARIANT& copy = arguments->Copy(i);
+    VARIANT& copy = arguments.Copy(i);
     if (!given || (given->vt == VT_ERROR && given->scode == DISP_E_PARAMNOTFOUND)) {
       if (p.hasDefault) {
         pointers[i] = const_cast<VARIANT*>(&p.defaultValue);
@@ -298,7 +305,7 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
   VARIANT returned;
   VariantInit(&returned);
   HRESULT hr = m.call.Call(instance, m.oVft, pointers, &returned);
-  arguments.reset();  // the coerced copies, not the caller's arguments
+  arguments.Clear();  // the coerced copies, not the caller's arguments
   if (FAILED(hr)) return hr;
   if (m.retval != VT_EMPTY && m.retval != VT_VARIANT) result.vt = m.retval;
   const HRESULT status = m.returns == VT_HRESULT ? HRESULT(returned.lVal) : S_OK;
