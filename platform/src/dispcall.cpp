@@ -108,6 +108,22 @@ uint64_t Widen(Widening widening, const VARIANT& value) {
   return uint64_t(value.ullVal);
 }
 
+// What came back in the result register, as StoreResult stores it.
+void StoreRegisterResult(VARTYPE vt, Widening widening, uint64_t returned, VARIANT& result) {
+  if (ReturnsNothing(vt)) {
+    result.vt = VT_EMPTY;
+    return;
+  }
+  result.llVal = 0;
+  switch (widening) {
+    case Widening::kSigned8: case Widening::kUnsigned8: result.bVal = BYTE(returned); break;
+    case Widening::kSigned16: case Widening::kUnsigned16: result.uiVal = USHORT(returned); break;
+    case Widening::kSigned32: case Widening::kUnsigned32: result.ulVal = ULONG(returned); break;
+    case Widening::kWhole: result.ullVal = returned; break;
+  }
+  result.vt = vt;
+}
+
 // The integer registers of the x86-64 convention that carry arguments. A call whose
 // arguments (the instance included) all fit in them, and whose result comes back in one
 // as well, is made directly: the callee reads the registers it declares and ignores the
@@ -133,6 +149,7 @@ struct PreparedDispCall::Shape {
   // Set when the call goes through the registers alone (RegisterCall): each argument's widening.
   bool inRegisters = false;
   Widening widenings[kRegisterArguments] = {};
+  Widening returnWidening = Widening::kWhole;
 };
 
 PreparedDispCall::PreparedDispCall() noexcept = default;
@@ -166,8 +183,9 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
           shape->types.push_back(type);
           shape->argumentTypes.push_back(prgvt[i]);
         }
-        shape->inRegisters = kRegistersAreIntegers && shape->types.size() <= kRegisterArguments &&
-                             (ReturnsNothing(vtReturn) || IntegerWidening(vtReturn).has_value());
+        const std::optional<Widening> returned = ReturnsNothing(vtReturn) ? Widening::kWhole : IntegerWidening(vtReturn);
+        shape->inRegisters = kRegistersAreIntegers && shape->types.size() <= kRegisterArguments && returned;
+        if (returned) shape->returnWidening = *returned;
         for (UINT i = 0; i < cActuals && shape->inRegisters; ++i) {
           std::optional<Widening> widening = IntegerWidening(prgvt[i]);
           shape->inRegisters = widening.has_value();
@@ -208,11 +226,7 @@ HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft, VARIANTARG** pr
     }
     const uint64_t returned = reinterpret_cast<RegisterCall>(function)(registers[0], registers[1], registers[2],
                                                                         registers[3], registers[4], registers[5]);
-    if (pvargResult) {
-      unsigned char raw[sizeof(VARIANT)] = {};
-      std::memcpy(raw, &returned, sizeof returned);
-      StoreResult(shape_->returnType, raw, pvargResult);
-    }
+    if (pvargResult) StoreRegisterResult(shape_->returnType, shape_->returnWidening, returned, *pvargResult);
     return S_OK;
   }
 
