@@ -324,14 +324,14 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
   VARIANT result;
   std::memset(&result, 0, sizeof result);
   VARIANT resultReference;
-  VariantInit(&resultReference);
+  resultReference.vt = VT_EMPTY;
   if (m.retval != VT_EMPTY) {
     resultReference.vt = VARTYPE(m.retval | VT_BYREF);
     resultReference.byref = m.retval == VT_VARIANT ? static_cast<void*>(&result) : static_cast<void*>(&result.llVal);
     pointers[count] = &resultReference;
   }
   VARIANT returned;
-  VariantInit(&returned);
+  returned.vt = VT_EMPTY;
   HRESULT hr = m.call.Call(instance, m.oVft, pointers, &returned);
   arguments.Clear();  // the coerced copies, not the caller's arguments
   if (FAILED(hr)) return hr;
@@ -481,15 +481,22 @@ STDMETHODIMP TypeInfo::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DIS
   if ((dp.cArgs > 0 && !dp.rgvarg) || (dp.cNamedArgs > 0 && !dp.rgdispidNamedArgs) || dp.cNamedArgs > dp.cArgs)
     return E_INVALIDARG;
   // A dual interface is called through its v-table, which its interface view describes.
+  TypeInfo* callee = this;
   if (DualDispatchView()) {
-    TypeInfo* itf = lib_->View(index_, true);
-    if (!itf) return E_UNEXPECTED;
-    return itf->TypeInfo::Invoke(pvInstance, memid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
-  }
-  if (Kind() == TKIND_DISPATCH)
+    callee = lib_->View(index_, true);
+    if (!callee) return E_UNEXPECTED;
+  } else if (Kind() == TKIND_DISPATCH) {
     return static_cast<IDispatch*>(pvInstance)->Invoke(memid, IID_NULL, LOCALE_USER_DEFAULT, wFlags, pDispParams,
                                                        pVarResult, pExcepInfo, puArgErr);
-  if (Kind() != TKIND_INTERFACE) return DISP_E_MEMBERNOTFOUND;
+  } else if (Kind() != TKIND_INTERFACE) {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  return callee->InvokeOnVtable(pvInstance, memid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+}
+
+HRESULT TypeInfo::InvokeOnVtable(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
+                                 VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
+  const DISPPARAMS& dp = *pDispParams;
   const InvokeTable* table = nullptr;
   HRESULT hr = InvokeTableOf(&table);
   if (FAILED(hr)) return hr;
