@@ -129,6 +129,12 @@ void StoreRegisterResult(VARTYPE vt, Widening widening, uint64_t returned, VARIA
 // as well, is made directly: the callee reads the registers it declares and ignores the
 // rest, which the caller owns.
 constexpr size_t kRegisterArguments = 6;
+// The callee's own type is not RegisterCall's, which the function sanitizer would report.
+#if defined(__clang__)
+#define QUENBROOK_CALLS_ANY_FUNCTION_TYPE __attribute__((no_sanitize("function")))
+#else
+#define QUENBROOK_CALLS_ANY_FUNCTION_TYPE
+#endif
 #if defined(__x86_64__)
 constexpr bool kRegistersAreIntegers = true;
 #else
@@ -200,7 +206,7 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
       E_OUTOFMEMORY);
 }
 
-HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft, VARIANTARG** prgpvarg,
+QUENBROOK_CALLS_ANY_FUNCTION_TYPE HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft, VARIANTARG** prgpvarg,
                                VARIANT* pvargResult) const noexcept {
   if (!shape_) return E_UNEXPECTED;
   const size_t count = shape_->argumentTypes.size();
