@@ -1,9 +1,11 @@
 // A host going through many files: one tag object reused with Clear and Link (what vellum
 // does) against a new tag object per file, both made through activation as vellum makes
-// them, each file linked and read (every frame's ID and name, the Title).
+// them, each file linked and read (every frame's ID and name, the Title); and what making
+// an object costs alone (the ProgID looked up, then a new tag), as a late-binding host does.
 //   tag_reuse_bench FILE... (with the server registered in $QUENBROOK_REGISTRY)
 #include <atlbase.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -51,8 +53,9 @@ int main(int argc, char** argv) {
   CComPtr<IVellumTag> kept;
   if (FAILED(NewTag(clsid, kept))) return 1;
   using Clock = std::chrono::steady_clock;
-  const int rounds = 5;
-  double reused = 0, fresh = 0;
+  // The three contenders in turns, each round timing every one of them once.
+  const int rounds = 7;
+  std::vector<double> reused, fresh, created;
   for (int round = 0; round < rounds; ++round) {
     Clock::time_point start = Clock::now();
     for (const CComBSTR& name : names) LinkAndRead(kept, name);
@@ -63,12 +66,26 @@ int main(int argc, char** argv) {
       LinkAndRead(tag, name);
     }
     Clock::time_point end = Clock::now();
-    reused += std::chrono::duration<double, std::milli>(middle - start).count();
-    fresh += std::chrono::duration<double, std::milli>(end - middle).count();
+    // A host's Dispatch("Quenbrook.VellumTag"): the ProgID's class, then a new object.
+    for (size_t i = 0; i < names.size(); ++i) {
+      CLSID found;
+      CComPtr<IVellumTag> tag;
+      if (FAILED(CLSIDFromProgID(OLESTR("Quenbrook.VellumTag"), &found)) || FAILED(NewTag(found, tag))) return 1;
+    }
+    Clock::time_point last = Clock::now();
+    const double files = static_cast<double>(names.size());
+    reused.push_back(std::chrono::duration<double, std::milli>(middle - start).count() / files);
+    fresh.push_back(std::chrono::duration<double, std::milli>(end - middle).count() / files);
+    created.push_back(std::chrono::duration<double, std::micro>(last - end).count() / files);
   }
-  const double files = static_cast<double>(names.size()) * rounds;
-  std::printf("one tag reused (Clear, Link)   %.4f ms per file\n", reused / files);
-  std::printf("a new tag per file             %.4f ms per file\n", fresh / files);
+  auto report = [](const char* what, std::vector<double> values, const char* unit) {
+    std::sort(values.begin(), values.end());
+    std::printf("%-34s %.4f %s per file (median of %zu rounds, %.4f-%.4f)\n", what, values[values.size() / 2], unit,
+                values.size(), values.front(), values.back());
+  };
+  report("one tag reused (Clear, Link)", reused, "ms");
+  report("a new tag per file", fresh, "ms");
+  report("ProgID lookup and a new tag alone", created, "us");
   kept.Release();
   CoFreeUnusedLibraries();
   CoUninitialize();

@@ -1,12 +1,16 @@
 // Dynamic calls through libffi. An argument's VARTYPE decides how it is passed: scalars
 // by their size and kind, strings, objects, arrays and references as pointers, and a
 // VARIANT by value as its 24-byte structure (which the x86-64 convention passes in memory).
+// Calls of integers and pointers alone, the usual automation member, skip libffi and go
+// through the integer registers directly.
 #include <platform_dispcall.h>
 
 #include <ffi.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "guarded_call.h"
@@ -71,6 +75,73 @@ void StoreResult(VARTYPE vt, const unsigned char* raw, VARIANT* result) {
   result->vt = vt;
 }
 
+// How a value of an integer class is widened to the register it travels in: the callee may
+// rely on narrow integers arriving extended to 32 bits, as both compilers here make them.
+enum class Widening : unsigned char { kSigned8, kUnsigned8, kSigned16, kUnsigned16, kSigned32, kUnsigned32, kWhole };
+
+std::optional<Widening> IntegerWidening(VARTYPE vt) {
+  if (vt & (VT_BYREF | VT_ARRAY)) return Widening::kWhole;
+  const ffi_type* type = TypeFor(vt);
+  if (!type) return std::nullopt;
+  switch (type->type) {
+    case FFI_TYPE_SINT8: return Widening::kSigned8;
+    case FFI_TYPE_UINT8: return Widening::kUnsigned8;
+    case FFI_TYPE_SINT16: return Widening::kSigned16;
+    case FFI_TYPE_UINT16: return Widening::kUnsigned16;
+    case FFI_TYPE_SINT32: return Widening::kSigned32;
+    case FFI_TYPE_UINT32: return Widening::kUnsigned32;
+    case FFI_TYPE_SINT64: case FFI_TYPE_UINT64: case FFI_TYPE_POINTER: return Widening::kWhole;
+    default: return std::nullopt;  // floating point and structures
+  }
+}
+
+uint64_t Widen(Widening widening, const VARIANT& value) {
+  switch (widening) {
+    case Widening::kSigned8: return uint64_t(int64_t(value.cVal));
+    case Widening::kUnsigned8: return value.bVal;
+    case Widening::kSigned16: return uint64_t(int64_t(value.iVal));
+    case Widening::kUnsigned16: return value.uiVal;
+    case Widening::kSigned32: return uint64_t(int64_t(value.lVal));
+    case Widening::kUnsigned32: return value.ulVal;
+    case Widening::kWhole: break;
+  }
+  return uint64_t(value.ullVal);
+}
+
+// What came back in the result register, as StoreResult stores it.
+void StoreRegisterResult(VARTYPE vt, Widening widening, uint64_t returned, VARIANT& result) {
+  if (ReturnsNothing(vt)) {
+    result.vt = VT_EMPTY;
+    return;
+  }
+  result.llVal = 0;
+  switch (widening) {
+    case Widening::kSigned8: case Widening::kUnsigned8: result.bVal = BYTE(returned); break;
+    case Widening::kSigned16: case Widening::kUnsigned16: result.uiVal = USHORT(returned); break;
+    case Widening::kSigned32: case Widening::kUnsigned32: result.ulVal = ULONG(returned); break;
+    case Widening::kWhole: result.ullVal = returned; break;
+  }
+  result.vt = vt;
+}
+
+// The integer registers of the x86-64 convention that carry arguments. A call whose
+// arguments (the instance included) all fit in them, and whose result comes back in one
+// as well, is made directly: the callee reads the registers it declares and ignores the
+// rest, which the caller owns.
+constexpr size_t kRegisterArguments = 6;
+// The callee's own type is not RegisterCall's, which the function sanitizer would report.
+#if defined(__clang__)
+#define QUENBROOK_CALLS_ANY_FUNCTION_TYPE __attribute__((no_sanitize("function")))
+#else
+#define QUENBROOK_CALLS_ANY_FUNCTION_TYPE
+#endif
+#if defined(__x86_64__)
+constexpr bool kRegistersAreIntegers = true;
+#else
+constexpr bool kRegistersAreIntegers = false;  // elsewhere every call goes through libffi
+#endif
+using RegisterCall = uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t);
+
 }  // namespace
 
 namespace qbplatform {
@@ -81,6 +152,10 @@ struct PreparedDispCall::Shape {
   std::vector<VARTYPE> argumentTypes;
   VARTYPE returnType = VT_EMPTY;
   bool withInstance = false;
+  // Set when the call goes through the registers alone (RegisterCall): each argument's widening.
+  bool inRegisters = false;
+  Widening widenings[kRegisterArguments] = {};
+  Widening returnWidening = Widening::kWhole;
 };
 
 PreparedDispCall::PreparedDispCall() noexcept = default;
@@ -114,6 +189,14 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
           shape->types.push_back(type);
           shape->argumentTypes.push_back(prgvt[i]);
         }
+        const std::optional<Widening> returned = ReturnsNothing(vtReturn) ? Widening::kWhole : IntegerWidening(vtReturn);
+        shape->inRegisters = kRegistersAreIntegers && shape->types.size() <= kRegisterArguments && returned;
+        if (returned) shape->returnWidening = *returned;
+        for (UINT i = 0; i < cActuals && shape->inRegisters; ++i) {
+          std::optional<Widening> widening = IntegerWidening(prgvt[i]);
+          shape->inRegisters = widening.has_value();
+          if (widening) shape->widenings[i] = *widening;
+        }
         if (ffi_prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(shape->types.size()), returnType,
                          shape->types.data()) != FFI_OK)
           return E_INVALIDARG;
@@ -123,7 +206,7 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
       E_OUTOFMEMORY);
 }
 
-HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft, VARIANTARG** prgpvarg,
+QUENBROOK_CALLS_ANY_FUNCTION_TYPE HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft, VARIANTARG** prgpvarg,
                                VARIANT* pvargResult) const noexcept {
   if (!shape_) return E_UNEXPECTED;
   const size_t count = shape_->argumentTypes.size();
@@ -138,6 +221,20 @@ HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft, VARIANTARG** pr
     function = reinterpret_cast<void*>(oVft);
   }
   if (!function) return E_INVALIDARG;
+
+  if (shape_->inRegisters) {
+    uint64_t registers[kRegisterArguments] = {};
+    size_t next = 0;
+    if (shape_->withInstance) registers[next++] = reinterpret_cast<uintptr_t>(pvInstance);
+    for (size_t i = 0; i < count; ++i) {
+      if (!prgpvarg[i]) return E_INVALIDARG;
+      registers[next++] = Widen(shape_->widenings[i], *prgpvarg[i]);
+    }
+    const uint64_t returned = reinterpret_cast<RegisterCall>(function)(registers[0], registers[1], registers[2],
+                                                                        registers[3], registers[4], registers[5]);
+    if (pvargResult) StoreRegisterResult(shape_->returnType, shape_->returnWidening, returned, *pvargResult);
+    return S_OK;
+  }
 
   // Each value is read where the VARIANT keeps it: the value area for scalars and
   // pointers, the whole structure for a VARIANT. Calls with few arguments keep the list of

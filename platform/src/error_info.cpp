@@ -104,14 +104,23 @@ class ErrorRecord final : public IErrorInfo, public ICreateErrorInfo {
   DWORD helpContext_ = 0;
 };
 
-// The calling thread's current record; whatever is left in it is released at thread exit.
-struct ThreadErrorSlot {
-  IErrorInfo* record = nullptr;
-  ~ThreadErrorSlot() {
-    if (record) record->Release();
+// The calling thread's current record. A plain pointer needs no set-up on access, so
+// clearing an empty slot (as every late-bound call does) costs one thread-local read; what
+// is left in it is released at thread exit by a guard made with the thread's first record.
+thread_local IErrorInfo* t_record = nullptr;
+
+struct ReleaseAtThreadExit {
+  ~ReleaseAtThreadExit() {
+    IErrorInfo* left = t_record;
+    t_record = nullptr;
+    if (left) left->Release();
   }
 };
-thread_local ThreadErrorSlot t_errorSlot;
+
+void ReleaseWhenThisThreadEnds() {
+  thread_local ReleaseAtThreadExit guard;
+  (void)&guard;
+}
 
 }  // namespace
 
@@ -124,9 +133,12 @@ WINOLEAUTAPI CreateErrorInfo(ICreateErrorInfo** pperrinfo) {
 
 WINOLEAUTAPI SetErrorInfo(ULONG dwReserved, IErrorInfo* perrinfo) {
   if (dwReserved != 0) return E_INVALIDARG;
-  if (perrinfo) perrinfo->AddRef();
-  IErrorInfo* previous = t_errorSlot.record;
-  t_errorSlot.record = perrinfo;
+  if (perrinfo) {
+    ReleaseWhenThisThreadEnds();
+    perrinfo->AddRef();
+  }
+  IErrorInfo* previous = t_record;
+  t_record = perrinfo;
   // Released after the slot is updated: the old record's teardown may set errors itself.
   if (previous) previous->Release();
   return S_OK;
@@ -137,7 +149,7 @@ WINOLEAUTAPI GetErrorInfo(ULONG dwReserved, IErrorInfo** pperrinfo) {
   if (!pperrinfo) return E_INVALIDARG;
   *pperrinfo = nullptr;
   if (dwReserved != 0) return E_INVALIDARG;
-  *pperrinfo = t_errorSlot.record;
-  t_errorSlot.record = nullptr;
+  *pperrinfo = t_record;
+  t_record = nullptr;
   return *pperrinfo ? S_OK : S_FALSE;
 }

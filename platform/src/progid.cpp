@@ -1,12 +1,15 @@
 // ProgIDs, read from the class registrations under HKEY_CLASSES_ROOT: a ProgID's key names
 // its class in its CLSID subkey, or names its current version in CurVer; a class's key names
-// its ProgID in its ProgID subkey.
+// its ProgID in its ProgID subkey. A ProgID's class is kept for the process while the
+// registry stays unchanged (activation/class_lookups.h).
 #include <objbase.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "guarded_call.h"
+#include "activation/class_lookups.h"
 #include "activation/class_registry.h"
 
 using namespace quenbrook::activation;
@@ -65,10 +68,19 @@ WINOLEAPI CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   *lpclsid = GUID_NULL;
   return quenbrook::platform::GuardedCall(
       [&] {
+        static auto* kept = new KeptLookups<std::u16string, CLSID>();
+        const std::u16string progId(lpszProgID);
+        const LookupStamp stamp = StampNow();
+        if (std::optional<CLSID> known = kept->Find(stamp, progId)) {
+          *lpclsid = *known;
+          return S_OK;
+        }
         CLSID found = GUID_NULL;
-        const HRESULT hr = ClassOfProgId(lpszProgID, found);
-        if (SUCCEEDED(hr)) *lpclsid = found;
-        return hr;
+        const HRESULT hr = ClassOfProgId(progId, found);
+        if (FAILED(hr)) return hr;
+        kept->Keep(stamp, progId, found);
+        *lpclsid = found;
+        return S_OK;
       },
       E_OUTOFMEMORY);
 }

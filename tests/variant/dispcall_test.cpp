@@ -19,10 +19,25 @@ struct ICallee : public IUnknown {
   STDMETHOD_(SHORT, Negate)(SHORT value) PURE;
   STDMETHOD_(VARIANT, MakeVariant)(LONG value) PURE;
   STDMETHOD(Fail)() PURE;
+  STDMETHOD(TakeIntegers)(CHAR tiny, USHORT small, LONG value, ULONG unsignedValue, LONGLONG big) PURE;
+  STDMETHOD(TakeIntegersAndPointer)(CHAR tiny, USHORT small, LONG value, ULONG unsignedValue, LONGLONG big,
+                                    LONG* sum) PURE;
 };
 
 constexpr ULONG_PTR Slot(int index) { return index * sizeof(void*); }
-enum : int { kTakeShort = 3, kTakeDouble, kTakeText, kTakeVariant, kTakeMixed, kHalf, kNegate, kMakeVariant, kFail };
+enum : int {
+  kTakeShort = 3,
+  kTakeDouble,
+  kTakeText,
+  kTakeVariant,
+  kTakeMixed,
+  kHalf,
+  kNegate,
+  kMakeVariant,
+  kFail,
+  kTakeIntegers,
+  kTakeIntegersAndPointer
+};
 
 class Callee final : public ICallee {
  public:
@@ -67,11 +82,23 @@ class Callee final : public ICallee {
     return v;
   }
   STDMETHODIMP Fail() override { return DISP_E_EXCEPTION; }
+  STDMETHODIMP TakeIntegers(CHAR tiny, USHORT small, LONG value, ULONG unsignedValue, LONGLONG big) override {
+    integersSeen = std::to_string(int(tiny)) + " " + std::to_string(small) + " " + std::to_string(value) + " " +
+                   std::to_string(unsignedValue) + " " + std::to_string(big);
+    return S_OK;
+  }
+  STDMETHODIMP TakeIntegersAndPointer(CHAR tiny, USHORT small, LONG value, ULONG unsignedValue, LONGLONG big,
+                                      LONG* sum) override {
+    TakeIntegers(tiny, small, value, unsignedValue, big);
+    *sum = LONG(tiny + small + value);
+    return S_FALSE;
+  }
 
   SHORT shortSeen = 0;
   std::u16string textSeen;
   VARIANT variantSeen{};
   std::string mixedSeen;
+  std::string integersSeen;
 };
 
 VARIANT Arg(VARTYPE vt) {
@@ -156,6 +183,39 @@ TEST(DispCallFunc, KeepsArgumentOrderAcrossRegistersAndStack) {
   VARIANT result;
   ASSERT_EQ(DispCallFunc(object, Slot(kTakeMixed), CC_STDCALL, VT_HRESULT, 8, types, args, &result), S_OK);
   EXPECT_EQ(callee.mixedSeen, "200 -1 0.500000 1099511627776 77 -3 6.750000 self");
+}
+
+// Narrow values are widened by their own sign, whatever the rest of the VARIANT's value area
+// holds; calls that fill the argument registers and calls one argument past them agree.
+TEST(DispCallFunc, PassesIntegersByTheirOwnWidthInAndBeyondTheRegisters) {
+  Callee callee;
+  ICallee* object = &callee;
+  VARIANT tiny = Arg(VT_I1), small = Arg(VT_UI2), value = Arg(VT_I4), unsignedValue = Arg(VT_UI4), big = Arg(VT_I8);
+  tiny.llVal = -1;  // every byte set
+  tiny.cVal = -5;
+  small.llVal = -1;
+  small.uiVal = 65000;
+  value.llVal = -1;
+  value.lVal = -70000;
+  unsignedValue.llVal = -1;
+  unsignedValue.ulVal = 4000000000u;
+  big.llVal = -9000000000LL;
+  const std::string expected = "-5 65000 -70000 4000000000 -9000000000";
+  VARTYPE types[] = {VT_I1, VT_UI2, VT_I4, VT_UI4, VT_I8, VT_I4 | VT_BYREF};
+  LONG sum = 0;
+  VARIANT sumOut = Arg(VT_I4 | VT_BYREF);
+  sumOut.plVal = &sum;
+  VARIANTARG* args[] = {&tiny, &small, &value, &unsignedValue, &big, &sumOut};
+  VARIANT result;
+  ASSERT_EQ(DispCallFunc(object, Slot(kTakeIntegers), CC_STDCALL, VT_HRESULT, 5, types, args, &result), S_OK);
+  EXPECT_EQ(callee.integersSeen, expected);
+  EXPECT_EQ(result.lVal, S_OK);
+  callee.integersSeen.clear();
+  ASSERT_EQ(DispCallFunc(object, Slot(kTakeIntegersAndPointer), CC_STDCALL, VT_HRESULT, 6, types, args, &result),
+            S_OK);
+  EXPECT_EQ(callee.integersSeen, expected);
+  EXPECT_EQ(sum, -5 + 65000 - 70000);
+  EXPECT_EQ(result.lVal, S_FALSE);
 }
 
 TEST(DispCallFunc, ReturnsValuesOfTheGivenType) {

@@ -3,6 +3,7 @@
 // machine's), or what PlatformRegisterInprocServer named for it, which comes first. Each
 // module file is loaded once per process and asked for class objects through its
 // DllGetClassObject.
+// What the registry says of a class is kept for the process (class_lookups.h).
 // A module is never asked whether it can unload, nor unloaded, while an activation from it
 // is running, so a class object being handed out cannot lose its code.
 #include <ole2.h>
@@ -11,11 +12,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../guarded_call.h"
 #include "apartment.h"
+#include "class_lookups.h"
 #include "class_registry.h"
 
 namespace {
@@ -74,9 +77,15 @@ HRESULT CheckThreadingModel(const std::u16string& model) {
   return REGDB_E_BADTHREADINGMODEL;
 }
 
-// The registered module file of a class: REGDB_E_CLASSNOTREG without an InprocServer32 key,
-// CO_E_DLLNOTFOUND when it names no file, REGDB_E_READREGDB when the registry cannot be read.
-HRESULT RegisteredServer(REFCLSID rclsid, std::u16string& path) {
+struct ServerRegistration {
+  std::u16string path;
+  std::u16string threadingModel;
+};
+
+// The registered module file of a class and its threading model: REGDB_E_CLASSNOTREG
+// without an InprocServer32 key, CO_E_DLLNOTFOUND when it names no file,
+// REGDB_E_READREGDB when the registry cannot be read.
+HRESULT ReadServerRegistration(REFCLSID rclsid, ServerRegistration& found) {
   using namespace quenbrook::activation;
   const std::u16string key = ClassKeyPath(rclsid, u"InprocServer32");
   HKEY probe = nullptr;
@@ -84,15 +93,33 @@ HRESULT RegisteredServer(REFCLSID rclsid, std::u16string& path) {
   if (probe) RegCloseKey(probe);
   if (IsMissing(open)) return REGDB_E_CLASSNOTREG;
   if (open != ERROR_SUCCESS) return REGDB_E_READREGDB;
-  LONG status = ReadClassString(key, nullptr, path);
-  if (IsMissing(status) || status == ERROR_INVALID_DATA || (status == ERROR_SUCCESS && path.empty()))
+  LONG status = ReadClassString(key, nullptr, found.path);
+  if (IsMissing(status) || status == ERROR_INVALID_DATA || (status == ERROR_SUCCESS && found.path.empty()))
     return CO_E_DLLNOTFOUND;
   if (status != ERROR_SUCCESS) return REGDB_E_READREGDB;
-  std::u16string model;
-  status = ReadClassString(key, u"ThreadingModel", model);
+  status = ReadClassString(key, u"ThreadingModel", found.threadingModel);
   if (status == ERROR_INVALID_DATA) return REGDB_E_BADTHREADINGMODEL;
   if (status != ERROR_SUCCESS && !IsMissing(status)) return REGDB_E_READREGDB;
-  return CheckThreadingModel(model);
+  return S_OK;
+}
+
+// The registration of a class, from this process's kept lookups when the registry is
+// unchanged; the threading model is checked against the calling thread each time.
+HRESULT RegisteredServer(REFCLSID rclsid, std::u16string& path) {
+  using namespace quenbrook::activation;
+  static auto* kept = new KeptLookups<std::string, ServerRegistration>();
+  const std::string key(reinterpret_cast<const char*>(&rclsid), sizeof rclsid);
+  const LookupStamp stamp = StampNow();
+  std::optional<ServerRegistration> found = kept->Find(stamp, key);
+  if (!found) {
+    ServerRegistration read;
+    const HRESULT hr = ReadServerRegistration(rclsid, read);
+    if (FAILED(hr)) return hr;
+    kept->Keep(stamp, key, read);
+    found = std::move(read);
+  }
+  path = found->path;
+  return CheckThreadingModel(found->threadingModel);
 }
 
 // The module file of a class: named by the process's table, else by the registry.

@@ -8,6 +8,7 @@
 #include "location.h"
 #include "schema.h"
 #include "sql.h"
+#include "store_changes.h"
 
 namespace quenbrook::registry {
 
@@ -120,6 +121,14 @@ Store::~Store() {
 
 LONG Store::run(bool write, const Body& body) {
   std::lock_guard lock(mutex_);
+  // Counted before and after, so that a lookup overlapping the write is not kept either.
+  if (write) noteStoreChange();
+  struct NoteAfter {
+    bool write;
+    ~NoteAfter() {
+      if (write) noteStoreChange();
+    }
+  } noteAfter{write};
   LONG status = ERROR_SUCCESS;
   // Lookups share one read-only connection; the first write replaces it with a writable one.
   if (db_ && write && readOnly_) closeConnection(db_);

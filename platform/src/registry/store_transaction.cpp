@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sql.h"
+#include "store_changes.h"
 
 namespace quenbrook::registry {
 
@@ -92,6 +93,7 @@ StoreTransaction::StoreTransaction(std::shared_ptr<Store> store, std::shared_ptr
     : store_(std::move(store)), connection_(std::move(connection)), scope_(scope) {}
 
 StoreTransaction::~StoreTransaction() {
+  noteStoreChange();
   // A transaction never committed is rolled back: an outermost one by closing its
   // connection. A connection inherited through fork() belongs to the parent and is left alone.
   if (connection_->owner != getpid()) return;
@@ -116,6 +118,8 @@ void StoreTransaction::closeScope() {
 
 LONG StoreTransaction::run(const Body& body) {
   std::lock_guard lock(connection_->mutex);
+  // What a transaction's calls see is the registry as this process has it, committed or not.
+  noteStoreChange();
   if (!open()) return ERROR_TRANSACTION_NOT_ACTIVE;
   sqlite3* db = connection_->db;
   LONG status = execute(db, "SAVEPOINT call");
@@ -152,6 +156,7 @@ LONG StoreTransaction::rollback() {
 
 LONG StoreTransaction::end(bool committing) {
   std::lock_guard lock(connection_->mutex);
+  noteStoreChange();
   if (state_ == State::Committed) return ERROR_TRANSACTION_ALREADY_COMMITTED;
   if (state_ == State::Aborted) return ERROR_TRANSACTION_ALREADY_ABORTED;
   if (!open()) {

@@ -10,6 +10,7 @@
 #include <objbase.h>
 #include <winnls.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -194,29 +195,69 @@ void FillException(EXCEPINFO* info, HRESULT status) {
   record->Release();
 }
 
-// The argument storage of one call: on the stack for the usual members.
+// The argument storage of one call: on the caller's stack for the usual members, so that
+// such a call allocates nothing unless an argument must be coerced to a string or object.
 class CallArguments {
  public:
-  explicit CallArguments(size_t count) : count_(count) {
-    if (count_ > kInlineArguments) {
-      heapCopies_.reset(new VARIANT[count_]);
-      heapPointers_.reset(new VARIANTARG*[count_ + 1]);
-    }
-    for (size_t i = 0; i < count_; ++i) VariantInit(&Copy(i));
-  }
+  CallArguments() = default;
+  CallArguments(const CallArguments&) = delete;
+  CallArguments& operator=(const CallArguments&) = delete;
   ~CallArguments() {
     for (size_t i = 0; i < count_; ++i) VariantClear(&Copy(i));
   }
+  // Room for `count` copies (and the pointers with the result's); false when memory ran out.
+  bool Reserve(size_t count) {
+    if (count > kInlineArguments) {
+      heapCopies_.reset(new (std::nothrow) VARIANT[count]);
+      heapPointers_.reset(new (std::nothrow) VARIANTARG*[count + 1]);
+      if (!heapCopies_ || !heapPointers_) return false;
+    }
+    count_ = count;
+    for (size_t i = 0; i < count_; ++i) Copy(i).vt = VT_EMPTY;
+    return true;
+  }
   VARIANT& Copy(size_t i) { return heapCopies_ ? heapCopies_[i] : inlineCopies_[i]; }
   VARIANTARG** Pointers() { return heapPointers_ ? heapPointers_.get() : inlinePointers_; }
+  // Clears the copies now, before the caller's result is handed on.
+  void Clear() {
+    for (size_t i = 0; i < count_; ++i) VariantClear(&Copy(i));
+    count_ = 0;
+  }
 
  private:
-  size_t count_;
+  size_t count_ = 0;
   VARIANT inlineCopies_[kInlineArguments];
-  VARIANTARG* inlinePointers_[kInlineArguments + 1] = {};
+  VARIANTARG* inlinePointers_[kInlineArguments + 1];
   std::unique_ptr<VARIANT[]> heapCopies_;
   std::unique_ptr<VARIANTARG*[]> heapPointers_;
 };
+
+// Moves a result to the caller's VARIANT by the width of its value: one wide copy would
+// wait for the callee's narrower stores to it to complete.
+void HandOver(const VARIANT& from, VARIANT& to) {
+  switch (from.vt) {
+    case VT_I1: case VT_UI1:
+      to.llVal = 0;
+      to.bVal = from.bVal;
+      break;
+    case VT_I2: case VT_UI2: case VT_BOOL:
+      to.llVal = 0;
+      to.uiVal = from.uiVal;
+      break;
+    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: case VT_R4:
+      to.llVal = 0;
+      to.ulVal = from.ulVal;
+      break;
+    case VT_I8: case VT_UI8: case VT_R8: case VT_DATE: case VT_CY: case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN:
+      to.llVal = from.llVal;
+      break;
+    default:
+      std::memcpy(&to, &from, sizeof to);
+      return;
+  }
+  to.wReserved1 = to.wReserved2 = to.wReserved3 = 0;
+  to.vt = from.vt;
+}
 
 HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& dp, VARIANT* pVarResult,
                        EXCEPINFO* pExcepInfo, UINT* puArgErr) {
@@ -231,15 +272,9 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
   const size_t slots = count - (put ? 1 : 0);
   if (positional > slots || positional < m.required) return DISP_E_BADPARAMCOUNT;
 
-  std::unique_ptr<CallArguments> arguments;
-  const HRESULT made = platform::GuardedCall(
-      [&] {
-        arguments = std::make_unique<CallArguments>(count);
-        return S_OK;
-      },
-      E_OUTOFMEMORY);
-  if (FAILED(made)) return made;
-  VARIANTARG** pointers = arguments->Pointers();
+  CallArguments arguments;
+  if (!arguments.Reserve(count)) return E_OUTOFMEMORY;
+  VARIANTARG** pointers = arguments.Pointers();
   for (size_t i = 0; i < count; ++i) {
     const InvokeParam& p = m.params[i];
     VARIANTARG* given = nullptr;
@@ -250,7 +285,7 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
       index = UINT(dp.cArgs - 1 - i);
       given = &dp.rgvarg[index];
     }
-    VARIANT& copy = arguments->Copy(i);
+    VARIANT& copy = arguments.Copy(i);
     if (!given || (given->vt == VT_ERROR && given->scode == DISP_E_PARAMNOTFOUND)) {
       if (p.hasDefault) {
         pointers[i] = const_cast<VARIANT*>(&p.defaultValue);
@@ -289,16 +324,16 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
   VARIANT result;
   std::memset(&result, 0, sizeof result);
   VARIANT resultReference;
-  VariantInit(&resultReference);
+  resultReference.vt = VT_EMPTY;
   if (m.retval != VT_EMPTY) {
     resultReference.vt = VARTYPE(m.retval | VT_BYREF);
     resultReference.byref = m.retval == VT_VARIANT ? static_cast<void*>(&result) : static_cast<void*>(&result.llVal);
     pointers[count] = &resultReference;
   }
   VARIANT returned;
-  VariantInit(&returned);
+  returned.vt = VT_EMPTY;
   HRESULT hr = m.call.Call(instance, m.oVft, pointers, &returned);
-  arguments.reset();  // the coerced copies, not the caller's arguments
+  arguments.Clear();  // the coerced copies, not the caller's arguments
   if (FAILED(hr)) return hr;
   if (m.retval != VT_EMPTY && m.retval != VT_VARIANT) result.vt = m.retval;
   const HRESULT status = m.returns == VT_HRESULT ? HRESULT(returned.lVal) : S_OK;
@@ -309,37 +344,116 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
   }
   if (m.retval == VT_EMPTY && m.returns != VT_HRESULT && m.returns != VT_VOID) result = returned;
   if (pVarResult)
-    *pVarResult = result;
+    HandOver(result, *pVarResult);
   else
     VariantClear(&result);
   return S_OK;
 }
 
-}  // namespace
-
-HRESULT TypeInfo::BuildInvokeTable(InvokeTable& table) {
+// The members `info` declares itself, appended to `table`.
+HRESULT AddDeclaredMembers(ITypeInfo* info, InvokeTable& table) {
   UINT funcs = 0;
   {
-    TypeAttrOf a(this);
+    TypeAttrOf a(info);
     if (FAILED(a.hr)) return a.hr;
     funcs = a.attr->cFuncs;
   }
   return platform::GuardedCall(
       [&] {
-        table.members.reserve(funcs);
+        table.members.reserve(table.members.size() + funcs);
         for (UINT i = 0; i < funcs; ++i) {
           FUNCDESC* f = nullptr;
-          HRESULT hr = GetFuncDesc(i, &f);
+          HRESULT hr = info->GetFuncDesc(i, &f);
           if (hr == E_OUTOFMEMORY) return hr;
           if (FAILED(hr)) continue;
           table.members.emplace_back();
-          hr = DescribeMember(this, *f, table.members.back());
-          ReleaseFuncDesc(f);
+          hr = DescribeMember(info, *f, table.members.back());
+          info->ReleaseFuncDesc(f);
           if (FAILED(hr)) return hr;
         }
         return S_OK;
       },
       E_OUTOFMEMORY);
+}
+
+// The interface `info` derives from, AddRef'd; null when it derives from none.
+ITypeInfo* BaseOf(ITypeInfo* info) {
+  HREFTYPE href = 0;
+  ITypeInfo* base = nullptr;
+  if (FAILED(info->GetRefTypeOfImplType(0, &href)) || FAILED(info->GetRefTypeInfo(href, &base))) return nullptr;
+  return base;
+}
+
+}  // namespace
+
+// The members declared here, then those of the bases (a derived interface's v-table begins
+// with its base's, so the same instance answers them), up to IUnknown or IDispatch. A base
+// that is no plain interface ends the table short: calls it does not answer go to the base.
+HRESULT TypeInfo::BuildInvokeTable(InvokeTable& table) {
+  HRESULT hr = AddDeclaredMembers(this, table);
+  if (FAILED(hr)) return hr;
+  ITypeInfo* base = BaseOf(this);
+  for (int depth = 0; base && depth < kMaxTypeDepth; ++depth) {
+    bool plain = false, root = false;
+    {
+      TypeAttrOf a(base);
+      if (SUCCEEDED(a.hr)) {
+        root = IsEqualGUID(a.attr->guid, IID_IUnknown) || IsEqualGUID(a.attr->guid, IID_IDispatch);
+        plain = a.attr->typekind == TKIND_INTERFACE;
+      }
+    }
+    if (root) {
+      table.basesIncluded = true;
+      break;
+    }
+    if (!plain) break;
+    hr = AddDeclaredMembers(base, table);
+    if (hr == E_OUTOFMEMORY) break;  // nothing kept: the next call tries again
+    if (FAILED(hr)) {
+      hr = S_OK;  // a base that cannot be read answers for itself, as it would without the table
+      break;
+    }
+    ITypeInfo* next = BaseOf(base);
+    base->Release();
+    base = next;
+    if (!base) table.basesIncluded = true;
+  }
+  if (base) base->Release();
+  if (FAILED(hr)) return hr;
+  return platform::GuardedCall(
+      [&] {
+        table.byMemid.reserve(table.members.size());
+        for (size_t i = 0; i < table.members.size(); ++i)
+          table.byMemid.push_back({table.members[i].memid, WORD(table.members[i].invkind), UINT(i)});
+        std::stable_sort(table.byMemid.begin(), table.byMemid.end(),
+                         [](const auto& a, const auto& b) { return a.memid < b.memid; });
+        MEMBERID dense = 0;
+        for (const InvokeTable::Entry& e : table.byMemid)
+          if (e.memid >= 0 && e.memid < InvokeTable::kDenseMemids) dense = std::max(dense, e.memid + 1);
+        table.firstOfMemid.assign(size_t(dense), -1);
+        for (size_t i = table.byMemid.size(); i-- > 0;) {
+          const MEMBERID id = table.byMemid[i].memid;
+          if (id >= 0 && id < dense) table.firstOfMemid[size_t(id)] = int(i);
+        }
+        return S_OK;
+      },
+      E_OUTOFMEMORY);
+}
+
+std::pair<const InvokeTable::Entry*, const InvokeTable::Entry*> InvokeTable::EntriesOf(MEMBERID memid) const {
+  const Entry* begin = byMemid.data();
+  const Entry* end = begin + byMemid.size();
+  const Entry* first;
+  if (memid >= 0 && size_t(memid) < firstOfMemid.size()) {
+    const int index = firstOfMemid[size_t(memid)];
+    if (index < 0) return {end, end};
+    first = begin + index;
+  } else {
+    first = std::lower_bound(begin, end, memid, [](const Entry& e, MEMBERID id) { return e.memid < id; });
+  }
+  const Entry* last = first;
+  while (last != end && last->memid == memid) ++last;
+  return {first, last};
 }
 
 HRESULT TypeInfo::InvokeTableOf(const InvokeTable** out) {
@@ -367,21 +481,30 @@ STDMETHODIMP TypeInfo::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DIS
   if ((dp.cArgs > 0 && !dp.rgvarg) || (dp.cNamedArgs > 0 && !dp.rgdispidNamedArgs) || dp.cNamedArgs > dp.cArgs)
     return E_INVALIDARG;
   // A dual interface is called through its v-table, which its interface view describes.
+  TypeInfo* callee = this;
   if (DualDispatchView()) {
-    TypeInfo* itf = lib_->View(index_, true);
-    if (!itf) return E_UNEXPECTED;
-    return itf->Invoke(pvInstance, memid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
-  }
-  if (Kind() == TKIND_DISPATCH)
+    callee = lib_->View(index_, true);
+    if (!callee) return E_UNEXPECTED;
+  } else if (Kind() == TKIND_DISPATCH) {
     return static_cast<IDispatch*>(pvInstance)->Invoke(memid, IID_NULL, LOCALE_USER_DEFAULT, wFlags, pDispParams,
                                                        pVarResult, pExcepInfo, puArgErr);
-  if (Kind() != TKIND_INTERFACE) return DISP_E_MEMBERNOTFOUND;
+  } else if (Kind() != TKIND_INTERFACE) {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  return callee->InvokeOnVtable(pvInstance, memid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+}
+
+HRESULT TypeInfo::InvokeOnVtable(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
+                                 VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
+  const DISPPARAMS& dp = *pDispParams;
   const InvokeTable* table = nullptr;
   HRESULT hr = InvokeTableOf(&table);
   if (FAILED(hr)) return hr;
-  for (const InvokeMember& m : table->members)
-    if (m.memid == memid && (WORD(m.invkind) & wFlags) != 0)
-      return InvokeMemberOf(m, pvInstance, dp, pVarResult, pExcepInfo, puArgErr);
+  const auto [first, end] = table->EntriesOf(memid);
+  for (const InvokeTable::Entry* entry = first; entry != end; ++entry)
+    if ((entry->invkind & wFlags) != 0)
+      return InvokeMemberOf(table->members[entry->index], pvInstance, dp, pVarResult, pExcepInfo, puArgErr);
+  if (table->basesIncluded) return DISP_E_MEMBERNOTFOUND;
   // A derived interface's v-table begins with its base's, so the same instance answers.
   return InvokeInherited(pvInstance, memid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
 }

@@ -1,11 +1,12 @@
 // What ITypeInfo::Invoke needs of each member of a v-table interface, worked out once per
 // type info: the parameter types as the function takes them (aliases and enumerations
 // resolved to VT_I4, interface pointers to VT_DISPATCH or VT_UNKNOWN), the defaults already
-// in those types, and the call prepared for libffi.
+// in those types, and the call prepared (platform_dispcall.h); the inherited members too.
 #pragma once
 #include <oleauto.h>
 #include <platform_dispcall.h>
 
+#include <utility>
 #include <vector>
 
 namespace quenbrook::typelib {
@@ -42,7 +43,22 @@ struct InvokeTable {
       for (InvokeParam& param : member.params)
         if (param.hasDefault) VariantClear(&param.defaultValue);
   }
+  // Its own members first, then its bases'.
   std::vector<InvokeMember> members;
+  // Whether `members` holds every base's as well, down to IUnknown or IDispatch.
+  bool basesIncluded = false;
+  // The members by DISPID (in their order within one DISPID), to find a call's quickly.
+  struct Entry {
+    MEMBERID memid;
+    WORD invkind;
+    UINT index;
+  };
+  std::vector<Entry> byMemid;
+  // For the small DISPIDs members usually have: where in `byMemid` each begins (-1: none).
+  static constexpr MEMBERID kDenseMemids = 4096;
+  std::vector<int> firstOfMemid;
+  // The entries of `memid` in `byMemid`: [first, end).
+  std::pair<const Entry*, const Entry*> EntriesOf(MEMBERID memid) const;
 };
 
 }  // namespace quenbrook::typelib

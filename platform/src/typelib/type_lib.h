@@ -71,6 +71,9 @@ class TypeInfo final : public ITypeInfo {
   const VarData* FindVar(MEMBERID memid) const;
   // Invoke's view of the members (invoke.cpp), built on first use and then only read.
   HRESULT InvokeTableOf(const InvokeTable** out);
+  // Invoke on an interface (or an interface view) once the call's parameters are checked.
+  HRESULT InvokeOnVtable(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                         EXCEPINFO* pExcepInfo, UINT* puArgErr);
   HRESULT BuildInvokeTable(InvokeTable& table);
   // Invoke of a member this interface inherits: in the interface it derives from, when
   // that is not IUnknown or IDispatch, whose members are not called through Invoke.
