@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "io/consistent_read.h"
+#include "io/file_writer.h"
 #include "io/write_journal.h"
 #include "support/temp_dir.h"
 #include "writer/writer_fixtures.h"
@@ -159,6 +160,55 @@ TEST(GroupCommit, AKillWhileJournalsAreWrittenOrRemovedLeavesEachFileWhollyOldOr
     EachWhollyOldOrNew(group);
     EXPECT_FALSE(HasFailure()) << "killed when " << moment.name;
   }
+}
+
+// The fingerprint of the file's first `head` bytes as its tag.
+ContentFingerprint FingerprintOfHead(const std::string& path, uint64_t head) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const uint64_t size = ReadBytes(path).size();
+  const ContentFingerprint fingerprint = FingerprintOf(fd, size, head, size).value();
+  close(fd);
+  return fingerprint;
+}
+
+// Replacements made together answer what each would answer alone; the others are made,
+// in place or through a new file, and read back under their lock.
+TEST(GroupCommit, ReplacementsMadeTogetherAnswerAsEachAlone) {
+  Group group;
+  std::vector<RegionReplacement> replacements;
+  for (int i = 0; i < kFiles; ++i)
+    replacements.push_back({group.paths[i],
+                            ExpectedFile(*IdentifyFile(group.paths[i]), FingerprintOfHead(group.paths[i], kRegion)), 0,
+                            kRegion, group.fresh[i].data(), kRegion, {}});
+  // The third grows its region (a new file), the fourth's tags changed since they were read,
+  // the fifth's name now names another file.
+  const Bytes longer = Pattern(kRegion + 100, 40);
+  replacements[2].newBytes = longer.data();
+  replacements[2].newLength = longer.size();
+  Bytes changed = group.old[3];
+  changed[10] ^= 1;
+  WriteBytes(group.paths[3], changed);
+  const std::string other = group.dir.File("other.mp3");
+  WriteBytes(other, group.old[4]);
+  ASSERT_EQ(rename(other.c_str(), group.paths[4].c_str()), 0);
+  std::vector<int> readBack(kFiles, 0);
+  for (int i = 0; i < kFiles; ++i) replacements[i].readBack = [&readBack, i](int) { ++readBack[i]; };
+
+  const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
+  const std::vector<WriteStatus> expected = {WriteStatus::Ok, WriteStatus::Ok, WriteStatus::Ok,
+                                             WriteStatus::TagsChanged, WriteStatus::FileChanged};
+  ASSERT_EQ(results.size(), expected.size());
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(results[i].status, expected[i]) << i;
+    EXPECT_EQ(readBack[i], results[i].Succeeded() ? 1 : 0) << i;
+    EXPECT_FALSE(Exists(JournalPath(group.paths[i])));
+  }
+  for (int i : {0, 1}) EXPECT_TRUE(SameBytes(ReadBytes(group.paths[i]), group.Written(i))) << i;
+  Bytes grown = longer;
+  grown.insert(grown.end(), group.old[2].begin() + kRegion, group.old[2].end());
+  EXPECT_TRUE(SameBytes(ReadBytes(group.paths[2]), grown));
+  EXPECT_TRUE(SameBytes(ReadBytes(group.paths[3]), changed));
+  EXPECT_TRUE(SameBytes(ReadBytes(group.paths[4]), group.old[4]));
 }
 
 }  // namespace
