@@ -569,6 +569,9 @@ int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t
 }
 
 std::vector<int> WriteJournaledTogether(const std::vector<JournaledWrite>& writes) {
+  // A file system's flush also flushes what others left dirty there: one file is cheaper
+  // flushed on its own.
+  if (writes.size() == 1) return RunJournaledWrites(writes, EachFileFlushed{});
   return RunJournaledWrites(writes, FileSystemsFlushed{});
 }
 
