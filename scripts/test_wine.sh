@@ -77,7 +77,8 @@ sample=$run/sample.mp3
 cp "$sample" "$run/native.mp3"
 export QUENBROOK_MACHINE_REGISTRY=$run/machine-registry.db  # never the machine's store
 QUENBROOK_REGISTRY=$run/registry.db "$native/bin/vellum" register --user >/dev/null
-QUENBROOK_REGISTRY=$run/registry.db "$native/bin/vellum" set --quiet "$run/native.mp3" \
+# The scripts save the ID3v2 tag only: vellum leaves the ID3v1 record as they do.
+QUENBROOK_REGISTRY=$run/registry.db "$native/bin/vellum" set --quiet --no-v1 "$run/native.mp3" \
   Title="Lantern Row" Artist="The Wine Cellar Band" Album=Shoals Year=2024 \
   Comment="Set through a real runtime" Track=7 Genre=8 PlayCount:listener@example.org=42
 

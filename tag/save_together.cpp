@@ -12,27 +12,27 @@ namespace {
 // The elements of `tags`: an array of objects (of VARIANTs holding objects, as scripts
 // pass them, or of IDispatch or IUnknown pointers); false for anything else.
 bool ObjectsOf(const VARIANT& tags, std::vector<IUnknown*>& objects) {
-  const VARIANT& given = tags.vt == (VT_BYREF | VT_VARIANT) && tags.pvarVal ? *tags.pvarVal : tags;
-  const VARTYPE element = static_cast<VARTYPE>(given.vt & ~VT_ARRAY);
-  if ((given.vt & VT_ARRAY) == 0 || (given.vt & VT_BYREF) != 0 || given.parray == nullptr ||
-      SafeArrayGetDim(given.parray) != 1 || (element != VT_VARIANT && element != VT_DISPATCH && element != VT_UNKNOWN))
+  const VARIANT& given = V_VT(&tags) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(&tags) ? *V_VARIANTREF(&tags) : tags;
+  const VARTYPE element = static_cast<VARTYPE>(V_VT(&given) & ~VT_ARRAY);
+  if ((V_VT(&given) & VT_ARRAY) == 0 || (V_VT(&given) & VT_BYREF) != 0 || V_ARRAY(&given) == nullptr ||
+      SafeArrayGetDim(V_ARRAY(&given)) != 1 || (element != VT_VARIANT && element != VT_DISPATCH && element != VT_UNKNOWN))
     return false;
-  const ULONG count = given.parray->rgsabound[0].cElements;
+  const ULONG count = V_ARRAY(&given)->rgsabound[0].cElements;
   void* data = nullptr;
-  if (FAILED(SafeArrayAccessData(given.parray, &data))) return false;
+  if (FAILED(SafeArrayAccessData(V_ARRAY(&given), &data))) return false;
   bool all = true;
   for (ULONG i = 0; i < count && all; ++i) {
     IUnknown* object = nullptr;
     if (element == VT_VARIANT) {
       const VARIANT& item = static_cast<const VARIANT*>(data)[i];
-      if (item.vt == VT_DISPATCH || item.vt == VT_UNKNOWN) object = item.punkVal;
+      if (V_VT(&item) == VT_DISPATCH || V_VT(&item) == VT_UNKNOWN) object = V_UNKNOWN(&item);
     } else {
       object = static_cast<IUnknown* const*>(data)[i];
     }
     all = object != nullptr;
     objects.push_back(object);
   }
-  SafeArrayUnaccessData(given.parray);
+  SafeArrayUnaccessData(V_ARRAY(&given));
   return all;
 }
 }  // namespace
@@ -71,12 +71,12 @@ STDMETHODIMP CVellumTag::SaveTogether(VARIANT Tags, VARIANT* pFailures) {
     for (size_t i = 0; i < failures.size(); ++i) {
       if (!failures[i]) continue;
       const std::string text = "The linked file could not be written: " + *failures[i];
-      items[i].vt = VT_BSTR;
-      items[i].bstrVal = AllocBstr(AnsiToWide(text.c_str()));
+      V_VT(&items[i]) = VT_BSTR;
+      V_BSTR(&items[i]) = AllocBstr(AnsiToWide(text.c_str()));
     }
     SafeArrayUnaccessData(answers);
-    pFailures->vt = VT_ARRAY | VT_VARIANT;
-    pFailures->parray = answers;
+    V_VT(pFailures) = VT_ARRAY | VT_VARIANT;
+    V_ARRAY(pFailures) = answers;
     return S_OK;
   });
 }

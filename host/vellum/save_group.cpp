@@ -116,7 +116,9 @@ void SaveGroup::SaveChunk() {
     for (size_t i = 0; i < m_members.size(); ++i) {
       const Member& member = m_members[i];
       if (!failures[i].empty()) {
-        PrintSaveFailure(member.path, failures[i]);
+        // As the save alone would say it: the server's text, its status, the folder.
+        const std::string status = StatusText(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
+        PrintSaveFailure(member.path, WithFolderHint(member.path, failures[i] + " (" + status + ")"));
         m_failed = true;
       } else if (member.rewriteV1) {
         m_failed |= !SaveV1After(member.tag, member.path);

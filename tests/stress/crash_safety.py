@@ -144,6 +144,19 @@ def another_programs_title(path, trial):
     return title
 
 
+def kill_writer(writer, span, journal=None):
+    """Kills the writer once `journal` appears (within three spans of a save), or with none
+    at a random moment of about a span; its exit status."""
+    if journal:
+        waited = time.monotonic()
+        while not os.path.exists(journal) and writer.poll() is None and time.monotonic() - waited < span * 3:
+            pass
+    else:
+        time.sleep(random.uniform(0, span * 1.2))
+    writer.send_signal(signal.SIGKILL)
+    return writer.wait(timeout=STEP_TIMEOUT)
+
+
 def killed_saves(directory, kind, deadline):
     """Saves killed at random moments: in place (same-length titles) or growing (longer
     comments each time, past the tag's padding)."""
@@ -173,16 +186,9 @@ def killed_saves(directory, kind, deadline):
         key = "Title" if kind == "in-place" else "Comment"
         writer = subprocess.Popen([VELLUM, "set", path, f"{key}={new}"], stdout=subprocess.DEVNULL,
                                   stderr=subprocess.PIPE)
-        if kind == "in-place" and trials % 2 == 0:
-            # Every other save is killed once its journal appears: while the file is written.
-            journal = os.path.join(directory, f".{name}.quenbrook-journal")
-            waited = time.monotonic()
-            while not os.path.exists(journal) and writer.poll() is None and time.monotonic() - waited < span * 3:
-                pass
-        else:
-            time.sleep(random.uniform(0, span * 1.2))
-        writer.send_signal(signal.SIGKILL)
-        status = writer.wait(timeout=STEP_TIMEOUT)
+        # Every other save in place is killed once its journal appears: while the file is written.
+        journal = os.path.join(directory, f".{name}.quenbrook-journal")
+        status = kill_writer(writer, span, journal if kind == "in-place" and trials % 2 == 0 else None)
         if status == -signal.SIGKILL:
             killed += 1
             expected = {current, new}
@@ -236,17 +242,11 @@ def killed_batches(directory, deadline):
         new = f"b-{trials:05d}"
         writer = subprocess.Popen([VELLUM, "set", "-rq", directory, f"Title={new}"], stdout=subprocess.DEVNULL,
                                   stderr=subprocess.PIPE)
-        if trials % 2 == 0:
-            # Killed once one file's journal appears: the group's journals are being written.
-            chosen = random.randrange(BATCH_FILES)
-            journal = os.path.join(directory, str(chosen), f".{chosen}.mp3.quenbrook-journal")
-            waited = time.monotonic()
-            while not os.path.exists(journal) and writer.poll() is None and time.monotonic() - waited < span * 3:
-                pass
-        else:
-            time.sleep(random.uniform(0, span * 1.2))
-        writer.send_signal(signal.SIGKILL)
-        status = writer.wait(timeout=STEP_TIMEOUT)
+        # Every other batch is killed once one file's journal appears: the group's journals
+        # are being written.
+        chosen = random.randrange(BATCH_FILES)
+        journal = os.path.join(directory, str(chosen), f".{chosen}.mp3.quenbrook-journal")
+        status = kill_writer(writer, span, journal if trials % 2 == 0 else None)
         if status != 0 and status != -signal.SIGKILL:
             fail(f"{trial}: vellum set failed: {writer.stderr.read().decode().strip()}")
         killed += status == -signal.SIGKILL
