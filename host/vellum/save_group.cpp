@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "host/vellum/file_batch.h"
 #include "host/vellum/host_text.h"
+#include "host/vellum/tag_saving.h"
 #include "host/vellum/tag_session.h"
 
 namespace {
@@ -34,6 +36,13 @@ bool SaveAlone(IVellumTag* tag, const std::string& path, bool rewriteV1) {
     return false;
   }
   return !rewriteV1 || SaveV1After(tag, path);
+}
+
+void SaveBatchTogether(SaveGroup& group, SaveSettings& save, BatchSettings& settings) {
+  if (save.dryRun) return;
+  save.group = &group;
+  settings.tagPerFile = true;
+  settings.beforeLink = [&group](const std::string& path) { group.BeforeLink(path); };
 }
 
 void SaveGroup::Add(IVellumTag* tag, const std::string& path, bool rewriteV1) {

@@ -41,6 +41,11 @@ class SaveGroup {
   bool m_failed = false;
 };
 
+struct BatchSettings;
+struct SaveSettings;
+// Makes a batch's saves go to `group`, with a tag object per file, unless it is a dry run.
+void SaveBatchTogether(SaveGroup& group, SaveSettings& save, BatchSettings& settings);
+
 // Saves the file's ID3v2 tag, then its ID3v1 record when `rewriteV1`; false with the
 // message printed when a write failed.
 bool SaveAlone(IVellumTag* tag, const std::string& path, bool rewriteV1);

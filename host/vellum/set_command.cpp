@@ -358,11 +358,7 @@ int SetCommand(const std::vector<std::string>& arguments) {
   settings.prepare = [&](IVellumTag* tag) { deferred = DeferSaves(tag); };
   // The files' saves are made together, their flushes shared.
   SaveGroup group;
-  if (!plan.save.dryRun) {
-    plan.save.group = &group;
-    settings.tagPerFile = true;
-    settings.beforeLink = [&](const std::string& path) { group.BeforeLink(path); };
-  }
+  SaveBatchTogether(group, plan.save, settings);
   const int status = RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
     // A dry run changes the tag in memory only, so its saves must be deferred; so must the
     // saves of a group.
