@@ -157,7 +157,7 @@ WriteFailure TagDocument::Unwritable() const {
   return std::nullopt;
 }
 
-WriteFailure TagDocument::SaveV2(bool linked) {
+WriteFailure TagDocument::PrepareV2(bool linked, std::optional<V2Save>& save) {
   TagStateDigest digest = State();
   if (m_file && digest == m_file->saved && !VersionChanges()) return std::nullopt;
   if (!linked) return std::nullopt;
@@ -176,8 +176,7 @@ WriteFailure TagDocument::SaveV2(bool linked) {
   static const std::vector<StoredFrame> kNoneStored;
   const std::vector<StoredFrame>& stored =
       file.v2.present && file.v2.major == file.saveVersion ? file.storedFrames : kNoneStored;
-  const SavedFrames saved =
-      WithStoredFrames(rendered, stored, {file.path, file.identity, file.size}, version24 && m_unsync, form);
+  SavedFrames saved = WithStoredFrames(rendered, stored, {file.path, file.identity, file.size}, version24 && m_unsync, form);
   const FileFrames& frames = saved.frames;
   // A footer takes the place of padding.
   const bool footer = version24 && file.v2.present && file.v2.footer;
@@ -195,22 +194,64 @@ WriteFailure TagDocument::SaveV2(bool linked) {
     if (!ReadsBackFrameForFrame(tag, frames.frames))
       return UnsafeRewrite("the new tag would not read back frame for frame");
   }
-  bool readBack;
-  WriteResult result = ReplaceRegion(file.path, Expected(file), 0, oldExtent, tag.data(), tag.size(),
-                                     WriteMode::AllowInPlace, RefreshFrom(file, readBack));
-  if (WriteFailure failure = Written(result, readBack)) return failure;
+  save = V2Save{digest, std::move(saved), std::move(tag), oldExtent, version24};
+  return std::nullopt;
+}
+
+void TagDocument::RecordV2Save(const V2Save& save) {
+  LinkedFile& file = *m_file;
   RecordKinds();
-  file.saved = digest;
+  file.saved = save.digest;
   // An ID3v2.3 tag unsynchronised as a whole holds no frame as it would be written again.
   file.storedFrames.clear();
-  if (version24 || !m_unsync) {
+  if (save.version24 || !m_unsync) {
     std::vector<uint64_t> offsets;
     offsets.reserve(file.v2.frames.size());
     for (const tagreader::FrameInfo& written : file.v2.frames) offsets.push_back(written.fileOffset);
-    file.storedFrames = StoredAfterSave(saved, offsets);
+    file.storedFrames = StoredAfterSave(save.saved, offsets);
   }
   ReleaseFrameLayout(file);
+}
+
+RegionReplacement TagDocument::V2Replacement(const V2Save& save, bool& readBack) {
+  LinkedFile& file = *m_file;
+  return {file.path, Expected(file), 0, save.oldExtent, save.tag.data(), save.tag.size(), RefreshFrom(file, readBack)};
+}
+
+WriteFailure TagDocument::SaveV2(bool linked) {
+  std::optional<V2Save> save;
+  if (WriteFailure failure = PrepareV2(linked, save)) return failure;
+  if (!save) return std::nullopt;
+  bool readBack;
+  const RegionReplacement r = V2Replacement(*save, readBack);
+  WriteResult result = ReplaceRegion(r.path, r.expected, r.regionStart, r.regionLength, r.newBytes, r.newLength,
+                                     WriteMode::AllowInPlace, r.readBack);
+  if (WriteFailure failure = Written(result, readBack)) return failure;
+  RecordV2Save(*save);
   return std::nullopt;
+}
+
+std::vector<WriteFailure> TagDocument::SaveV2Together(const std::vector<DocumentSave>& documents) {
+  const size_t count = documents.size();
+  std::vector<WriteFailure> failures(count);
+  std::vector<std::optional<V2Save>> saves(count);
+  std::unique_ptr<bool[]> readBack(new bool[count]());
+  std::vector<RegionReplacement> replacements;
+  std::vector<size_t> writing;
+  for (size_t i = 0; i < count; ++i) {
+    TagDocument& document = *documents[i].document;
+    failures[i] = document.PrepareV2(documents[i].linked, saves[i]);
+    if (failures[i] || !saves[i]) continue;
+    replacements.push_back(document.V2Replacement(*saves[i], readBack[i]));
+    writing.push_back(i);
+  }
+  const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
+  for (size_t k = 0; k < writing.size(); ++k) {
+    const size_t i = writing[k];
+    failures[i] = Written(results[k], readBack[i]);
+    if (!failures[i]) documents[i].document->RecordV2Save(*saves[i]);
+  }
+  return failures;
 }
 
 WriteFailure TagDocument::StripV2(bool linked) {

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "id3/document_result.h"
 #include "id3/file_frames.h"
@@ -24,7 +25,9 @@
 #include "id3/frame_search.h"
 #include "id3/id3v1_record.h"
 #include "id3/linked_file.h"
+#include "id3/stored_frames.h"
 #include "id3/tag_state.h"
+#include "io/file_writer.h"
 
 // Why a write of the linked file did not happen (what follows "The linked file could not be
 // written: "), or nothing when it was written or there was nothing to write.
@@ -196,6 +199,15 @@ class TagDocument {
   // from the file as written, under the writer's lock.
   // The ID3v2 tag as the document holds it, unless the file holds that state already.
   WriteFailure SaveV2(bool linked);
+  // One document of SaveV2Together, with whether its Link was given a name.
+  struct DocumentSave {
+    TagDocument* document;
+    bool linked;
+  };
+  // SaveV2 of each document, the linked files distinct, with the writes in place sharing
+  // their flushes (ReplaceRegionsTogether, io/file_writer.h): each answer is what SaveV2
+  // would answer, given only once every write is durable.
+  static std::vector<WriteFailure> SaveV2Together(const std::vector<DocumentSave>& documents);
   // Removes the ID3v2 tag from the file; the frames stay in memory.
   WriteFailure StripV2(bool linked);
   // Removes the tags at the end of the file (the ID3v1 record and a Lyrics3 tag).
@@ -207,6 +219,23 @@ class TagDocument {
  private:
   // Why the linked file must not be written, or nothing.
   WriteFailure Unwritable() const;
+  // A save of the ID3v2 tag made ready: the new tag, and what the document records of it
+  // once the file holds it.
+  struct V2Save {
+    TagStateDigest digest;
+    SavedFrames saved;
+    std::vector<uint8_t> tag;
+    uint64_t oldExtent;
+    bool version24;
+  };
+  // The save SaveV2 would make (none when the file holds the state already, or there is no
+  // file), or why it cannot be made.
+  WriteFailure PrepareV2(bool linked, std::optional<V2Save>& save);
+  // The write of `save` over the linked file; `readBack` tells whether the record was read
+  // back from the file as written.
+  RegionReplacement V2Replacement(const V2Save& save, bool& readBack);
+  // What the document records once the file holds `save`.
+  void RecordV2Save(const V2Save& save);
   // Cuts the linked file at `path` to `keepLength` bytes and appends `bytes`.
   WriteFailure WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length);
   // Records the kinds of tag of the file record as the file's (after a write).

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -29,6 +30,9 @@ constexpr size_t kCopyChunk = 256 * 1024;
 constexpr size_t kKernelCopyStep = size_t{1} << 30;
 // End-of-file tags (Lyrics3 and ID3v1) are a few KB; a longer old tail is not kept in memory.
 constexpr uint64_t kLargestTailKeptInMemory = 64 * 1024;
+// A group of writes holds two descriptors per file while it runs (the file and its
+// journal): a larger batch goes in groups of this many.
+constexpr size_t kLargestWriteGroup = 128;
 
 WriteResult Failure(WriteStatus status, int error) { return {status, error}; }
 
@@ -183,29 +187,41 @@ bool RegionLiesInFile(const LockedTarget& linked, uint64_t start, uint64_t lengt
   return start <= size && length <= size - start;
 }
 
-// Makes bytes [start, start + length) `bytes` and the size `newSize`, in the file itself,
-// through the journal; journals and partial writes stay within the file's directory. The
-// file is checked against what the caller read once more just before its first byte is
-// written. Nothing, with nothing written, where the file cannot name its journal (a file
-// system without extended attributes): the caller writes a new file instead.
-std::optional<WriteResult> WriteInPlace(const LockedTarget& linked, const ExpectedFile& expected, uint64_t start,
-                                        const uint8_t* bytes, size_t length, uint64_t newSize,
-                                        const WrittenFileReader& readBack) {
-  const LastCheck stillAsRead = [&linked, &expected] {
+// The writer's last check before the first byte of a write in place: the path still names
+// the file and it still holds the tags the caller read.
+LastCheck StillAsRead(const LockedTarget& linked, const ExpectedFile& expected) {
+  return [&linked, &expected] {
     struct stat now;
     if (fstat(linked.fd.Get(), &now) != 0 || IdentifyFile(linked.target) != expected.identity) return false;
     return CheckContent(linked.fd.Get(), now, expected).Succeeded();
   };
+}
+
+// The result of a write in place from the journal's answer; nothing where the file cannot
+// name its journal (a file system without extended attributes): the caller writes a new
+// file instead.
+std::optional<WriteResult> InPlaceResult(int error) {
+  if (error == kJournalNotFindable) return std::nullopt;
+  if (error == kChangedBeforeWrite) return Failure(WriteStatus::TagsChanged, 0);
+  if (error != 0) return CreateFailure(error);
+  return WriteResult{};
+}
+
+// Makes bytes [start, start + length) `bytes` and the size `newSize`, in the file itself,
+// through the journal; journals and partial writes stay within the file's directory. The
+// file is checked against what the caller read once more just before its first byte is
+// written. Nothing, with nothing written, where the file cannot name its journal.
+std::optional<WriteResult> WriteInPlace(const LockedTarget& linked, const ExpectedFile& expected, uint64_t start,
+                                        const uint8_t* bytes, size_t length, uint64_t newSize,
+                                        const WrittenFileReader& readBack) {
+  std::optional<WriteResult> result;
   {
     FileSizeSignalBlock signalBlock;
-    const int error = WriteJournaled(linked.target, linked.fd.Get(), static_cast<uint64_t>(linked.info.st_size), start,
-                                     bytes, length, newSize, stillAsRead);
-    if (error == kJournalNotFindable) return std::nullopt;
-    if (error == kChangedBeforeWrite) return Failure(WriteStatus::TagsChanged, 0);
-    if (error != 0) return CreateFailure(error);
+    result = InPlaceResult(WriteJournaled(linked.target, linked.fd.Get(), static_cast<uint64_t>(linked.info.st_size),
+                                          start, bytes, length, newSize, StillAsRead(linked, expected)));
   }
-  if (readBack) readBack(linked.fd.Get());
-  return WriteResult{};
+  if (result && result->Succeeded() && readBack) readBack(linked.fd.Get());
+  return result;
 }
 
 // Gives the new file the original's owner, group, mode and extended attributes. The owner
@@ -309,6 +325,54 @@ WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected,
                                                           static_cast<uint64_t>(linked.info.st_size), readBack))
       return *written;
   return ReplaceThroughNewFile(linked, expected, regionStart, regionLength, newBytes, newLength, readBack);
+}
+
+std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacement>& replacements) {
+  std::vector<WriteResult> results(replacements.size());
+  for (size_t first = 0; first < replacements.size(); first += kLargestWriteGroup) {
+    const size_t end = std::min(replacements.size(), first + kLargestWriteGroup);
+    // Each file open, locked and checked; those whose new bytes fit go in place together.
+    std::vector<LockedTarget> linked(end - first);
+    std::vector<size_t> inPlace;
+    for (size_t i = first; i < end; ++i) {
+      const RegionReplacement& r = replacements[i];
+      LockedTarget& target = linked[i - first];
+      results[i] = OpenLinkedFile(r.path, r.expected, target);
+      if (!results[i].Succeeded()) continue;
+      if (!RegionLiesInFile(target, r.regionStart, r.regionLength))
+        results[i] = Failure(WriteStatus::IoError, EINVAL);
+      else if (r.newLength == r.regionLength)
+        inPlace.push_back(i);
+      else
+        results[i] = ReplaceThroughNewFile(target, r.expected, r.regionStart, r.regionLength, r.newBytes, r.newLength,
+                                           r.readBack);
+    }
+    std::vector<JournaledWrite> writes;
+    for (size_t i : inPlace) {
+      const RegionReplacement& r = replacements[i];
+      const LockedTarget& target = linked[i - first];
+      const auto size = static_cast<uint64_t>(target.info.st_size);
+      writes.push_back({target.target, target.fd.Get(), size, r.regionStart, r.newBytes, r.newLength, size,
+                        StillAsRead(target, r.expected)});
+    }
+    std::vector<int> answers;
+    {
+      FileSizeSignalBlock signalBlock;
+      answers = WriteJournaledTogether(writes);
+    }
+    for (size_t k = 0; k < inPlace.size(); ++k) {
+      const size_t i = inPlace[k];
+      const RegionReplacement& r = replacements[i];
+      LockedTarget& target = linked[i - first];
+      std::optional<WriteResult> result = InPlaceResult(answers[k]);
+      if (!result)
+        results[i] = ReplaceThroughNewFile(target, r.expected, r.regionStart, r.regionLength, r.newBytes, r.newLength,
+                                           r.readBack);
+      else if ((results[i] = *result).Succeeded() && r.readBack)
+        r.readBack(target.fd.Get());
+    }
+  }
+  return results;
 }
 
 WriteResult RemoveRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,

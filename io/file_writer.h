@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io/content_fingerprint.h"
 #include "io/file_identity.h"
@@ -72,6 +73,24 @@ enum class WriteMode {
 WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
                           uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
                           const WrittenFileReader& readBack = {});
+
+// One replacement of a group (ReplaceRegionsTogether): the arguments of ReplaceRegion.
+struct RegionReplacement {
+  std::string path;
+  ExpectedFile expected;
+  uint64_t regionStart;
+  uint64_t regionLength;
+  const uint8_t* newBytes;
+  size_t newLength;
+  WrittenFileReader readBack;
+};
+// Makes each replacement as ReplaceRegion with WriteMode::AllowInPlace makes it, the files
+// distinct: those written in place share their flushes (every journal, one flush, every
+// write, one flush, every journal removed, one flush: WriteJournaledTogether in
+// io/write_journal.h), in groups of at most 128 files; the others go through a
+// new file each. Each file holds its exclusive lock until its write is durable and read
+// back; the results, in order, are answered only once every write is.
+std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacement>& replacements);
 
 // Cuts bytes [regionStart, regionStart + regionLength) out of the file; what follows moves
 // forward. Always through a new file, never by moving data inside the file.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "io/directory_entry.h"
@@ -360,7 +361,7 @@ UniqueFd CreateJournal(const std::string& beside, std::string& path) {
   return UniqueFd(mkostemp(path.data(), O_CLOEXEC));
 }
 
-// Writes the header, the block digests and the old bytes, and makes them durable.
+// Writes the header, the block digests and the old bytes (made durable by the caller).
 int FillJournal(int journal, int fd, Header& header, const std::vector<uint8_t>& digests) {
   sha256_ctx context;
   sha256_init(&context);
@@ -378,9 +379,7 @@ int FillJournal(int journal, int fd, Header& header, const std::vector<uint8_t>&
   if (error != 0) return error;
   sha256_digest(&context, sizeof header.digest, header.digest);
   // The header last: a journal cut short by a kill or a power loss fails its digest.
-  if (int failed = WriteAll(journal, reinterpret_cast<const uint8_t*>(&header), sizeof header, 0)) return failed;
-  if (fsync(journal) != 0) return errno;
-  return 0;
+  return WriteAll(journal, reinterpret_cast<const uint8_t*>(&header), sizeof header, 0);
 }
 
 // The journal belongs to the file's owner and can be read by whoever may read the file, so
@@ -390,6 +389,162 @@ void ShareLikeTheFile(int journal, int fd, const struct stat& file) {
   if (fchown(journal, file.st_uid, file.st_gid) != 0) fchown(journal, static_cast<uid_t>(-1), file.st_gid);
   fchmod(journal, (file.st_mode & 0444) | 0600);
   CopyExtendedAttributes(fd, journal);
+}
+
+// One write in place on its way through its journal.
+struct WriteUnderWay {
+  const JournaledWrite* write;
+  FoundJournal journal;   // path, descriptor, header and block digests
+  struct stat marked{};   // the file once it named its journal
+  int error = 0;
+  bool written = false;   // the new bytes went into the file
+};
+
+// Writes the journal of `w` and marks the file with it; nothing is flushed yet.
+int BeginJournal(WriteUnderWay& w) {
+  const JournaledWrite& write = *w.write;
+  struct stat info;
+  if (fstat(write.fd, &info) != 0) return errno;
+  // The bytes the write changes: its region, and with a new length everything after it.
+  const uint64_t savedEnd = write.newSize == write.oldSize ? write.offset + write.length : write.oldSize;
+  if (write.offset > write.oldSize || savedEnd > write.oldSize || write.offset + write.length > write.newSize)
+    return EINVAL;
+  Header& header = w.journal.header;
+  std::memcpy(header.magic, kMagic, sizeof kMagic);
+  header.device = info.st_dev;
+  header.inode = info.st_ino;
+  header.oldSize = write.oldSize;
+  header.newSize = write.newSize;
+  header.offset = write.offset;
+  header.savedLength = savedEnd - write.offset;
+  header.newLength = write.length;
+  w.journal.digests = BlockDigests(write.offset, write.bytes, write.length);
+
+  std::string path;
+  w.journal.fd = CreateJournal(AbsoluteJournalPath(write.target), path);
+  if (w.journal.fd.Get() < 0) return errno;
+  w.journal.path = path;
+  ShareLikeTheFile(w.journal.fd.Get(), write.fd, info);
+  // The file names its journal before a byte of it changes, for its other names.
+  if (fsetxattr(write.fd, kMarker, w.journal.path.data(), w.journal.path.size(), 0) != 0) {
+    const int error = errno;
+    unlink(w.journal.path.c_str());
+    w.journal.path.clear();
+    return error == ENOTSUP || error == EPERM ? kJournalNotFindable : error;
+  }
+  if (fstat(write.fd, &w.marked) != 0) return errno;
+  return FillJournal(w.journal.fd.Get(), write.fd, header, w.journal.digests);
+}
+
+// The last check, at the last moment, and the write itself (not flushed yet).
+int CheckAndWrite(WriteUnderWay& w) {
+  const JournaledWrite& write = *w.write;
+  // Nothing may have changed the file since it named its journal (every write moves the
+  // change time), and it still holds what was read.
+  if (write.stillAsRead && !write.stillAsRead()) return kChangedBeforeWrite;
+  struct stat now;
+  if (fstat(write.fd, &now) != 0) return errno;
+  if (now.st_size != w.marked.st_size || now.st_ctim.tv_sec != w.marked.st_ctim.tv_sec ||
+      now.st_ctim.tv_nsec != w.marked.st_ctim.tv_nsec)
+    return kChangedBeforeWrite;
+  w.written = true;
+  if (int error = WriteAll(write.fd, write.bytes, write.length, write.offset)) return error;
+  if (write.newSize < write.oldSize && ftruncate(write.fd, static_cast<off_t>(write.newSize)) != 0) return errno;
+  return 0;
+}
+
+// Takes back a write that failed before its new bytes were durable: the journal goes when
+// the file never changed, or once the old bytes are back; if putting them back fails, the
+// journal stays and the next reader undoes it.
+void Abandon(WriteUnderWay& w, int error) {
+  w.error = error;
+  if (w.journal.path.empty()) return;
+  if (w.written) {
+    if (Restore(w.write->fd, w.journal) == 0 && RemoveJournal(w.journal.path) == 0) RemoveMarker(w.write->fd);
+    return;
+  }
+  unlink(w.journal.path.c_str());
+  RemoveMarker(w.write->fd);
+}
+
+// The flushes of a lone write: its journal with its folder and the file's marker, then the
+// file's new bytes, then the folder without the journal.
+struct EachFileFlushed {
+  int Journals(std::vector<WriteUnderWay>& writes) const {
+    for (WriteUnderWay& w : writes) {
+      if (w.error != 0) continue;
+      if (fsync(w.journal.fd.Get()) != 0) {
+        Abandon(w, errno);
+        continue;
+      }
+      SyncDirectory(SplitPath(w.journal.path).directory);
+      // The marker is durable with the file's metadata.
+      if (fsync(w.write->fd) != 0) Abandon(w, errno);
+    }
+    return 0;
+  }
+  int Writes(std::vector<WriteUnderWay>& writes) const {
+    for (WriteUnderWay& w : writes)
+      if (w.error == 0 && fdatasync(w.write->fd) != 0) Abandon(w, errno);
+    return 0;
+  }
+  void Removals(std::vector<WriteUnderWay>& writes) const {
+    for (WriteUnderWay& w : writes)
+      if (w.error == 0) SyncDirectory(SplitPath(w.journal.path).directory);
+  }
+};
+
+// The flushes of a group: each one flushes every file system the group's files and journals
+// are on once (syncfs), whatever the number of files.
+struct FileSystemsFlushed {
+  static int Flush(const std::vector<WriteUnderWay>& writes) {
+    std::vector<std::pair<dev_t, int>> systems;
+    for (const WriteUnderWay& w : writes) {
+      if (w.error != 0) continue;
+      for (int fd : {w.write->fd, w.journal.fd.Get()}) {
+        struct stat info;
+        if (fstat(fd, &info) != 0) return errno;
+        if (std::none_of(systems.begin(), systems.end(), [&](const auto& s) { return s.first == info.st_dev; }))
+          systems.emplace_back(info.st_dev, fd);
+      }
+    }
+    for (const auto& system : systems)
+      if (syncfs(system.second) != 0) return errno;
+    return 0;
+  }
+  int Journals(std::vector<WriteUnderWay>& writes) const { return Flush(writes); }
+  int Writes(std::vector<WriteUnderWay>& writes) const { return Flush(writes); }
+  void Removals(std::vector<WriteUnderWay>& writes) const { Flush(writes); }
+};
+
+// Every write's journal, the journals flushed, every write, the writes flushed, every
+// journal removed, the removals flushed: each write's result (0 or why it failed) is known
+// only once all of it is durable.
+template <class Flushes>
+std::vector<int> RunJournaledWrites(const std::vector<JournaledWrite>& writes, const Flushes& flushes) {
+  std::vector<WriteUnderWay> underWay(writes.size());
+  for (size_t i = 0; i < writes.size(); ++i) {
+    underWay[i].write = &writes[i];
+    if (int error = BeginJournal(underWay[i])) Abandon(underWay[i], error);
+  }
+  const auto everyOneFailing = [&](int error) {
+    for (WriteUnderWay& w : underWay)
+      if (w.error == 0) Abandon(w, error);
+  };
+  if (int error = flushes.Journals(underWay)) everyOneFailing(error);
+  for (WriteUnderWay& w : underWay)
+    if (w.error == 0)
+      if (int error = CheckAndWrite(w)) Abandon(w, error);
+  if (int error = flushes.Writes(underWay)) everyOneFailing(error);
+  for (WriteUnderWay& w : underWay)
+    if (w.error == 0 && unlink(w.journal.path.c_str()) != 0 && errno != ENOENT) w.error = errno;
+  flushes.Removals(underWay);
+  std::vector<int> results;
+  for (WriteUnderWay& w : underWay) {
+    if (w.error == 0) RemoveMarker(w.write->fd);
+    results.push_back(w.error);
+  }
+  return results;
 }
 }  // namespace
 
@@ -409,70 +564,15 @@ JournalState ExamineJournal(const std::string& target, int fd) { return FindJour
 
 int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t offset, const uint8_t* bytes,
                    size_t length, uint64_t newSize, const LastCheck& stillAsRead) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return errno;
-  // The bytes the write changes: its region, and with a new length everything after it.
-  const uint64_t savedEnd = newSize == oldSize ? offset + length : oldSize;
-  if (offset > oldSize || savedEnd > oldSize || offset + length > newSize) return EINVAL;
-  Header header{};
-  std::memcpy(header.magic, kMagic, sizeof kMagic);
-  header.device = info.st_dev;
-  header.inode = info.st_ino;
-  header.oldSize = oldSize;
-  header.newSize = newSize;
-  header.offset = offset;
-  header.savedLength = savedEnd - offset;
-  header.newLength = length;
-  const std::vector<uint8_t> digests = BlockDigests(offset, bytes, length);
+  std::vector<JournaledWrite> one{{target, fd, oldSize, offset, bytes, length, newSize, stillAsRead}};
+  return RunJournaledWrites(one, EachFileFlushed{}).front();
+}
 
-  std::string journalPath;
-  UniqueFd journal = CreateJournal(AbsoluteJournalPath(target), journalPath);
-  if (journal.Get() < 0) return errno;
-  ShareLikeTheFile(journal.Get(), fd, info);
-  // The file names its journal before a byte of it changes, for its other names.
-  if (fsetxattr(fd, kMarker, journalPath.data(), journalPath.size(), 0) != 0) {
-    const int error = errno;
-    unlink(journalPath.c_str());
-    return error == ENOTSUP || error == EPERM ? kJournalNotFindable : error;
-  }
-  struct stat marked;
-  int error = fstat(fd, &marked) == 0 ? 0 : errno;
-  if (error == 0) error = FillJournal(journal.Get(), fd, header, digests);
-  if (error == 0) {
-    SyncDirectory(SplitPath(journalPath).directory);
-    // The marker is durable with the file's metadata.
-    if (fsync(fd) != 0) error = errno;
-  }
-  // The last check, at the last moment: nothing may have changed the file since it named
-  // its journal (every write moves the change time), and it still holds what was read.
-  if (error == 0 && stillAsRead && !stillAsRead()) error = kChangedBeforeWrite;
-  struct stat now;
-  if (error == 0 && fstat(fd, &now) != 0) error = errno;
-  if (error == 0 && (now.st_size != marked.st_size || now.st_ctim.tv_sec != marked.st_ctim.tv_sec ||
-                     now.st_ctim.tv_nsec != marked.st_ctim.tv_nsec))
-    error = kChangedBeforeWrite;
-  if (error != 0) {
-    unlink(journalPath.c_str());
-    RemoveMarker(fd);
-    return error;
-  }
-
-  error = WriteAll(fd, bytes, length, offset);
-  if (error == 0 && newSize < oldSize && ftruncate(fd, static_cast<off_t>(newSize)) != 0) error = errno;
-  if (error == 0 && fdatasync(fd) != 0) error = errno;
-  FoundJournal written;
-  written.path = journalPath;
-  written.fd = std::move(journal);
-  written.header = header;
-  written.digests = digests;
-  if (error != 0) {
-    // Undone at once; if that fails too, the journal stays and the next reader undoes it.
-    if (Restore(fd, written) == 0 && RemoveJournal(journalPath) == 0) RemoveMarker(fd);
-    return error;
-  }
-  if (int removed = RemoveJournal(journalPath)) return removed;
-  RemoveMarker(fd);
-  return 0;
+std::vector<int> WriteJournaledTogether(const std::vector<JournaledWrite>& writes) {
+  // A file system's flush also flushes what others left dirty there: one file is cheaper
+  // flushed on its own.
+  if (writes.size() == 1) return RunJournaledWrites(writes, EachFileFlushed{});
+  return RunJournaledWrites(writes, FileSystemsFlushed{});
 }
 
 int RollBackInterruptedWrite(const std::string& target, int fd) {

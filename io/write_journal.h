@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The extended attribute that names a file's journal while a write in place is under way;
 // a copy of the file never takes it over (io/extended_attributes.h).
@@ -62,6 +63,25 @@ using LastCheck = std::function<bool()>;
 // the next reader to roll back.
 int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t offset, const uint8_t* bytes,
                    size_t length, uint64_t newSize, const LastCheck& stillAsRead);
+
+// One write of a group: the arguments of WriteJournaled.
+struct JournaledWrite {
+  std::string target;
+  int fd;
+  uint64_t oldSize;
+  uint64_t offset;
+  const uint8_t* bytes;
+  size_t length;
+  uint64_t newSize;
+  LastCheck stillAsRead;
+};
+// Makes every write of `writes` as WriteJournaled makes each (the files distinct, each open
+// and exclusively locked), with the flushes shared: every journal is written, the file
+// systems flushed once, every file written, flushed once, every journal removed, flushed
+// once. Answers each write's result as WriteJournaled would, in their order, only once all
+// of it is durable; each file recovers alone after a kill or a power loss at any step. The
+// group holds two descriptors per write while it runs.
+std::vector<int> WriteJournaledTogether(const std::vector<JournaledWrite>& writes);
 
 // Acts on the journal of `target`, if there is one: rolls an interrupted write back, removes
 // an unfinished or untouched journal, sets a stale one aside. `fd` is the file at `target`,

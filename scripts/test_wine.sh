@@ -71,13 +71,13 @@ wineg++-stable -std=c++20 -fno-short-wchar -DNOMINMAX tests/wine/resource_dump.c
 diff -u "$run/resources-native.txt" "$run/resources-wine.txt" || fail "the module's resources differ under Wine"
 grep -q missing "$run/resources-wine.txt" && fail "a resource is missing"
 
-# The native edit every runtime edit must equal (the scripts' edits leave the ID3v1 record
-# as it was, so vellum is told to as well).
+# The native edit every runtime edit must equal.
 sample=$run/sample.mp3
 "$native/tools/mp3gen/make-sample" "$sample" >/dev/null
 cp "$sample" "$run/native.mp3"
 export QUENBROOK_MACHINE_REGISTRY=$run/machine-registry.db  # never the machine's store
 QUENBROOK_REGISTRY=$run/registry.db "$native/bin/vellum" register --user >/dev/null
+# The scripts save the ID3v2 tag only: vellum leaves the ID3v1 record as they do.
 QUENBROOK_REGISTRY=$run/registry.db "$native/bin/vellum" set --quiet --no-v1 "$run/native.mp3" \
   Title="Lantern Row" Artist="The Wine Cellar Band" Album=Shoals Year=2024 \
   Comment="Set through a real runtime" Track=7 Genre=8 PlayCount:listener@example.org=42

@@ -92,8 +92,12 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // (tag/tag_version.cpp)
   STDMETHOD(get_TagVersion)(LONG* pVal) override;
   STDMETHOD(put_TagVersion)(LONG newVal) override;
+  // (tag/save_together.cpp)
+  STDMETHOD(SaveTogether)(VARIANT Tags, VARIANT* pFailures) override;
 
  private:
+  // The tag object behind `object` when it is one of this class's (held in `held`), or null.
+  CVellumTag* TagOf(IUnknown* object, CComPtr<IVellumTag2>& held);
   // Writes the ID3v2 tag into the linked file, as every text property put does at once;
   // S_OK without a linked file. A failure has made its record already.
   HRESULT WriteLinkedTag();

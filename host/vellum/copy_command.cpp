@@ -9,6 +9,7 @@
 #include "host/vellum/file_batch.h"
 #include "host/vellum/file_command.h"
 #include "host/vellum/frame_edits.h"
+#include "host/vellum/save_group.h"
 #include "host/vellum/tag_saving.h"
 #include "host/vellum/tag_session.h"
 #include "host/vellum/usage_texts.h"
@@ -31,7 +32,10 @@ int CopyCommand(const std::vector<std::string>& arguments) {
   BatchSettings& settings = command.settings;
   settings.linkFailureSuffix = "; nothing was changed";
   settings.prepare = [&](IVellumTag* tag) { save.deferred = DeferSaves(tag); };
-  return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
+  // The files' saves are made together, their flushes shared.
+  SaveGroup group;
+  SaveBatchTogether(group, save, settings);
+  const int status = RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
     if (!save.deferred) {
       std::fprintf(stderr, "vellum: %s: the server cannot defer saves; nothing was changed\n", path.c_str());
       return false;
@@ -47,4 +51,5 @@ int CopyCommand(const std::vector<std::string>& arguments) {
     if (save.dryRun) std::printf("  copy: %d frame%s from %s\n", copied, copied == 1 ? "" : "s", source.c_str());
     return session.Save();
   });
+  return group.Commit() ? status : 1;
 }

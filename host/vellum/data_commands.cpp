@@ -102,6 +102,28 @@ std::string CheckImportable(const std::string& path) {
   if (problem.empty() && stat(path.c_str(), &info) == 0 && info.st_size == 0) problem = path + ": the file is empty";
   return problem;
 }
+
+// A picture's MIME type follows its new data, where the image's bytes show one: that type,
+// or empty.
+std::string MimeTypeToFollow(IVellumFrame* frame, const std::string& in) {
+  eID3FrameTypes frameId = ID3_NOFRAME;
+  frame->get_ID(&frameId);
+  std::string notImage;
+  return frameId == ID3_PICTURE ? ImageMimeType(in, notImage) : std::string();
+}
+
+// What an import would change, printed as the other commands' dry runs print their changes.
+int ShowImport(const BinaryField& binary, const std::string& path, const std::string& position,
+               const std::string& field, const std::string& in) {
+  struct stat info;
+  const long long newSize = stat(in.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+  std::printf("%s\n  frame %s field %s: %zu bytes -> %lld bytes from %s\n", path.c_str(), position.c_str(),
+              field.c_str(), binary.size, newSize, in.c_str());
+  const std::string mime = MimeTypeToFollow(binary.frame, in);
+  if (!mime.empty()) std::printf("  frame %s MIME type: -> %s\n", position.c_str(), mime.c_str());
+  std::printf("  ID3v2 tag: would be saved\n");
+  return 0;
+}
 }  // namespace
 
 int ExportDataCommand(const std::string& path, const std::string& position, const std::string& field,
@@ -120,7 +142,7 @@ int ExportDataCommand(const std::string& path, const std::string& position, cons
 }
 
 int ImportDataCommand(const std::string& path, const std::string& position, const std::string& field,
-                      const std::string& in) {
+                      const std::string& in, bool dryRun) {
   if (std::optional<int> usage = RefuseNonNumbers(position, field)) return *usage;
   std::string unreadable = CheckImportable(in);
   if (!unreadable.empty()) return Fail(unreadable);
@@ -128,14 +150,12 @@ int ImportDataCommand(const std::string& path, const std::string& position, cons
   if (!session.Ok()) return Fail(session.Error());
   BinaryField binary = FindBinaryField(session.Tag(), position, field);
   if (!binary.field) return Fail(binary.error);
+  if (dryRun) return ShowImport(binary, path, position, field, in);
   CComBSTR name(WideFileName(in).c_str());
   HRESULT hr = binary.field->CopyDataFromFile(name);
   if (FAILED(hr)) return Fail("cannot read " + in + ": " + FailureText(hr));
-  // A picture's MIME type follows its new data, where the image's bytes show one.
-  eID3FrameTypes frameId = ID3_NOFRAME;
-  binary.frame->get_ID(&frameId);
-  std::string mime, notImage;
-  if (frameId == ID3_PICTURE && !(mime = ImageMimeType(in, notImage)).empty()) {
+  const std::string mime = MimeTypeToFollow(binary.frame, in);
+  if (!mime.empty()) {
     const std::string error = PutTexts(binary.frame, ID3_FIELD_MIMETYPE, {mime});
     if (!error.empty()) return Fail("cannot set the MIME type " + mime + ": " + error + "; " + path + " is unchanged");
   }

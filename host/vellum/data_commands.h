@@ -5,6 +5,6 @@
 int ExportDataCommand(const std::string& path, const std::string& position, const std::string& field,
                       const std::string& out);
 // `vellum import-data FILE POSITION FIELD IN`: puts IN into a binary field and saves the
-// file's ID3v2 tag.
+// file's ID3v2 tag; with `dryRun` only prints what would change and writes nothing.
 int ImportDataCommand(const std::string& path, const std::string& position, const std::string& field,
-                      const std::string& in);
+                      const std::string& in, bool dryRun);

@@ -36,7 +36,7 @@ int RunBatch(const std::vector<std::string>& operands, const BatchSettings& sett
     }
     // A tag object keeps the kinds of tag of the file before when it links an empty one:
     // an empty file gets a new object, so it shows only what it holds.
-    if (tag && IsEmptyFile(path)) tag.Release();
+    if (tag && (settings.tagPerFile || IsEmptyFile(path))) tag.Release();
     if (!tag) {
       HRESULT hr = CreateTagObject(&tag);
       if (FAILED(hr)) {
@@ -46,6 +46,7 @@ int RunBatch(const std::vector<std::string>& operands, const BatchSettings& sett
       }
       if (settings.prepare) settings.prepare(tag);
     }
+    if (settings.beforeLink) settings.beforeLink(path);
     // Clear first: Link adds the new file's frames to those the tag holds.
     CComBSTR name(WideFileName(path).c_str());
     HRESULT hr = tag->Clear();

@@ -1,5 +1,5 @@
 // Runs one command over many files in one process: one tag object, made on the first file
-// and reused with Clear and Link for every file. A file that fails gets its message with
+// and reused with Clear and Link for every file (or one per file, when asked). A file that fails gets its message with
 // its name on standard error and the others go on.
 #pragma once
 #include <atlbase.h>
@@ -17,8 +17,13 @@ struct BatchSettings {
   bool checkReadable = true;
   // Appended to the message of a file that could not be linked ("; nothing was changed").
   std::string linkFailureSuffix;
-  // Called once on the tag object before the first file (e.g. to defer its saves).
+  // Called on each new tag object before its first file (e.g. to defer its saves).
   std::function<void(IVellumTag*)> prepare;
+  // A new tag object for every file, for work that keeps the file's object (a group of
+  // saves made together, host/vellum/save_group.h).
+  bool tagPerFile = false;
+  // Called with each file's path just before it is linked.
+  std::function<void(const std::string&)> beforeLink;
 };
 
 // The work on one linked file; false when it failed (it has printed why).

@@ -68,8 +68,16 @@ int Dispatch(const std::string& command, const std::vector<std::string>& argumen
     if (command == entry.name) return entry.run(arguments);
   if (command == "export-data" && arguments.size() == 4)
     return ExportDataCommand(arguments[0], arguments[1], arguments[2], arguments[3]);
-  if (command == "import-data" && arguments.size() == 4)
-    return ImportDataCommand(arguments[0], arguments[1], arguments[2], arguments[3]);
+  if (command == "import-data") {
+    std::vector<std::string> operands;
+    bool dryRun = false;
+    for (const std::string& argument : arguments)
+      if (argument == "-n" || argument == "--dry-run")
+        dryRun = true;
+      else
+        operands.push_back(argument);
+    if (operands.size() == 4) return ImportDataCommand(operands[0], operands[1], operands[2], operands[3], dryRun);
+  }
   return UsageError("", CommandUsage(command));
 }
 

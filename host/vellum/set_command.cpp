@@ -15,6 +15,7 @@
 #include "host/vellum/host_text.h"
 #include "host/vellum/property_names.h"
 #include "host/vellum/set_counters.h"
+#include "host/vellum/save_group.h"
 #include "host/vellum/tag_saving.h"
 #include "host/vellum/tag_session.h"
 #include "host/vellum/usage_texts.h"
@@ -355,12 +356,20 @@ int SetCommand(const std::vector<std::string>& arguments) {
   settings.linkFailureSuffix = "; nothing was changed";
   // One write per file: the puts change the tag in memory and SaveV2Tag writes them all.
   settings.prepare = [&](IVellumTag* tag) { deferred = DeferSaves(tag); };
-  return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
-    // A dry run changes the tag in memory only, so its saves must be deferred.
-    if (plan.save.dryRun && !deferred) {
-      std::fprintf(stderr, "vellum: %s: the server cannot defer saves, so --dry-run cannot be done\n", path.c_str());
-      return false;
+  // The files' saves are made together, their flushes shared.
+  SaveGroup group;
+  SaveBatchTogether(group, plan.save, settings);
+  const int status = RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
+    // A dry run changes the tag in memory only, so its saves must be deferred; so must the
+    // saves of a group.
+    if (!deferred) {
+      if (plan.save.dryRun) {
+        std::fprintf(stderr, "vellum: %s: the server cannot defer saves, so --dry-run cannot be done\n", path.c_str());
+        return false;
+      }
+      plan.save.group = nullptr;
     }
     return SetOne(tag, path, plan);
   });
+  return group.Commit() ? status : 1;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "host/vellum/save_group.h"
 #include "host/vellum/tag_session.h"
 #include "host/vellum/tag_versions.h"
 
@@ -38,18 +39,9 @@ bool SaveSession::Save() {
     if (rewriteV1) std::printf("  ID3v1 record: would be rewritten from the properties\n");
     return true;
   }
-  HRESULT hr = m_tag->SaveV2Tag();
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s: saving the ID3v2 tag failed: %s\n", m_path.c_str(),
-                 WriteFailureText(m_path, hr).c_str());
-    return false;
+  if (m_settings.group) {
+    m_settings.group->Add(m_tag, m_path, rewriteV1);
+    return true;
   }
-  if (!rewriteV1) return true;
-  hr = m_tag->SaveV1Tag();
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s: the ID3v2 tag was saved, but writing the ID3v1 record failed: %s\n",
-                 m_path.c_str(), WriteFailureText(m_path, hr).c_str());
-    return false;
-  }
-  return true;
+  return SaveAlone(m_tag, m_path, rewriteV1);
 }

@@ -7,12 +7,17 @@
 
 #include "Quenbrook_h.h"
 
+class SaveGroup;
+
 struct SaveSettings {
   bool dryRun = false;
   bool keepV1 = false;    // --no-v1
   bool deferred = false;  // whether the tag object defers its saves
   // The version the save writes, for --dry-run; empty: the version of the file's tag.
   std::string version;
+  // Where the saves go to be made together with the batch's others (host/vellum/save_group.h);
+  // null: each file is saved at once. The batch gives each file a tag object of its own.
+  SaveGroup* group = nullptr;
 };
 
 // Turns the tag object's deferred saves on; whether it took them.
@@ -22,8 +27,8 @@ bool DeferSaves(IVellumTag* tag);
 class SaveSession {
  public:
   SaveSession(IVellumTag* tag, const std::string& path, const SaveSettings& settings);
-  // After the edits: saves (or says what would be saved); false when a write failed, with
-  // its message printed.
+  // After the edits: saves (or says what would be saved, or hands the save to the group);
+  // false when a write failed, with its message printed.
   bool Save();
 
  private:

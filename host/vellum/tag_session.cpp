@@ -75,7 +75,10 @@ std::string FailureText(HRESULT status) {
 }
 
 std::string WriteFailureText(const std::string& path, HRESULT status) {
-  std::string text = FailureText(status);
+  return WithFolderHint(path, FailureText(status));
+}
+
+std::string WithFolderHint(const std::string& path, std::string text) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   if (access(path.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK | X_OK) != 0)

@@ -34,3 +34,5 @@ HRESULT LinkTag(IVellumTag* tag, BSTR name, std::string& unread);
 // needs to make its journal or its new file in the file's folder, so a writable file in
 // a folder it may not write is refused for the folder.
 std::string WriteFailureText(const std::string& path, HRESULT status);
+// `text`, the failure of a write of the file at `path`, and why when its folder refused it.
+std::string WithFolderHint(const std::string& path, std::string text);

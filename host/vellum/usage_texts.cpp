@@ -56,8 +56,9 @@ const CommandHelp kCommands[] = {
      "vellum export-data FILE POSITION FIELD OUT\n"
      "        writes binary field FIELD of the frame at POSITION to OUT\n"},
     {"import-data",
-     "vellum import-data FILE POSITION FIELD IN\n"
-     "        puts the file IN into that field and saves the ID3v2 tag; POSITION counts\n"
+     "vellum import-data [-n] FILE POSITION FIELD IN\n"
+     "        puts the file IN into that field and saves the ID3v2 tag (-n, --dry-run:\n"
+     "        prints what would change and writes nothing); POSITION counts\n"
      "        frames from 0 as show lists them; FIELD is a field ID number (4: the data of a\n"
      "        picture), not a name; POSITION and FIELD that are not numbers are usage errors;\n"
      "        new data of a picture brings the MIME type of its bytes\n"},

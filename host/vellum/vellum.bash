@@ -25,6 +25,7 @@ _vellum_options_of() {
     save-v1) echo "$_vellum_file_options -n --dry-run" ;;
     strip) echo "$_vellum_file_options -n --dry-run --v1 --v2 --all" ;;
     check) echo "$_vellum_file_options" ;;
+    import-data) echo "-n --dry-run -h --help" ;;
     copy | from-name) echo "$_vellum_file_options -n --dry-run --no-v1 --format=" ;;
     covers) echo "$_vellum_file_options -n --dry-run --to=" ;;
     convert) echo "$_vellum_file_options -n --dry-run --to=" ;;

@@ -72,6 +72,12 @@ Var Var::Bytes(const std::vector<uint8_t>& bytes) {
   r.v.parray = array;
   return r;
 }
+Var Var::NoVariants() {
+  Var r;
+  r.v.vt = VT_ARRAY | VT_VARIANT;
+  r.v.parray = SafeArrayCreateVector(VT_VARIANT, 0, 0);
+  return r;
+}
 Var Var::RefTo(VARIANT& target) {
   Var r;
   if (target.vt == VT_VARIANT || (target.vt & VT_BYREF)) return r;
@@ -105,6 +111,11 @@ std::string Var::Describe() const {
       for (LONG i = 0; i <= upper; ++i) out += " " + std::to_string(data[i]);
       SafeArrayUnaccessData(v.parray);
       return out;
+    }
+    case VT_ARRAY | VT_VARIANT: {
+      LONG upper = -1;
+      SafeArrayGetUBound(v.parray, 1, &upper);
+      return "VARIANTS " + std::to_string(upper + 1);
     }
     default: return "VT " + std::to_string(v.vt);
   }

@@ -37,6 +37,7 @@ class Var {
   static Var Text(const std::u16string& text);
   static Var Missing();  // VT_ERROR DISP_E_PARAMNOTFOUND
   static Var Bytes(const std::vector<uint8_t>& bytes);
+  static Var NoVariants();  // an empty array of VARIANTs, VT_ARRAY | VT_VARIANT
   // A by-reference VARIANT pointing at `target`, which must outlive it.
   static Var RefTo(VARIANT& target);
 

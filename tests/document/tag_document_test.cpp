@@ -81,6 +81,42 @@ TEST(TagDocument, ASaveWritesTheFramesInTheirOrderAndAStripRemovesThem) {
   EXPECT_EQ(document.Tag().NumFrames(), 4u);  // the frames stay in memory
 }
 
+// Documents saved together answer as each saved alone: one that fits in place, one that
+// grows, one unchanged, one the library cannot read, one without a file; each records what
+// it wrote, so a second save together finds every file holding its state.
+TEST(TagDocument, DocumentsSavedTogetherAnswerAndRecordAsEachSavedAlone) {
+  TempDir dir;
+  std::vector<std::unique_ptr<TagDocument>> documents;
+  for (const char* name : {"in-place.mp3", "grows.mp3", "unchanged.mp3", "v25.mp3"}) {
+    documents.push_back(std::make_unique<TagDocument>());
+    documents.back()->Link(WriteSample(dir, name, std::string(name) == "v25.mp3" ? 5 : 3));
+  }
+  documents.push_back(std::make_unique<TagDocument>());
+  documents[0]->Attach(TextFrame(ID3FID_YEAR, "2001"));
+  documents[1]->Attach(TextFrame(ID3FID_COMMENT, std::string(400, 'c').c_str()));
+  documents[3]->Attach(TextFrame(ID3FID_TITLE, "New"));
+  documents[4]->Attach(TextFrame(ID3FID_TITLE, "Unlinked"));
+  const std::vector<uint8_t> unreadable = ReadBytes(dir.File("v25.mp3"));
+  std::vector<TagDocument::DocumentSave> saves;
+  for (size_t i = 0; i < documents.size(); ++i) saves.push_back({documents[i].get(), i < 4});
+
+  const std::vector<WriteFailure> failures = TagDocument::SaveV2Together(saves);
+  const std::vector<WriteFailure> expected = {
+      std::nullopt, std::nullopt, std::nullopt,
+      "its ID3v2 tag cannot be rewritten safely (an ID3v2 tag of an unknown version)", std::nullopt};
+  EXPECT_EQ(failures, expected);
+  EXPECT_EQ(FrameIdsInFile(dir.File("in-place.mp3")), (std::vector<std::string>{"TIT2", "TALB", "TPE1", "TYER"}));
+  EXPECT_EQ(FrameIdsInFile(dir.File("grows.mp3")), (std::vector<std::string>{"TIT2", "TALB", "TPE1", "COMM"}));
+  EXPECT_EQ(FrameIdsInFile(dir.File("unchanged.mp3")), (std::vector<std::string>{"TIT2", "TALB", "TPE1"}));
+  EXPECT_EQ(ReadBytes(dir.File("v25.mp3")), unreadable);
+  for (int i : {0, 1, 2}) EXPECT_FALSE(documents[i]->HasChanged()) << i;
+  // What each recorded lets the next save go ahead: the file's tags are those it wrote.
+  documents[0]->Attach(TextFrame(ID3FID_BAND, "Band"));
+  documents[1]->Attach(TextFrame(ID3FID_BAND, "Band"));
+  EXPECT_EQ(TagDocument::SaveV2Together({saves[0], saves[1]}), std::vector<WriteFailure>(2));
+  EXPECT_EQ(FrameIdsInFile(dir.File("grows.mp3")), (std::vector<std::string>{"TIT2", "TALB", "TPE1", "COMM", "TPE2"}));
+}
+
 TEST(TagDocument, TheId3v1RecordGoesOnlyToTheLinkedFile) {
   TempDir dir;
   const std::string path = WriteSample(dir, "a.mp3");

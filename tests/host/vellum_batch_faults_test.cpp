@@ -31,6 +31,32 @@ class VellumBatchFaults : public ::testing::Test {
   std::string dir_;
 };
 
+// The saves of `set` over many files are made together: a file the server refuses to
+// rewrite is reported as a set of it alone reports it, the others are saved with their
+// ID3v1 records, and a file reached under a second name is set once more on what the
+// first save wrote.
+TEST_F(VellumBatchFaults, FilesSavedTogetherAreEachReportedAsAlone) {
+  const std::string first = Tagged("first.mp3"), last = Tagged("last.mp3");
+  mp3gen::Tag unknown(5);
+  unknown.add(mp3gen::textFrame("TIT2", "Tagged")).padding(32);
+  const std::string refused = dir_ + "/refused.mp3";
+  mp3gen::writeFile(refused, mp3gen::assembleFile({unknown.build(), mp3gen::mpegFrames(3), {}, {}}));
+  const std::string second = dir_ + "/second-name.mp3";
+  ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
+  HostRun alone = RunVellum({"set", refused, "Title=New"});
+  ASSERT_EQ(alone.status, 1);
+  HostRun batch = RunVellum({"set", "-q", first, refused, second, last, "Title=New", "Track=2"});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_EQ(batch.err, alone.err);
+  for (const std::string& path : {first, last}) {
+    HostRun shown = RunVellum({"show", path});
+    EXPECT_TRUE(Contains(shown.out, "New")) << shown.out;
+    EXPECT_TRUE(Contains(shown.out, "ID3v1: ID3v1")) << shown.out;
+  }
+  const std::string bytes = ReadText(last);
+  EXPECT_EQ(bytes.substr(bytes.size() - 125, 3), "New") << "the ID3v1 record follows the properties";
+}
+
 TEST_F(VellumBatchFaults, AnEmptyFileAfterATaggedOneShowsNoTags) {
   const std::string tagged = Tagged("tagged.mp3");
   const std::string empty = dir_ + "/empty.mp3";

@@ -198,6 +198,24 @@ TEST_F(VellumFrameKeys, CoversAreWrittenOutByTypeAndImportDataFollowsTheMimeType
             "");
 }
 
+TEST_F(VellumFrameKeys, ImportDataDryRunPrintsTheChangeAndLeavesTheFileAsItWas) {
+  const std::string path = Tagged("dry-import.mp3");
+  const std::string png = Image("d.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 7});
+  const std::string jpeg = Image("d.jpg", {0xFF, 0xD8, 0xFF, 0xE1, 5, 6});
+  ASSERT_EQ(RunVellum({"set", path, "Cover=" + png}).status, 0);
+  const std::string before = ReadText(path);
+  for (const char* option : {"-n", "--dry-run"}) {
+    HostRun run = RunVellum({"import-data", option, path, "2", "4", jpeg});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, path + "\n  frame 2 field 4: 9 bytes -> 6 bytes from " + jpeg +
+                           "\n  frame 2 MIME type: -> image/jpeg\n  ID3v2 tag: would be saved\n");
+    EXPECT_EQ(ReadText(path), before);
+  }
+  // Bad operands are refused as without the option.
+  EXPECT_EQ(RunVellum({"import-data", "-n", path, "9", "4", jpeg}).status, 1);
+  EXPECT_EQ(RunVellum({"import-data", "-n", path, "two", "4", jpeg}).status, 2);
+}
+
 TEST_F(VellumFrameKeys, FramesListsIdsConstantsKeysAndNames) {
   HostRun run = RunVellum({"frames"});
   ASSERT_EQ(run.status, 0) << run.err;

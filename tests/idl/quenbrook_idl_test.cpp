@@ -157,8 +157,9 @@ TEST(QuenbrookIdl, SecondInterfacesDeriveFromTheDocumentedOnes) {
         {"DeferSaves", K::PropertyPut},
         {"Linked", K::PropertyGet},
         {"TagVersion", K::PropertyGet},
-        {"TagVersion", K::PropertyPut}},
-       {41, 41, 42, 43, 43}},
+        {"TagVersion", K::PropertyPut},
+        {"SaveTogether", K::Method}},
+       {41, 41, 42, 43, 43, 44}},
   };
   for (const Second& second : seconds) {
     const idl::Interface* itf = Quenbrook().find_interface(second.name);

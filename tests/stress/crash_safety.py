@@ -8,12 +8,15 @@
    title first, and the next reader must keep that edit and set the journal aside.
 2. Saves that grow the tag (a new file replaces the old one), each killed at a random moment.
 3. Rounds of concurrent writers, each setting a key of its own, with readers beside them.
+4. Batches (`vellum set -r` of a folder, whose saves are made together, their flushes
+   shared), each killed at a random moment or once a file's journal appears: every file
+   of the batch on its own wholly old or wholly new, all new when the batch said so.
 
 After every trial the next reader of the server (`vellum show`) must see the file wholly
 old or wholly new; mutagen must read the file, with the picture and the audio unchanged
 byte for byte; no journal and no temporary may outlive the next save; and no writer may
 report a save as done that the file does not hold. The trials share the time given
-(default 90 s); the registration uses a temporary store. Needs Debian's python3-mutagen.
+(default 90 s), and the batches a fifth of it more; the registration uses a temporary store. Needs Debian's python3-mutagen.
 """
 import hashlib
 import os
@@ -146,6 +149,19 @@ def file_hash(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def kill_writer(writer, span, journal=None):
+    """Kills the writer once `journal` appears (within three spans of a save), or with none
+    at a random moment of about a span; its exit status."""
+    if journal:
+        waited = time.monotonic()
+        while not os.path.exists(journal) and writer.poll() is None and time.monotonic() - waited < span * 3:
+            pass
+    else:
+        time.sleep(random.uniform(0, span * 1.2))
+    writer.send_signal(signal.SIGKILL)
+    return writer.wait(timeout=STEP_TIMEOUT)
+
+
 def killed_saves(directory, kind, deadline):
     """Saves killed at random moments: in place (same-length titles) or growing (longer
     comments each time, past the tag's padding)."""
@@ -175,16 +191,9 @@ def killed_saves(directory, kind, deadline):
         key = "Title" if kind == "in-place" else "Comment"
         writer = subprocess.Popen([VELLUM, "set", path, f"{key}={new}"], stdout=subprocess.DEVNULL,
                                   stderr=subprocess.PIPE)
-        if kind == "in-place" and trials % 2 == 0:
-            # Every other save is killed once its journal appears: while the file is written.
-            journal = os.path.join(directory, f".{name}.quenbrook-journal")
-            waited = time.monotonic()
-            while not os.path.exists(journal) and writer.poll() is None and time.monotonic() - waited < span * 3:
-                pass
-        else:
-            time.sleep(random.uniform(0, span * 1.2))
-        writer.send_signal(signal.SIGKILL)
-        status = writer.wait(timeout=STEP_TIMEOUT)
+        # Every other save in place is killed once its journal appears: while the file is written.
+        journal = os.path.join(directory, f".{name}.quenbrook-journal")
+        status = kill_writer(writer, span, journal if kind == "in-place" and trials % 2 == 0 else None)
         if status == -signal.SIGKILL:
             killed += 1
             expected = {current, new}
@@ -218,6 +227,52 @@ def killed_saves(directory, kind, deadline):
         fail(f"{kind}: left beside the file after the last save: {leftovers(directory, name)}")
     print(f"{kind}: {trials} saves, {killed} killed, {journals} journals left to roll back, "
           f"{meddles} of them edited by mutagen first", flush=True)
+
+
+BATCH_FILES = 6
+
+
+def killed_batches(directory, deadline):
+    """Batches of saves made together, killed at random moments: each file is wholly old or
+    wholly new on its own (a batch killed after some files' writes leaves those to be
+    rolled back by their own journals), and a batch that finished holds every title."""
+    # A folder each, so that what lies beside a file is its own.
+    paths = [os.path.join(directory, str(i), f"{i}.mp3") for i in range(BATCH_FILES)]
+    for path in paths:
+        os.mkdir(os.path.dirname(path))
+        make_file(path)
+    references = {path: {"audio": audio_hash(path), "picture": picture_hash(ID3(path))} for path in paths}
+    started = time.monotonic()
+    if run("set", "-rq", directory, "Title=timed").returncode != 0:
+        fail("batch: the timed batch failed")
+    span = time.monotonic() - started
+    current = {path: "timed" for path in paths}
+    trials = killed = journals = 0
+    while time.monotonic() < deadline:
+        trials += 1
+        trial = f"batch {trials}"
+        new = f"b-{trials:05d}"
+        writer = subprocess.Popen([VELLUM, "set", "-rq", directory, f"Title={new}"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE)
+        # Every other batch is killed once one file's journal appears: the group's journals
+        # are being written.
+        chosen = random.randrange(BATCH_FILES)
+        journal = os.path.join(directory, str(chosen), f".{chosen}.mp3.quenbrook-journal")
+        status = kill_writer(writer, span, journal if trials % 2 == 0 else None)
+        if status != 0 and status != -signal.SIGKILL:
+            fail(f"{trial}: vellum set failed: {writer.stderr.read().decode().strip()}")
+        killed += status == -signal.SIGKILL
+        writer.stderr.close()
+        for path in paths:
+            folder, name = os.path.split(path)
+            journals += os.path.exists(os.path.join(folder, f".{name}.quenbrook-journal"))
+            expected = {new} if status == 0 else {current[path], new}
+            value = check_file(path, expected, references[path], f"{trial} {name}")
+            if value in expected:
+                current[path] = value
+            check_leftovers(folder, name, f"{trial} {name}")
+    print(f"batch: {trials} batches of {BATCH_FILES} files, {killed} killed, {journals} journals left to roll back",
+          flush=True)
 
 
 # Each concurrent writer sets a key of its own; mutagen's frame for it.
@@ -315,6 +370,9 @@ def main():
         work = os.path.join(directory, "concurrent")
         os.mkdir(work)
         concurrent_saves(work, start + BUDGET)
+        work = os.path.join(directory, "batch")
+        os.mkdir(work)
+        killed_batches(work, time.monotonic() + BUDGET * 0.2)
     print(f"{len(failures)} failures in {time.monotonic() - start:.0f} s")
     return 1 if failures else 0
 

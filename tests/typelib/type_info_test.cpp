@@ -83,7 +83,7 @@ TEST_F(QuenbrookTypeLibTest, DualInterfaceHasADispatchViewAndAnInterfaceView) {
 // IDispatch's), so a late-bound caller finds the documented members through it by name;
 // its v-table view holds its own members after IVellumTag's.
 TEST_F(QuenbrookTypeLibTest, ADerivedDualInterfaceListsWhatItInherits) {
-  const size_t kTagMembers = 45, kOwnMembers = 5;
+  const size_t kTagMembers = 45, kOwnMembers = 6;
   ITypeInfo* dispatch = TypeInfoNamed(u"IVellumTag2");
   ASSERT_NE(dispatch, nullptr);
   TYPEATTR* attr = nullptr;
@@ -94,7 +94,7 @@ TEST_F(QuenbrookTypeLibTest, ADerivedDualInterfaceListsWhatItInherits) {
   struct Case {
     const char16_t* name;
     MEMBERID id;
-  } cases[] = {{u"Title", 13}, {u"findframe", 4}, {u"TagVersion", 43}, {u"linked", 42}, {u"DeferSaves", 41}};
+  } cases[] = {{u"Title", 13}, {u"findframe", 4}, {u"TagVersion", 43}, {u"linked", 42}, {u"DeferSaves", 41}, {u"savetogether", 44}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     std::u16string name = c.name;

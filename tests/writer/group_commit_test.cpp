@@ -1,0 +1,214 @@
+// Writes in place made together, sharing their flushes: each file ends wholly old or wholly
+// new as the next reader sees it, whichever step of the group a kill interrupts, and each
+// write's answer is that of the same write made alone.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "io/consistent_read.h"
+#include "io/file_writer.h"
+#include "io/write_journal.h"
+#include "support/temp_dir.h"
+#include "writer/writer_fixtures.h"
+
+namespace {
+
+constexpr size_t kFileSize = 64 * 1024;
+constexpr size_t kRegion = 20000;  // over five blocks
+constexpr int kFiles = 5;
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The files of a group, each with its old bytes and the new bytes of its region.
+struct Group {
+  TempDir dir;
+  std::vector<std::string> paths;
+  std::vector<Bytes> old, fresh;
+  Group() {
+    for (int i = 0; i < kFiles; ++i) {
+      paths.push_back(dir.File("song" + std::to_string(i) + ".mp3"));
+      old.push_back(Pattern(kFileSize, static_cast<uint8_t>(2 * i + 1)));
+      fresh.push_back(Pattern(kRegion, static_cast<uint8_t>(2 * i + 2)));
+      WriteBytes(paths.back(), old.back());
+    }
+  }
+  Bytes Written(int i) const {
+    Bytes bytes = old[i];
+    std::copy(fresh[i].begin(), fresh[i].end(), bytes.begin());
+    return bytes;
+  }
+  // Writes every file's region together, each file open and locked as a writer has it;
+  // `check(i)` is file i's last check.
+  std::vector<int> WriteTogether(const std::function<bool(int)>& check) const {
+    std::vector<int> fds;
+    std::vector<JournaledWrite> writes;
+    for (int i = 0; i < kFiles; ++i) {
+      fds.push_back(open(paths[i].c_str(), O_RDWR | O_CLOEXEC));
+      flock(fds.back(), LOCK_EX);
+      writes.push_back({paths[i], fds.back(), kFileSize, 0, fresh[i].data(), kRegion, kFileSize,
+                        [&check, i] { return check(i); }});
+    }
+    std::vector<int> results = WriteJournaledTogether(writes);
+    for (int fd : fds) close(fd);
+    return results;
+  }
+};
+
+// Runs `work` in a child process and kills it once `moment` is true, if it has not ended by
+// then; answers whether it was killed.
+bool KilledWhen(const std::function<void()>& work, const std::function<bool()>& moment) {
+  const pid_t child = fork();
+  if (child == 0) {
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (moment()) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+  }
+  return WIFSIGNALED(status);
+}
+
+// After a kill: every file, once the next reader of the server has read it, is wholly old or
+// wholly new, and no journal is left. Answers how many came out new.
+int EachWhollyOldOrNew(const Group& group) {
+  int fresh = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    struct stat info;
+    EXPECT_TRUE(OpenForConsistentRead(group.paths[i], info).has_value()) << group.paths[i];
+    EXPECT_FALSE(Exists(JournalPath(group.paths[i]))) << group.paths[i];
+    const Bytes now = ReadBytes(group.paths[i]);
+    EXPECT_TRUE(now == group.old[i] || now == group.Written(i)) << "a torn file: " << group.paths[i];
+    fresh += now == group.Written(i);
+  }
+  return fresh;
+}
+
+TEST(GroupCommit, EveryWriteOfAGroupIsMadeAndNoJournalIsLeft) {
+  Group group;
+  const std::vector<int> results = group.WriteTogether([](int) { return true; });
+  ASSERT_EQ(results, std::vector<int>(kFiles, 0));
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_TRUE(SameBytes(ReadBytes(group.paths[i]), group.Written(i))) << i;
+    EXPECT_FALSE(Exists(JournalPath(group.paths[i])));
+  }
+}
+
+TEST(GroupCommit, AWriteWhoseLastCheckFailsIsLeftOldAndTheOthersAreMade) {
+  Group group;
+  const std::vector<int> results = group.WriteTogether([](int i) { return i != 2; });
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(results[i], i == 2 ? kChangedBeforeWrite : 0) << i;
+    EXPECT_TRUE(SameBytes(ReadBytes(group.paths[i]), i == 2 ? group.old[i] : group.Written(i))) << i;
+    EXPECT_FALSE(Exists(JournalPath(group.paths[i])));
+  }
+}
+
+// A kill after every journal is durable, just before the k-th file is written (the earlier
+// ones written, nothing flushed): every file is rolled back to its old bytes.
+TEST(GroupCommit, AKillBeforeAnyWriteOfTheGroupIsFlushedLeavesEveryFileOld) {
+  for (int k = 0; k < kFiles; ++k) {
+    Group group;
+    const bool killed = KilledWhen(
+        [&] {
+          group.WriteTogether([k](int i) {
+            if (i == k) kill(getpid(), SIGKILL);
+            return true;
+          });
+        },
+        [] { return false; });
+    ASSERT_TRUE(killed) << k;
+    for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(Exists(JournalPath(group.paths[i]))) << k << " " << i;
+    EXPECT_EQ(EachWhollyOldOrNew(group), 0) << "killed before file " << k;
+  }
+}
+
+// Kills while the journals are written, and while they are removed: each file on its own
+// is old or new.
+TEST(GroupCommit, AKillWhileJournalsAreWrittenOrRemovedLeavesEachFileWhollyOldOrNew) {
+  struct Moment {
+    const char* name;
+    std::function<bool(const Group&)> reached;
+  };
+  const std::vector<Moment> moments = {
+      {"the first journal exists", [](const Group& g) { return Exists(JournalPath(g.paths[0])); }},
+      {"the middle journal exists", [](const Group& g) { return Exists(JournalPath(g.paths[kFiles / 2])); }},
+      {"the last journal exists", [](const Group& g) { return Exists(JournalPath(g.paths[kFiles - 1])); }},
+      {"the first file is new",
+       [](const Group& g) { return ReadBytes(g.paths[0]) == g.Written(0) && Exists(JournalPath(g.paths[0])); }},
+      {"the first journal is gone",
+       [](const Group& g) { return Exists(JournalPath(g.paths[kFiles - 1])) && !Exists(JournalPath(g.paths[0])); }},
+  };
+  for (const Moment& moment : moments) {
+    Group group;
+    KilledWhen([&] { group.WriteTogether([](int) { return true; }); }, [&] { return moment.reached(group); });
+    EachWhollyOldOrNew(group);
+    EXPECT_FALSE(HasFailure()) << "killed when " << moment.name;
+  }
+}
+
+// The fingerprint of the file's first `head` bytes as its tag.
+ContentFingerprint FingerprintOfHead(const std::string& path, uint64_t head) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const uint64_t size = ReadBytes(path).size();
+  const ContentFingerprint fingerprint = FingerprintOf(fd, size, head, size).value();
+  close(fd);
+  return fingerprint;
+}
+
+// Replacements made together answer what each would answer alone; the others are made,
+// in place or through a new file, and read back under their lock.
+TEST(GroupCommit, ReplacementsMadeTogetherAnswerAsEachAlone) {
+  Group group;
+  std::vector<RegionReplacement> replacements;
+  for (int i = 0; i < kFiles; ++i)
+    replacements.push_back({group.paths[i],
+                            ExpectedFile(*IdentifyFile(group.paths[i]), FingerprintOfHead(group.paths[i], kRegion)), 0,
+                            kRegion, group.fresh[i].data(), kRegion, {}});
+  // The third grows its region (a new file), the fourth's tags changed since they were read,
+  // the fifth's name now names another file.
+  const Bytes longer = Pattern(kRegion + 100, 40);
+  replacements[2].newBytes = longer.data();
+  replacements[2].newLength = longer.size();
+  Bytes changed = group.old[3];
+  changed[10] ^= 1;
+  WriteBytes(group.paths[3], changed);
+  const std::string other = group.dir.File("other.mp3");
+  WriteBytes(other, group.old[4]);
+  ASSERT_EQ(rename(other.c_str(), group.paths[4].c_str()), 0);
+  std::vector<int> readBack(kFiles, 0);
+  for (int i = 0; i < kFiles; ++i) replacements[i].readBack = [&readBack, i](int) { ++readBack[i]; };
+
+  const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
+  const std::vector<WriteStatus> expected = {WriteStatus::Ok, WriteStatus::Ok, WriteStatus::Ok,
+                                             WriteStatus::TagsChanged, WriteStatus::FileChanged};
+  ASSERT_EQ(results.size(), expected.size());
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(results[i].status, expected[i]) << i;
+    EXPECT_EQ(readBack[i], results[i].Succeeded() ? 1 : 0) << i;
+    EXPECT_FALSE(Exists(JournalPath(group.paths[i])));
+  }
+  for (int i : {0, 1}) EXPECT_TRUE(SameBytes(ReadBytes(group.paths[i]), group.Written(i))) << i;
+  Bytes grown = longer;
+  grown.insert(grown.end(), group.old[2].begin() + kRegion, group.old[2].end());
+  EXPECT_TRUE(SameBytes(ReadBytes(group.paths[2]), grown));
+  EXPECT_TRUE(SameBytes(ReadBytes(group.paths[3]), changed));
+  EXPECT_TRUE(SameBytes(ReadBytes(group.paths[4]), group.old[4]));
+}
+
+}  // namespace
