@@ -52,9 +52,8 @@ for round in $(seq "$rounds"); do
   fresh_copy
   mid3v2_times+=("$(microseconds mid3v2 -t "round $round" "$work"/copy/*.mp3)")
 done
-# Median and spread in ms of the times given in µs.
-summary() { printf '%s\n' "$@" | sort -n | awk '{t[NR]=$1} END {printf "%.1f ms (%.1f-%.1f)", t[int((NR+1)/2)]/1000, t[1]/1000, t[NR]/1000}'; }
-median() { printf '%s\n' "$@" | sort -n | awk '{t[NR]=$1} END {print t[int((NR+1)/2)]}'; }
+source bench/round_summary.sh
+summary() { summary_in ms "$@"; }
 echo "set Title on $count files, $rounds rounds in turns: median (min-max)"
 echo "  vellum set -r, durable            $(summary "${vellum_times[@]}")"
 echo "  vellum set -r --no-v1, durable    $(summary "${no_v1_times[@]}")"

@@ -34,8 +34,8 @@ for ((r = 0; r < rounds; ++r)); do
   show+=("$(per_run "$build/bin/vellum" show "$one")")
   minimal+=("$(per_run "$build/bench/minimal_tag_reader" "$one")")
 done
-summary() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {printf "%d us (%d-%d)", v[int((NR+1)/2)], v[1], v[NR]}'; }
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+source bench/round_summary.sh
+summary() { summary_in us "$@"; }
 echo "one file per process, $rounds rounds of $runs runs in turns: median (lowest-highest round)"
 echo "  vellum show FILE              $(summary "${show[@]}")"
 echo "  minimal tag-library program   $(summary "${minimal[@]}")"
