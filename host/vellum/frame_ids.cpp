@@ -6,8 +6,7 @@ struct FrameIdName {
   eID3FrameTypes id;
   const char* name;
 };
-// As the tag library names its frames in ID3v2.3 tags, and the ID3v2.4 frames the server
-// defines itself (the last rows).
+// As the tag library names its frames in ID3v2.3 tags.
 // A table laid out by hand.
 // clang-format off
 constexpr FrameIdName kFrameIds[] = {
@@ -31,11 +30,6 @@ constexpr FrameIdName kFrameIds[] = {
     {ID3_WWWCOPYRIGHT, "WCOP"}, {ID3_WWWAUDIOFILE, "WOAF"}, {ID3_WWWARTIST, "WOAR"},
     {ID3_WWWAUDIOSOURCE, "WOAS"}, {ID3_WWWRADIOPAGE, "WORS"}, {ID3_WWWPAYMENT, "WPAY"},
     {ID3_WWWPUBLISHER, "WPUB"}, {ID3_WWWUSER, "WXXX"},
-    {ID3_AUDIOSEEKPOINT, "ASPI"}, {ID3_EQUALIZATION2, "EQU2"}, {ID3_VOLUMEADJ2, "RVA2"}, {ID3_SEEKFRAME, "SEEK"},
-    {ID3_SIGNATURE, "SIGN"}, {ID3_ENCODINGTIME, "TDEN"}, {ID3_ORIGRELEASETIME, "TDOR"}, {ID3_RECORDINGTIME, "TDRC"},
-    {ID3_RELEASETIME, "TDRL"}, {ID3_TAGGINGTIME, "TDTG"}, {ID3_INVOLVEDPEOPLE2, "TIPL"},
-    {ID3_MUSICIANCREDITLIST, "TMCL"}, {ID3_MOOD, "TMOO"}, {ID3_PRODUCEDNOTICE, "TPRO"}, {ID3_ALBUMSORTORDER, "TSOA"},
-    {ID3_PERFORMERSORTORDER, "TSOP"}, {ID3_TITLESORTORDER, "TSOT"}, {ID3_SETSUBTITLE, "TSST"},
 };
 // The frames ID3v2.4 added, under the constants the enumeration has for them.
 constexpr FrameIdName kVersion24FrameIds[] = {
