@@ -12,6 +12,7 @@
 #include "host/vellum/field_values.h"
 #include "host/vellum/file_batch.h"
 #include "host/vellum/file_command.h"
+#include "host/vellum/frame_edits.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/tag_session.h"
 #include "host/vellum/usage_texts.h"
@@ -21,13 +22,6 @@ const std::map<std::string, std::string> kExtensions = {
     {"image/jpeg", "jpg"}, {"image/jpg", "jpg"}, {"image/png", "png"},  {"image/gif", "gif"},
     {"image/bmp", "bmp"},  {"image/webp", "webp"},
 };
-
-std::string TextOf(IVellumFrame* frame, eID3FieldTypes id) {
-  CComPtr<IVellumField> field;
-  CComBSTR text;
-  if (FAILED(frame->get_Field(id, &field)) || !field || FAILED(field->get_Text(1, &text))) return {};
-  return Utf8(ShownText(text).c_str());
-}
 
 // "Song.front-cover.jpg" for the front cover of "Song.mp3"; the Nth picture of the same
 // type gets ".N" before the extension.
@@ -52,9 +46,7 @@ bool WritePictures(IVellumTag* tag, const std::string& path, const std::string& 
     CComPtr<IVellumField> typeField, data;
     LONG type = 0;
     if (SUCCEEDED(frame->get_Field(ID3_FIELD_PICTURETYPE, &typeField)) && typeField) typeField->get_Long(&type);
-    std::string typeName = PictureTypeName(type);
-    for (char& c : typeName)
-      if (c == ' ') c = '-';
+    std::string typeName = PictureTypeKey(type);
     if (typeName.empty()) typeName = "type-" + std::to_string(type);
     const std::string out =
         folder + "/" + PictureName(path, typeName, TextOf(frame, ID3_FIELD_MIMETYPE), seen[typeName]++);

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -58,6 +59,12 @@ const char* FieldName(LONG fieldId) {
 const char* EncodingName(LONG encoding) { return Named(kEncodings, encoding); }
 
 const char* PictureTypeName(LONG type) { return Named(kPictureTypes, type); }
+
+std::string PictureTypeKey(LONG type) {
+  std::string key = PictureTypeName(type);
+  std::replace(key.begin(), key.end(), ' ', '-');
+  return key;
+}
 
 std::optional<LONG> PictureTypeNamed(const std::string& text) {
   if (!text.empty() && text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos) {

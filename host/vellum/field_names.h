@@ -15,6 +15,9 @@ const char* EncodingName(LONG encoding);
 // The picture types 0..20 by name: "front cover", "back cover", "artist", ...; empty for
 // another number.
 const char* PictureTypeName(LONG type);
+// The name with '-' for its spaces, as keys and file names give it ("front-cover"); empty for
+// a number without a name.
+std::string PictureTypeKey(LONG type);
 // A picture type by its name (ignoring case, '-' or '_' for spaces) or its number 0..255.
 std::optional<LONG> PictureTypeNamed(const std::string& text);
 

@@ -11,6 +11,13 @@
 #include "host/vellum/host_text.h"
 #include "host/vellum/tag_session.h"
 
+std::string TextOf(IVellumFrame* frame, eID3FieldTypes fieldId, LONG item) {
+  CComPtr<IVellumField> field;
+  CComBSTR text;
+  if (FAILED(frame->get_Field(fieldId, &field)) || !field || FAILED(field->get_Text(item, &text))) return {};
+  return Utf8(ShownText(text).c_str());
+}
+
 namespace {
 constexpr LONG kUtf16 = 1;
 // A description no frame holds, under which FindFrameString makes a new frame whose real
@@ -23,13 +30,6 @@ bool FitsLatin1(const std::string& text) {
   for (OLECHAR unit : Utf16(text))
     if (unit > 0xFF || (unit >= 0x80 && unit <= 0x9F)) return false;
   return true;
-}
-
-std::string TextOf(IVellumFrame* frame, eID3FieldTypes fieldId, LONG item = 1) {
-  CComPtr<IVellumField> field;
-  CComBSTR text;
-  if (FAILED(frame->get_Field(fieldId, &field)) || !field || FAILED(field->get_Text(item, &text))) return {};
-  return Utf8(ShownText(text).c_str());
 }
 
 LONG NumberOf(IVellumFrame* frame, eID3FieldTypes fieldId) {

@@ -14,6 +14,9 @@ struct FrameEdit {
   std::string mime;                 // Cover: the image's MIME type
 };
 
+// Item `item` of field `fieldId` as UTF-8, without a leading U+FEFF; empty without one.
+std::string TextOf(IVellumFrame* frame, eID3FieldTypes fieldId, LONG item = 1);
+
 // Empty when the edit was made, else why not.
 std::string ApplyFrameEdit(IVellumTag* tag, const FrameEdit& edit);
 

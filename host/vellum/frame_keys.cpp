@@ -202,9 +202,7 @@ std::string KeyOfFrame(eID3FrameTypes id, const std::string& description, const 
   if (fourCharacters == "COMM") return name + ":" + description + ":" + language;
   if (fourCharacters == "USLT") return name + ":" + language;
   if (fourCharacters == "APIC") {
-    std::string type = PictureTypeName(pictureType);
-    for (char& c : type)
-      if (c == ' ') c = '-';
+    const std::string type = PictureTypeKey(pictureType);
     return name + ":" + (type.empty() ? std::to_string(pictureType) : type);
   }
   const char first = fourCharacters[0];
