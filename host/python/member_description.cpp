@@ -10,9 +10,9 @@ namespace {
 
 bool Flag(const ELEMDESC& param, USHORT flag) { return (param.paramdesc.wParamFlags & flag) != 0; }
 
-std::string UserTypeName(ITypeInfo* info, HREFTYPE reference, bool& isEnum) {
+std::string UserTypeName(ITypeInfo* info, HREFTYPE reference) {
   CComPtr<ITypeInfo> target;
-  isEnum = false;
+  bool isEnum = false;
   if (FAILED(info->GetRefTypeInfo(reference, &target)) || !target) return "Any";
   TYPEATTR* attr = nullptr;
   if (SUCCEEDED(target->GetTypeAttr(&attr)) && attr) {
@@ -100,10 +100,7 @@ void ForEachConstant(ITypeLib* library, const std::function<void(BSTR, const VAR
 std::string PythonTypeOf(ITypeInfo* info, const TYPEDESC& type, bool argument) {
   switch (type.vt) {
     case VT_PTR: return type.lptdesc ? PythonTypeOf(info, *type.lptdesc, argument) : "Any";
-    case VT_USERDEFINED: {
-      bool isEnum = false;
-      return UserTypeName(info, type.hreftype, isEnum);
-    }
+    case VT_USERDEFINED: return UserTypeName(info, type.hreftype);
     case VT_I1:
     case VT_UI1:
     case VT_I2:
