@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "id3/big_endian.h"
 #include "id3/frame_definitions.h"
 #include "id3/frame_order.h"
 #include "id3/frame_walk.h"
@@ -62,7 +63,7 @@ std::unique_ptr<ID3_Frame> FrameOfContent(const DefinedFrame& definition, const 
   const size_t size = data->Size();
   const ID3_Frame layout(definition.surrogate);
   std::vector<uint8_t> header(layout.GetTextID(), layout.GetTextID() + 4);
-  for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>((size >> shift) & 0xFF));
+  AppendBigEndian32(header, static_cast<uint32_t>(size));
   header.insert(header.end(), {0, 0});
   FileImage image;
   image.Append(header);

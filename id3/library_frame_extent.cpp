@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "id3/big_endian.h"
 #include "id3/library_io.h"
 
 namespace {
@@ -68,7 +69,7 @@ size_t ParsedFrameExtent(const std::string& id, uint16_t flags, const std::vecto
   constexpr uint16_t kCompressionFlag = 0x0080;
   std::vector<uint8_t> header(id.begin(), id.end());
   const uint64_t size = extras.size() + data.Size();
-  for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>(size >> shift));
+  AppendBigEndian32(header, static_cast<uint32_t>(size));
   // Never decompress: the caller hands over inflated data.
   flags &= static_cast<uint16_t>(~kCompressionFlag);
   header.push_back(static_cast<uint8_t>(flags >> 8));

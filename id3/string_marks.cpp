@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "id3/big_endian.h"
 #include "id3/frame_walk.h"
 #include "id3/library_io.h"
 
@@ -29,10 +30,6 @@ Bytes Rendered(const ID3_Field& field) {
   VectorWriter writer(bytes);
   field.Render(writer);
   return bytes;
-}
-
-void AppendBigEndian32(Bytes& out, size_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 std::optional<Bytes> Deflated(const Bytes& data) {
@@ -80,10 +77,6 @@ std::optional<Bytes> MarkedFields(ID3_Frame& frame, const uint8_t* body, size_t 
   return marked;
 }
 
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
 // The library's render of the frame with the marks in its fields; nullopt when the render is
 // not laid out as the server expects (it then stays as it is).
 std::optional<Bytes> Rebuilt(ID3_Frame& frame, const Bytes& rendered) {
@@ -109,9 +102,9 @@ std::optional<Bytes> Rebuilt(ID3_Frame& frame, const Bytes& rendered) {
   std::optional<Bytes> content = (flags & kCompressed) ? Deflated(*fields) : fields;
   if (!content) return std::nullopt;
   Bytes out(rendered.begin(), rendered.begin() + 4);
-  AppendBigEndian32(out, extras + content->size());
+  AppendBigEndian32(out, static_cast<uint32_t>(extras + content->size()));
   out.insert(out.end(), {rendered[8], rendered[9]});
-  if (flags & kCompressed) AppendBigEndian32(out, fields->size());
+  if (flags & kCompressed) AppendBigEndian32(out, static_cast<uint32_t>(fields->size()));
   if (flags & kGrouped) out.push_back(rendered[kHeaderSize + extras - 1]);
   out.insert(out.end(), content->begin(), content->end());
   return out;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "id3/big_endian.h"
 #include "id3/synchsafe.h"
 #include "id3/unsynchronisation.h"
 #include "id3/utf8_text.h"
@@ -26,10 +27,6 @@ constexpr uint8_t kExtendedHeaderFlag = 0x40;
 constexpr uint8_t kExperimentalFlag = 0x20;
 constexpr uint16_t kCompressionFlag = 0x0080;
 constexpr uint8_t kUtf16 = 1, kUtf16BE = 2, kUtf8 = 3;
-
-void AppendBigEndian32(Bytes& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
 
 // Inflates exactly `size` bytes, or nothing when the data does not hold them.
 std::optional<Bytes> Inflate(const uint8_t* data, size_t length, uint32_t size) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "id3/big_endian.h"
 #include "id3/synchsafe.h"
 #include "id3/unsynchronisation.h"
 
@@ -19,10 +20,6 @@ constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
     {"TORY", "TDOR"},  // likewise the original release year
     {"IPLS", "TIPL"},  // involved people, laid out alike
 };
-
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
 }  // namespace
 
 Bytes Version24Frame(const uint8_t* frame, size_t size, bool unsync) {
