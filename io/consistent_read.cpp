@@ -19,12 +19,12 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // Settles the journal of the file at `target`, which `path` names: rolls an interrupted save
 // back, removes a finished journal, sets a stale one aside.
-bool RollBack(const std::string& path, const std::string& target, const struct stat& info) {
+void RollBack(const std::string& path, const std::string& target, const struct stat& info) {
   UniqueFd fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat writable;
-  if (fd.Get() < 0 || fstat(fd.Get(), &writable) != 0 || !SameFile(writable, info)) return false;
-  if (LockWithin(fd.Get(), LockMode::Exclusive, kReaderPatience) != 0) return false;
-  return RollBackInterruptedWrite(target, fd.Get()) == 0;
+  if (fd.Get() < 0 || fstat(fd.Get(), &writable) != 0 || !SameFile(writable, info)) return;
+  if (LockWithin(fd.Get(), LockMode::Exclusive, kReaderPatience) != 0) return;
+  RollBackInterruptedWrite(target, fd.Get());
 }
 
 // Where the file's journal is looked for: beside the file itself, so beside the target of a
