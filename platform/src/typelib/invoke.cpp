@@ -32,6 +32,14 @@ struct TypeAttrOf {
   HRESULT hr;
 };
 
+// The interface `info` derives from, AddRef'd; null when it derives from none.
+ITypeInfo* BaseOf(ITypeInfo* info) {
+  HREFTYPE href = 0;
+  ITypeInfo* base = nullptr;
+  if (FAILED(info->GetRefTypeOfImplType(0, &href)) || FAILED(info->GetRefTypeInfo(href, &base))) return nullptr;
+  return base;
+}
+
 // Whether the interface `info` describes is reached through IDispatch.
 bool IsDispatchInterface(ITypeInfo* info, int depth = 0) {
   if (depth > kMaxTypeDepth) return false;
@@ -41,9 +49,8 @@ bool IsDispatchInterface(ITypeInfo* info, int depth = 0) {
       (a.attr->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FDISPATCHABLE)))
     return true;
   if (a.attr->typekind != TKIND_INTERFACE || a.attr->cImplTypes == 0) return false;
-  HREFTYPE href = 0;
-  ITypeInfo* base = nullptr;
-  if (FAILED(info->GetRefTypeOfImplType(0, &href)) || FAILED(info->GetRefTypeInfo(href, &base))) return false;
+  ITypeInfo* base = BaseOf(info);
+  if (!base) return false;
   bool result = IsDispatchInterface(base, depth + 1);
   base->Release();
   return result;
@@ -374,14 +381,6 @@ HRESULT AddDeclaredMembers(ITypeInfo* info, InvokeTable& table) {
         return S_OK;
       },
       E_OUTOFMEMORY);
-}
-
-// The interface `info` derives from, AddRef'd; null when it derives from none.
-ITypeInfo* BaseOf(ITypeInfo* info) {
-  HREFTYPE href = 0;
-  ITypeInfo* base = nullptr;
-  if (FAILED(info->GetRefTypeOfImplType(0, &href)) || FAILED(info->GetRefTypeInfo(href, &base))) return nullptr;
-  return base;
 }
 
 }  // namespace
