@@ -70,7 +70,7 @@ STDMETHODIMP CVellumTag::SaveTogether(VARIANT Tags, VARIANT* pFailures) {
     auto* items = static_cast<VARIANT*>(data);
     for (size_t i = 0; i < failures.size(); ++i) {
       if (!failures[i]) continue;
-      const std::string text = "The linked file could not be written: " + *failures[i];
+      const std::string text = WriteFailureText(*failures[i]);
       V_VT(&items[i]) = VT_BSTR;
       V_BSTR(&items[i]) = AllocBstr(AnsiToWide(text.c_str()));
     }

@@ -10,9 +10,10 @@ namespace {
 const HRESULT kWriteFailure = HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
 }  // namespace
 
+std::string CVellumTag::WriteFailureText(const std::string& why) { return "The linked file could not be written: " + why; }
+
 HRESULT CVellumTag::ReportWriteFailure(const std::string& why) {
-  std::string text = "The linked file could not be written: " + why;
-  return ReportError(CLSID_VellumTag, text.c_str(), IID_IVellumTag, kWriteFailure);
+  return ReportError(CLSID_VellumTag, WriteFailureText(why).c_str(), IID_IVellumTag, kWriteFailure);
 }
 
 HRESULT CVellumTag::AnswerWrite(const WriteFailure& failure) { return failure ? ReportWriteFailure(*failure) : S_OK; }

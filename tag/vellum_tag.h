@@ -103,6 +103,8 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   HRESULT WriteLinkedTag();
   // S_OK, or the write-failure report saying why.
   HRESULT AnswerWrite(const WriteFailure& failure);
+  // "The linked file could not be written: " and why.
+  static std::string WriteFailureText(const std::string& why);
   // The failure of a write of the linked file: the tag's record saying why, and the
   // write-failure status.
   HRESULT ReportWriteFailure(const std::string& why);
