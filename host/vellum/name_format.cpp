@@ -108,9 +108,7 @@ std::string PlaceholderValue(IVellumTag* tag, const NamePiece& piece) {
   if (piece.placeholder == "genre") {
     LONG genre = 0;
     if (FAILED(tag->get_Genre(&genre)) || genre < 0 || genre == kNoGenre) return {};
-    const std::string shown = GenreText(genre);  // "17 (Rock)"
-    const size_t open = shown.find(" (");
-    return open == std::string::npos ? std::string() : shown.substr(open + 2, shown.size() - open - 3);
+    return GenreNameText(genre);
   }
   std::string value = FirstValue(tag, piece.key);
   // A track or disc alone, without its total.

@@ -59,11 +59,13 @@ std::optional<LONG> ParseGenre(const std::string& text) {
   return std::nullopt;
 }
 
+std::string GenreNameText(LONG genre) { return genre < 0 ? std::string() : TrimmedRight(GenreName(genre)); }
+
 std::string GenreText(LONG genre) {
   std::string text = std::to_string(genre);
   if (genre == kNoGenre) return text + " (none)";
   if (genre < 0) return text + " (unknown)";
-  std::string_view name = GenreName(genre);
-  if (!name.empty()) text += " (" + TrimmedRight(name) + ")";
+  const std::string name = GenreNameText(genre);
+  if (!name.empty()) text += " (" + name + ")";
   return text;
 }

@@ -24,3 +24,5 @@ std::optional<LONG> ParseTrack(const std::string& text);
 std::optional<LONG> ParseGenre(const std::string& text);
 // "17 (Rock)", "255 (none)", "-1 (unknown)", "200".
 std::string GenreText(LONG genre);
+// The genre's name without trailing spaces ("Rock"); empty for a number without one.
+std::string GenreNameText(LONG genre);
