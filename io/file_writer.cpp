@@ -333,6 +333,13 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
     const size_t end = std::min(replacements.size(), first + kLargestWriteGroup);
     // Each file open, locked and checked; those whose new bytes fit go in place together.
     std::vector<LockedTarget> linked(end - first);
+    // A replacement of another length, or of a file that cannot name its journal, goes
+    // through a new file, as alone.
+    auto throughNewFile = [&](size_t i) {
+      const RegionReplacement& r = replacements[i];
+      return ReplaceThroughNewFile(linked[i - first], r.expected, r.regionStart, r.regionLength, r.newBytes,
+                                   r.newLength, r.readBack);
+    };
     std::vector<size_t> inPlace;
     for (size_t i = first; i < end; ++i) {
       const RegionReplacement& r = replacements[i];
@@ -344,8 +351,7 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       else if (r.newLength == r.regionLength)
         inPlace.push_back(i);
       else
-        results[i] = ReplaceThroughNewFile(target, r.expected, r.regionStart, r.regionLength, r.newBytes, r.newLength,
-                                           r.readBack);
+        results[i] = throughNewFile(i);
     }
     std::vector<JournaledWrite> writes;
     for (size_t i : inPlace) {
@@ -366,8 +372,7 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       LockedTarget& target = linked[i - first];
       std::optional<WriteResult> result = InPlaceResult(answers[k]);
       if (!result)
-        results[i] = ReplaceThroughNewFile(target, r.expected, r.regionStart, r.regionLength, r.newBytes, r.newLength,
-                                           r.readBack);
+        results[i] = throughNewFile(i);
       else if ((results[i] = *result).Succeeded() && r.readBack)
         r.readBack(target.fd.Get());
     }
