@@ -326,13 +326,121 @@ TEST_F(VellumCollections, HelpVersionAndUsageErrors) {
   EXPECT_TRUE(Contains(version.out, "\nserver: Quenbrook ")) << version.out;
 }
 
-TEST_F(VellumCollections, ReadmeUsageSaysWhatHelpSays) {
-  // README shows the usage as an indented block.
-  std::istringstream readme(ReadText(QUENBROOK_SOURCE_DIR "/README.md"));
-  std::string unindented, line;
-  while (std::getline(readme, line)) unindented += (line.rfind("    ", 0) == 0 ? line.substr(4) : line) + "\n";
-  HostRun help = RunVellum({"--help"});
-  EXPECT_TRUE(Contains(unindented, help.out)) << "README's usage block differs from vellum --help:\n" << help.out;
+// The manual page as plain text: font escapes dropped, roff's escaped characters as
+// themselves, the arguments of .B/.BR/.BI/.RB run together as roff prints them, and every
+// other request (.br, .TP, .SH, ...) a line of its own.
+std::string RoffText(const std::string& roff) {
+  static const std::vector<std::pair<std::string, std::string>> kEscapes{
+      {"\\fB", ""}, {"\\fR", ""}, {"\\fI", ""}, {"\\fP", ""}, {"\\-", "-"}, {"\\e", "\\"}, {"\\(aq", "'"}};
+  std::istringstream lines(roff);
+  std::string text, line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(".B ", 0) == 0) {
+      line = line.substr(3);
+    } else if (line.rfind(".BR ", 0) == 0 || line.rfind(".BI ", 0) == 0 || line.rfind(".RB ", 0) == 0) {
+      std::string joined;
+      bool quoted = false;
+      for (char c : line.substr(4)) {
+        if (c == '"') quoted = !quoted;
+        else if (c != ' ' || quoted) joined += c;
+      }
+      line = joined;
+    } else if (line.rfind(".", 0) == 0) {
+      line = "\n" + line + "\n";
+    }
+    for (const auto& [escape, plain] : kEscapes) {
+      for (size_t at; (at = line.find(escape)) != std::string::npos;) line.replace(at, escape.size(), plain);
+    }
+    text += line + "\n";
+  }
+  return text;
+}
+
+// The text between a roff section's header line and the next one.
+std::string ManSection(const std::string& text, const std::string& name) {
+  size_t begin = text.find("\n.SH " + name + "\n");
+  if (begin == std::string::npos) return "";
+  begin = text.find('\n', begin + 1);
+  return text.substr(begin, text.find("\n.SH ", begin) - begin);
+}
+
+std::string Collapsed(const std::string& text) {
+  std::istringstream words(text);
+  std::string collapsed, word;
+  while (words >> word) collapsed += (collapsed.empty() ? "" : " ") + word;
+  return collapsed;
+}
+
+// The usage lines of `vellum --help`: each line that begins with "vellum " with the lines
+// that continue it (indented deeper than the eight spaces of a description).
+std::vector<std::string> HelpSynopses(const std::string& help) {
+  std::istringstream lines(help);
+  std::vector<std::string> synopses;
+  std::string line;
+  bool inSynopsis = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind("vellum ", 0) == 0) {
+      synopses.push_back(line);
+      inSynopsis = true;
+    } else if (inSynopsis && line.rfind("         ", 0) == 0) {
+      synopses.back() += " " + line;
+    } else {
+      inSynopsis = false;
+    }
+  }
+  for (auto& synopsis : synopses) synopsis = Collapsed(synopsis);
+  return synopses;
+}
+
+// The option spellings of the help's option list ("-r, --recursive", "--files-from=LIST").
+std::vector<std::string> HelpOptions(const std::string& help) {
+  std::istringstream lines(help.substr(help.find("\nOptions of the commands")));
+  std::vector<std::string> options;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("  -", 0) == 0) options.push_back(line.substr(2, line.find("  ", 2) - 2));
+  }
+  return options;
+}
+
+TEST_F(VellumCollections, TheManPageSynopsisIsTheUsageOfHelpInItsOrderAndEachCommandAndOptionHasItsEntry) {
+  const std::string help = RunVellum({"--help"}).out;
+  const std::string man = RoffText(ReadText(QUENBROOK_SOURCE_DIR "/host/vellum/vellum.1"));
+
+  std::vector<std::string> synopses;
+  std::string entry;
+  std::istringstream synopsisLines(ManSection(man, "SYNOPSIS"));
+  for (std::string line; std::getline(synopsisLines, line);) {
+    if (line == ".br") {
+      synopses.push_back(Collapsed(entry));
+      entry.clear();
+    } else {
+      entry += " " + line;
+    }
+  }
+  synopses.push_back(Collapsed(entry));
+
+  std::vector<std::string> usage = HelpSynopses(help);
+  ASSERT_GE(usage.size(), 15u) << help;
+  // The help's last usage line says what --help and --version print; the page lists them.
+  ASSERT_EQ(usage.back().rfind("vellum --help | -h ", 0), 0u) << usage.back();
+  EXPECT_TRUE(Contains(usage.back(), "vellum --version")) << usage.back();
+  usage.back() = "vellum --help | -h | --version";
+  EXPECT_EQ(synopses, usage) << "the SYNOPSIS of host/vellum/vellum.1 differs from vellum --help";
+
+  const std::string commands = ManSection(man, "COMMANDS");
+  for (const std::string& synopsis : usage) {
+    std::string command = synopsis.substr(7, synopsis.find(' ', 7) - 7);
+    if (command == "reg") command = "reg query";
+    if (command.rfind("--", 0) == 0) continue;
+    EXPECT_TRUE(Contains(commands, ".TP\n\n" + command + "\n")) << "no COMMANDS entry for " << command;
+  }
+  const std::vector<std::string> options = HelpOptions(help);
+  ASSERT_GE(options.size(), 6u) << help;
+  const std::string optionSection = ManSection(man, "OPTIONS");
+  for (const std::string& option : options) {
+    EXPECT_TRUE(Contains(optionSection, ".TP\n\n" + option + "\n")) << "no OPTIONS entry for " << option;
+  }
 }
 
 // Counts the writes of `path`: each in-place write modifies it, each replacing save moves a
