@@ -2,7 +2,7 @@
 
 #include <qbplatform.h>
 
-#include <cstdio>
+#include "host/automation/status_names.h"
 
 std::string Utf8(const OLECHAR* text) {
   if (text == nullptr) return {};
@@ -32,8 +32,4 @@ OleString WideFileName(const std::string& native) {
   return out;
 }
 
-std::string StatusText(HRESULT status) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
-  return text;
-}
+std::string StatusText(HRESULT status) { return StatusHex(status); }
