@@ -7,29 +7,16 @@
 #include <functional>
 #include <vector>
 
+#include "support/stack_dispatch.h"
+
 namespace automation_test {
 
 constexpr DISPID kTwice = 7;
 
-class ScriptedObject : public IDispatch {
+class ScriptedObject : public StackDispatch {
  public:
   using Script = std::function<HRESULT(DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* argErr)>;
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch)) return E_NOINTERFACE;
-    *ppv = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
-  STDMETHODIMP_(ULONG) Release() override { return --references; }
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (lookupFailure != S_OK) return lookupFailure;
     if (count != 1 || OleString(names[0]) != OLESTR("Twice")) return DISP_E_UNKNOWNNAME;
@@ -45,7 +32,6 @@ class ScriptedObject : public IDispatch {
     return script ? script(params, result, excep, argErr) : S_OK;
   }
 
-  ULONG references = 1;
   HRESULT lookupFailure = S_OK;
   Script script;
   WORD lastFlags = 0;
