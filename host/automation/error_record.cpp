@@ -1,6 +1,6 @@
 #include "host/automation/error_record.h"
 
-#include <winnls.h>
+#include "host/automation/automation_text.h"
 
 namespace {
 OleString Take(BSTR& text) {
@@ -9,19 +9,7 @@ OleString Take(BSTR& text) {
   text = nullptr;
   return out;
 }
-
-std::string Utf8Of(const OLECHAR* text, size_t length) {
-  if (length == 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), size, nullptr, nullptr);
-  return out;
-}
 }  // namespace
-
-std::string Utf8Of(BSTR text) { return text ? Utf8Of(text, SysStringLen(text)) : std::string(); }
-std::string Utf8Of(const OleString& text) { return Utf8Of(text.data(), text.size()); }
 
 ErrorRecord TakeErrorRecord(EXCEPINFO& excep) {
   if (excep.pfnDeferredFillIn) {

@@ -21,8 +21,3 @@ ErrorRecord TakeErrorRecord(EXCEPINFO& excep);
 
 // "source: description", either of them alone, or empty (UTF-8).
 std::string ErrorRecordText(const ErrorRecord& record);
-
-// UTF-8 of a BSTR, all of its characters (null is empty).
-std::string Utf8Of(BSTR text);
-// UTF-8 of wide text.
-std::string Utf8Of(const OleString& text);

@@ -2,7 +2,7 @@
 
 #include <atlbase.h>
 
-#include "host/automation/error_record.h"
+#include "host/automation/automation_text.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "host/automation/member_table.h"
 
 #include <atlbase.h>
-#include <winnls.h>
 
 #include <array>
 #include <cstring>
+
+#include "host/automation/automation_text.h"
 
 namespace {
 
@@ -18,14 +19,6 @@ struct SharedTables {
 SharedTables& Shared() {
   static auto* tables = new SharedTables;  // lives as long as the process
   return *tables;
-}
-
-OleString WideOf(const std::string& utf8) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (size <= 0) return {};
-  OleString out(static_cast<size_t>(size), OLECHAR{'\0'});
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-  return out;
 }
 
 }  // namespace
@@ -90,7 +83,7 @@ void MemberTable::Describe(ITypeInfo* info) {
         break;
     }
     if (!member.listed) continue;
-    OleString text = WideOf(member.name);
+    OleString text = WideOfUtf8(member.name);
     bool seen = false;
     for (const OleString& known : m_names) seen = seen || known == text;
     if (!seen) m_names.push_back(text);

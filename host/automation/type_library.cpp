@@ -1,6 +1,6 @@
 #include "host/automation/type_library.h"
 
-#include "host/automation/error_record.h"
+#include "host/automation/automation_text.h"
 
 CComPtr<ITypeLib> TypeLibraryOf(IDispatch* object) {
   CComPtr<ITypeInfo> info;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/automation/automation_text.h"
 #include "host/automation/invoke_member.h"
 #include "host/vellum/command_line.h"
 #include "host/vellum/file_batch.h"

@@ -2,6 +2,7 @@
 
 #include <qbplatform.h>
 
+#include "host/automation/automation_text.h"
 #include "host/automation/status_names.h"
 
 std::string Utf8(const OLECHAR* text) {
@@ -14,14 +15,7 @@ std::string Utf8(const OLECHAR* text) {
   return out;
 }
 
-OleString Utf16(const std::string& utf8) {
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  if (size <= 0) return {};
-  OleString out(static_cast<size_t>(size), OLECHAR{'\0'});
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
-  out.resize(static_cast<size_t>(size) - 1);
-  return out;
-}
+OleString Utf16(const std::string& utf8) { return WideOfUtf8(utf8); }
 
 OleString WideFileName(const std::string& native) {
   int size = PlatformWideFileName(native.c_str(), nullptr, 0);

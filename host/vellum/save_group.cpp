@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "host/automation/automation_text.h"
 #include "host/automation/invoke_member.h"
 #include "host/automation/owned_variant.h"
 #include "host/vellum/file_batch.h"

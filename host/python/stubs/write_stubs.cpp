@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/automation/error_record.h"
+#include "host/automation/automation_text.h"
 #include "host/automation/member_description.h"
 #include "host/automation/type_library.h"
 #include "host/python/python_signature.h"
