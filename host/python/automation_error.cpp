@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "host/automation/automation_text.h"
 #include "host/automation/status_names.h"
 
 namespace py = pybind11;
@@ -80,7 +81,7 @@ void Raise(const AutomationError& error) {
 void ThrowAutomationError(HRESULT hresult, const std::string& description) {
   AutomationError error;
   error.answered = error.hresult = hresult;
-  error.description = WideFromUtf8(description);
+  error.description = WideOfUtf8(description);
   throw error;
 }
 
@@ -96,9 +97,9 @@ void ThrowInvokeFailure(const InvokeFailure& failure, const std::string& where) 
     error.source = record.source;
     error.helpFile = record.helpFile;
     error.helpContext = record.helpContext;
-    if (error.description.empty()) error.description = WideFromUtf8(where + " failed");
+    if (error.description.empty()) error.description = WideOfUtf8(where + " failed");
   } else {
-    error.description = WideFromUtf8(InvokeFailureText(failure, where));
+    error.description = WideOfUtf8(InvokeFailureText(failure, where));
     if (failure.argument) error.argument = static_cast<unsigned>(*failure.argument);
   }
   throw error;

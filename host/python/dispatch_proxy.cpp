@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "host/automation/owned_variant.h"
-#include "host/python/python_signature.h"
-
 #include "host/python/automation_error.h"
+#include "host/python/python_signature.h"
 #include "host/python/thread_apartment.h"
 #include "host/python/variant_conversion.h"
 
