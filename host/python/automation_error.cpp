@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "host/automation/automation_text.h"
+#include "host/automation/status_names.h"
+
 namespace py = pybind11;
 
 namespace {
@@ -47,48 +50,11 @@ class _absent_attribute(error, AttributeError):
         error.__init__(self, *args, **kwargs)
 )py";
 
-WideText TakeText(BSTR& text) {
-  WideText out = text ? WideText(text, SysStringLen(text)) : WideText();
-  SysFreeString(text);
-  text = nullptr;
-  return out;
-}
-
 // The system's message for the statuses the platform and its servers answer, as Windows
 // words them; None for the others.
 py::object StatusText(HRESULT status) {
-  static const struct {
-    HRESULT status;
-    const char* text;
-  } kTexts[] = {
-      {DISP_E_EXCEPTION, "Exception occurred."},
-      {DISP_E_MEMBERNOTFOUND, "Member not found."},
-      {DISP_E_UNKNOWNNAME, "Unknown name."},
-      {DISP_E_TYPEMISMATCH, "Type mismatch."},
-      {DISP_E_BADPARAMCOUNT, "Invalid number of parameters."},
-      {DISP_E_PARAMNOTOPTIONAL, "Parameter not optional."},
-      {DISP_E_PARAMNOTFOUND, "Parameter not found."},
-      {DISP_E_OVERFLOW, "Out of present range."},
-      {DISP_E_NONAMEDARGS, "Does not support named arguments."},
-      {DISP_E_BADVARTYPE, "Bad variable type."},
-      {E_UNEXPECTED, "Catastrophic failure"},
-      {E_NOTIMPL, "Not implemented"},
-      {E_OUTOFMEMORY, "Not enough memory resources are available to complete this operation."},
-      {E_INVALIDARG, "The parameter is incorrect."},
-      {E_NOINTERFACE, "No such interface supported"},
-      {E_POINTER, "Invalid pointer"},
-      {E_FAIL, "Unspecified error"},
-      {E_ACCESSDENIED, "General access denied error"},
-      {CO_E_CLASSSTRING, "Invalid class string"},
-      {CO_E_DLLNOTFOUND, "DLL for class not found"},
-      {REGDB_E_CLASSNOTREG, "Class not registered"},
-      {REGDB_E_READREGDB, "Could not read key from registry"},
-      {RPC_E_WRONG_THREAD, "The application called an interface that was marshalled for a different thread."},
-      {HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "The system cannot write to the specified device."},
-  };
-  for (const auto& entry : kTexts)
-    if (entry.status == status) return py::str(entry.text);
-  return py::none();
+  const char* message = StatusMessage(status);
+  return message ? py::object(py::str(message)) : py::object(py::none());
 }
 
 py::object TextOrNone(const WideText& text) {
@@ -115,28 +81,26 @@ void Raise(const AutomationError& error) {
 void ThrowAutomationError(HRESULT hresult, const std::string& description) {
   AutomationError error;
   error.answered = error.hresult = hresult;
-  error.description = WideFromUtf8(description);
+  error.description = WideOfUtf8(description);
   throw error;
 }
 
-void ThrowInvokeFailure(HRESULT hresult, EXCEPINFO& excep, const std::string& what, std::optional<unsigned> argument) {
+void ThrowInvokeFailure(const InvokeFailure& failure, const std::string& where) {
   AutomationError error;
-  error.answered = hresult;
-  if (hresult == DISP_E_EXCEPTION) {
-    if (excep.pfnDeferredFillIn) excep.pfnDeferredFillIn(&excep);
+  error.answered = failure.status;
+  error.hresult = failure.Cause();
+  if (failure.record) {
+    const ErrorRecord& record = *failure.record;
     error.hasRecord = true;
-    error.code = excep.wCode;
-    // The member's own status; a record made from a 16-bit code has none.
-    error.hresult = excep.scode ? excep.scode : DISP_E_EXCEPTION;
-    error.description = TakeText(excep.bstrDescription);
-    error.source = TakeText(excep.bstrSource);
-    error.helpFile = TakeText(excep.bstrHelpFile);
-    error.helpContext = excep.dwHelpContext;
-    if (error.description.empty()) error.description = WideFromUtf8(what);
+    error.code = record.code;
+    error.description = record.description;
+    error.source = record.source;
+    error.helpFile = record.helpFile;
+    error.helpContext = record.helpContext;
+    if (error.description.empty()) error.description = WideOfUtf8(where + " failed");
   } else {
-    error.hresult = hresult;
-    error.description = WideFromUtf8(what);
-    error.argument = argument;
+    error.description = WideOfUtf8(InvokeFailureText(failure, where));
+    if (failure.argument) error.argument = static_cast<unsigned>(*failure.argument);
   }
   throw error;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "host/automation/invoke_member.h"
 #include "host/python/text_conversion.h"
 
 struct AutomationError {
@@ -25,10 +26,10 @@ struct AutomationError {
 
 // An error with this module's own description (UTF-8).
 [[noreturn]] void ThrowAutomationError(HRESULT hresult, const std::string& description);
-// The error an Invoke answered: with DISP_E_EXCEPTION the member's record (whose BSTRs are
-// freed here), otherwise `what` says what went wrong; `argument` is the one at fault.
-[[noreturn]] void ThrowInvokeFailure(HRESULT hresult, EXCEPINFO& excep, const std::string& what,
-                                     std::optional<unsigned> argument = std::nullopt);
+// The error of a failed Invoke of the member `where` names: the member's record, otherwise
+// the failure in words (InvokeFailureText); a record without a description says that
+// `where` failed.
+[[noreturn]] void ThrowInvokeFailure(const InvokeFailure& failure, const std::string& where);
 
 // Makes quenbrook.error in `module` and translates AutomationError into it.
 void DefineAutomationError(pybind11::module_& module);

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
+#include "host/automation/owned_variant.h"
 #include "host/python/automation_error.h"
-#include "host/python/owned_variant.h"
+#include "host/python/python_signature.h"
 #include "host/python/thread_apartment.h"
 #include "host/python/variant_conversion.h"
 
@@ -19,51 +20,27 @@ std::string Quoted(const py::str& name) {
   return "'" + std::string(encoded) + "'";
 }
 
-// What went wrong, for the failures that leave no error record.
-std::string FailureText(HRESULT hr, const py::str& name, bool put, UINT argErr, size_t count) {
-  const std::string where = Quoted(name);
-  auto position = [&] {
-    if (put && argErr == 0) return std::string("the value assigned");
-    if (argErr >= count) return std::string("an argument");
-    return "argument " + std::to_string(count - argErr);  // rgvarg counts from the last one
-  };
-  switch (hr) {
-    case DISP_E_MEMBERNOTFOUND:
-      return where + (put ? " cannot be assigned" : " cannot be read or called");
-    case DISP_E_BADPARAMCOUNT:
-      return where + ": wrong number of arguments";
-    case DISP_E_PARAMNOTOPTIONAL:
-    case DISP_E_PARAMNOTFOUND:
-      return where + ": a required argument is missing";
-    case DISP_E_TYPEMISMATCH:
-      return where + ": " + position() + " has the wrong type";
-    case DISP_E_OVERFLOW:
-      return where + ": " + position() + " is out of range";
-    case DISP_E_NONAMEDARGS:
-      return where + ": named arguments are not taken";
-    default:
-      return where + " failed";
-  }
-}
-
 }  // namespace
 
-DispatchProxy::DispatchProxy(IDispatch* object) : object_(object), owner_(std::this_thread::get_id()) {}
+DispatchProxy::DispatchProxy(IDispatch* object) : m_object(object), m_owner(std::this_thread::get_id()) {}
 
 IDispatch* DispatchProxy::Object() const {
-  CheckOwningThread(owner_);
-  return object_;
+  CheckOwningThread(m_owner);
+  return m_object;
 }
 
 MemberTable& DispatchProxy::Members() const {
-  if (!members_) members_ = MemberTable::Of(Object());
-  return *members_;
+  if (!m_members) m_members = MemberTable::Of(Object());
+  return *m_members;
 }
 
 std::optional<MemberKinds> DispatchProxy::Lookup(const WideText& name) const {
   // Python's own special names are never members (and asking the object would cost a call).
   if (name.size() >= 2 && name[0] == '_' && name[1] == '_') return std::nullopt;
-  return Members().Find(Object(), name);
+  HRESULT failure = S_OK;
+  std::optional<MemberKinds> kinds = Members().Find(Object(), name, failure);
+  if (FAILED(failure)) ThrowAutomationError(failure, "the member names cannot be looked up");
+  return kinds;
 }
 
 void DispatchProxy::ThrowNoMember(const py::str& name) const {
@@ -81,28 +58,19 @@ MemberKinds DispatchProxy::Member(const py::str& name) const {
 py::object DispatchProxy::Invoke(DISPID id, WORD flags, const py::str& name, py::tuple args, py::handle assigned) {
   IDispatch* object = Object();
   const bool put = assigned.ptr() != nullptr;
-  const size_t count = args.size() + (put ? 1 : 0);
-  VariantArray rgvarg(count);  // the arguments last first; a put's value at 0, named
-  for (size_t i = 0; i < args.size(); ++i) ToVariant(args[i], rgvarg[count - 1 - i]);
-  if (put) ToVariant(assigned, rgvarg[0]);
-  DISPID named = DISPID_PROPERTYPUT;
-  DISPPARAMS params{rgvarg.data(), put ? &named : nullptr, static_cast<UINT>(count), put ? 1u : 0u};
-  EXCEPINFO excep{};
-  UINT argErr = UINT(-1);
+  DispatchArguments arguments(args.size(), put);
+  for (size_t i = 0; i < args.size(); ++i) ToVariant(args[i], arguments.Argument(i));
+  if (put) ToVariant(assigned, arguments.Assigned());
+  InvokeFailure failure;
   OwnedVariant result;
-  HRESULT hr;
+  bool done;
   {
     // The object belongs to this thread, so no other thread can reach it while the lock is
     // let go; the arguments are already converted and the result is converted after.
     py::gil_scoped_release unlocked;
-    hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, put ? nullptr : &result.v, &excep, &argErr);
+    done = InvokeMember(object, id, flags, arguments, put ? nullptr : &result.v, failure);
   }
-  if (FAILED(hr)) {
-    std::optional<unsigned> argument;
-    if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == DISP_E_PARAMNOTFOUND) && argErr < count)
-      argument = put && argErr == 0 ? unsigned(count - 1) : unsigned(count - 1 - argErr);
-    ThrowInvokeFailure(hr, excep, FailureText(hr, name, put, argErr, count), argument);
-  }
+  if (!done) ThrowInvokeFailure(failure, Quoted(name));
   return FromVariant(result.v);
 }
 
@@ -198,8 +166,8 @@ size_t DispatchProxy::Hash() const { return std::hash<const void*>()(IdentityOf(
 
 py::str DispatchProxy::Representation() const {
   char address[32];
-  std::snprintf(address, sizeof address, "%p", static_cast<void*>(object_.p));
-  if (owner_ != std::this_thread::get_id()) return py::str("<quenbrook.Proxy of another thread at {}>").format(address);
+  std::snprintf(address, sizeof address, "%p", static_cast<void*>(m_object.p));
+  if (m_owner != std::this_thread::get_id()) return py::str("<quenbrook.Proxy of another thread at {}>").format(address);
   const WideText& type = Members().TypeName();
   return py::str("<quenbrook.Proxy {} at {}>")
       .format(type.empty() ? py::str("IDispatch") : TextToPython(type.data(), type.size()), address);
@@ -244,36 +212,37 @@ py::tuple Arranged(const MemberDescription* member, const std::string& where, py
 }  // namespace
 
 py::object BoundMember::Call(py::tuple positional, py::dict keywords) {
-  DispatchProxy& proxy = proxy_.cast<DispatchProxy&>();
-  py::tuple args = Arranged(description_.get(), Quoted(name_), std::move(positional), std::move(keywords));
-  if (!put_) return proxy.Invoke(id_, kGetOrCall, name_, std::move(args));
-  if (args.empty()) throw py::type_error(Quoted(name_) + ": the value to assign is missing");
+  DispatchProxy& proxy = m_proxy.cast<DispatchProxy&>();
+  py::tuple args = Arranged(m_description.get(), Quoted(m_name), std::move(positional), std::move(keywords));
+  if (!m_put) return proxy.Invoke(m_id, kGetOrCall, m_name, std::move(args));
+  if (args.empty()) throw py::type_error(Quoted(m_name) + ": the value to assign is missing");
   py::tuple leading(args.size() - 1);
   for (size_t i = 0; i + 1 < args.size(); ++i) leading[i] = args[i];
-  proxy.Invoke(id_, DISPATCH_PROPERTYPUT, name_, leading, args[args.size() - 1]);
+  proxy.Invoke(m_id, DISPATCH_PROPERTYPUT, m_name, leading, args[args.size() - 1]);
   return py::none();
 }
 
 py::str BoundMember::Representation() const {
-  return py::str("<quenbrook member {}{}>").format(put_ ? "Set" : "", name_);
+  return py::str("<quenbrook member {}{}>").format(m_put ? "Set" : "", m_name);
 }
 
-py::str BoundMember::Name() const { return put_ ? py::str("Set{}").format(name_) : name_; }
+py::str BoundMember::Name() const { return m_put ? py::str("Set{}").format(m_name) : m_name; }
 
 py::object BoundMember::Documentation() const {
-  if (!description_) return py::none();
-  MemberDescription shown = *description_;
+  if (!m_description) return py::none();
+  PythonMember shown = PythonMemberOf(*m_description);
   shown.name = Name().cast<std::string>();
   return py::str(DocumentationText(shown));
 }
 
 py::object BoundMember::Signature() const {
-  if (!description_) return py::none();
+  if (!m_description) return py::none();
   py::module_ inspect = py::module_::import("inspect");
   py::object literal = py::module_::import("ast").attr("literal_eval");
   py::object parameter = inspect.attr("Parameter");
+  const PythonMember shown = PythonMemberOf(*m_description);
   py::list parameters;
-  for (const ParameterDescription& param : description_->parameters) {
+  for (const PythonParameter& param : shown.parameters) {
     py::object fallback = param.optional ? py::cast(MissingArgument{}) : parameter.attr("empty");
     if (param.value) {
       try {
@@ -284,16 +253,16 @@ py::object BoundMember::Signature() const {
     parameters.append(parameter(param.name, parameter.attr("POSITIONAL_OR_KEYWORD"), py::arg("default") = fallback,
                                 py::arg("annotation") = param.type));
   }
-  return inspect.attr("Signature")(parameters, py::arg("return_annotation") = description_->returns);
+  return inspect.attr("Signature")(parameters, py::arg("return_annotation") = shown.returns);
 }
 
-VariantEnumerator::VariantEnumerator(IEnumVARIANT* items) : items_(items), owner_(std::this_thread::get_id()) {}
+VariantEnumerator::VariantEnumerator(IEnumVARIANT* items) : m_items(items), m_owner(std::this_thread::get_id()) {}
 
 py::object VariantEnumerator::Next() {
-  CheckOwningThread(owner_);
+  CheckOwningThread(m_owner);
   OwnedVariant item;
   ULONG fetched = 0;
-  const HRESULT hr = items_->Next(1, &item.v, &fetched);
+  const HRESULT hr = m_items->Next(1, &item.v, &fetched);
   if (FAILED(hr)) ThrowAutomationError(hr, "the enumerator failed");
   if (hr != S_OK || fetched != 1) throw py::stop_iteration();
   return FromVariant(item.v);

@@ -10,7 +10,8 @@
 #include <optional>
 #include <thread>
 
-#include "host/python/member_table.h"
+#include "host/automation/member_table.h"
+#include "host/python/text_conversion.h"
 
 class DispatchProxy {
  public:
@@ -43,9 +44,9 @@ class DispatchProxy {
   MemberKinds Member(const pybind11::str& name) const;
   [[noreturn]] void ThrowNoMember(const pybind11::str& name) const;
 
-  CComPtr<IDispatch> object_;
-  std::thread::id owner_;
-  mutable std::shared_ptr<MemberTable> members_;  // found on first use
+  CComPtr<IDispatch> m_object;
+  std::thread::id m_owner;
+  mutable std::shared_ptr<MemberTable> m_members;  // found on first use
 };
 
 // A method, or a property that takes arguments, bound to its object; called, it gets the
@@ -55,7 +56,7 @@ class BoundMember {
  public:
   BoundMember(pybind11::object proxy, DISPID id, pybind11::str name, bool put,
               std::shared_ptr<const MemberDescription> description)
-      : proxy_(std::move(proxy)), id_(id), name_(std::move(name)), put_(put), description_(std::move(description)) {}
+      : m_proxy(std::move(proxy)), m_id(id), m_name(std::move(name)), m_put(put), m_description(std::move(description)) {}
   pybind11::object Call(pybind11::tuple args, pybind11::dict keywords);
   pybind11::str Representation() const;
   pybind11::str Name() const;
@@ -64,11 +65,11 @@ class BoundMember {
   pybind11::object Signature() const;
 
  private:
-  pybind11::object proxy_;  // the quenbrook.Proxy
-  DISPID id_;
-  pybind11::str name_;
-  bool put_;
-  std::shared_ptr<const MemberDescription> description_;  // null without type information
+  pybind11::object m_proxy;  // the quenbrook.Proxy
+  DISPID m_id;
+  pybind11::str m_name;
+  bool m_put;
+  std::shared_ptr<const MemberDescription> m_description;  // null without type information
 };
 
 // quenbrook.Enumerator: the IEnumVARIANT an object's _NewEnum gives, as a Python iterator.
@@ -78,8 +79,8 @@ class VariantEnumerator {
   pybind11::object Next();                          // raises StopIteration at the end
 
  private:
-  CComPtr<IEnumVARIANT> items_;
-  std::thread::id owner_;
+  CComPtr<IEnumVARIANT> m_items;
+  std::thread::id m_owner;
 };
 
 // quenbrook.Missing: passed for an optional argument that is left out in the middle.

@@ -36,7 +36,6 @@ WideText TextFromPython(py::handle text) {
   return out;
 }
 
-WideText WideFromUtf8(const std::string& text) { return TextFromPython(py::str(text)); }
 
 BSTR BstrFromPython(py::handle text) {
   WideText wide = TextFromPython(text);

@@ -11,6 +11,5 @@ using WideText = std::basic_string<OLECHAR>;
 pybind11::str TextToPython(const OLECHAR* text, size_t length);
 pybind11::str TextToPython(BSTR text);           // null is the empty text
 WideText TextFromPython(pybind11::handle text);  // raises TypeError when it is no str
-WideText WideFromUtf8(const std::string& text);
 // A freshly allocated BSTR; throws std::bad_alloc when there is no memory for it.
 BSTR BstrFromPython(pybind11::handle text);

@@ -7,8 +7,7 @@
 #include <set>
 #include <string>
 
-#include "host/python/member_description.h"
-#include "host/python/owned_variant.h"
+#include "host/automation/type_library.h"
 #include "host/python/text_conversion.h"
 #include "host/python/variant_conversion.h"
 
@@ -19,11 +18,11 @@ namespace {
 class Constants {
  public:
   py::object Get(const py::str& name) const {
-    if (values_.contains(name)) return values_[name];
+    if (m_values.contains(name)) return m_values[name];
     throw py::attribute_error("no constant " + std::string(py::repr(name)) +
                               " in the type libraries of the objects made so far");
   }
-  py::list Names() const { return py::list(values_); }
+  py::list Names() const { return py::list(m_values); }
 
   void AddLibrary(ITypeLib* library) {
     TLIBATTR* attr = nullptr;
@@ -31,14 +30,14 @@ class Constants {
     std::array<unsigned char, sizeof(GUID)> key;
     std::memcpy(key.data(), &attr->guid, key.size());
     library->ReleaseTLibAttr(attr);
-    if (!read_.insert(key).second) return;
+    if (!m_read.insert(key).second) return;
     ForEachConstant(library,
-                    [&](BSTR name, const VARIANT& value) { values_[TextToPython(name)] = FromVariant(value); });
+                    [&](BSTR name, const VARIANT& value) { m_values[TextToPython(name)] = FromVariant(value); });
   }
 
  private:
-  py::dict values_;
-  std::set<std::array<unsigned char, sizeof(GUID)>> read_;
+  py::dict m_values;
+  std::set<std::array<unsigned char, sizeof(GUID)>> m_read;
 };
 
 Constants* g_constants = nullptr;  // quenbrook.constants, alive as long as the process
@@ -46,15 +45,9 @@ Constants* g_constants = nullptr;  // quenbrook.constants, alive as long as the 
 }  // namespace
 
 void AddConstantsOf(IDispatch* object) {
-  CComPtr<ITypeInfo> info;
-  CComPtr<ITypeLib> library;
-  UINT index = 0;
-  UINT count = 0;
-  if (!g_constants || FAILED(object->GetTypeInfoCount(&count)) || count == 0 ||
-      FAILED(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) || !info ||
-      FAILED(info->GetContainingTypeLib(&library, &index)) || !library)
-    return;
-  g_constants->AddLibrary(library);
+  if (!g_constants) return;
+  CComPtr<ITypeLib> library = TypeLibraryOf(object);
+  if (library) g_constants->AddLibrary(library);
 }
 
 void DefineConstants(py::module_& module) {

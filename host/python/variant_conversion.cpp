@@ -10,7 +10,7 @@
 #include "host/python/automation_error.h"
 #include "host/python/dispatch_proxy.h"
 #include "host/python/ole_date.h"
-#include "host/python/owned_variant.h"
+#include "host/automation/owned_variant.h"
 
 namespace py = pybind11;
 

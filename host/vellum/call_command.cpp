@@ -8,9 +8,11 @@
 #include <map>
 #include <optional>
 
+#include "host/automation/invoke_member.h"
+#include "host/automation/owned_variant.h"
+#include "host/automation/type_library.h"
 #include "host/vellum/call_expression.h"
 #include "host/vellum/command_line.h"
-#include "host/vellum/enumeration_names.h"
 #include "host/vellum/field_values.h"
 #include "host/vellum/file_batch.h"
 #include "host/vellum/host_text.h"
@@ -18,15 +20,6 @@
 #include "host/vellum/usage_texts.h"
 
 namespace {
-
-// A VARIANT that frees what it holds.
-struct Value {
-  Value() { VariantInit(&v); }
-  ~Value() { VariantClear(&v); }
-  Value(const Value&) = delete;
-  Value& operator=(const Value&) = delete;
-  VARIANT v;
-};
 
 struct CallError {
   std::string text;
@@ -38,105 +31,50 @@ std::string MemberText(const MemberCall& call) { return "'" + call.name + "'"; }
 class EnumerationNames {
  public:
   std::optional<LONG> Find(IDispatch* object, const std::string& name) {
-    if (!loaded_) Load(object);
-    auto found = values_.find(name);
-    if (found == values_.end()) return std::nullopt;
+    if (!m_loaded) Load(object);
+    auto found = m_values.find(name);
+    if (found == m_values.end()) return std::nullopt;
     return found->second;
   }
 
  private:
   void Load(IDispatch* object) {
-    loaded_ = true;
-    values_ = EnumerationConstants(object);
+    m_loaded = true;
+    m_values = EnumerationConstants(object);
   }
 
-  bool loaded_ = false;
-  std::map<std::string, LONG> values_;
+  bool m_loaded = false;
+  std::map<std::string, LONG> m_values;
 };
 
 class Evaluator {
  public:
   // Calls one member of `object`: a get or method, or with `assigned` a property put.
   // The result goes into `result`; a failure into `error`.
-  bool Invoke(IDispatch* object, const MemberCall& call, const CallValue* assigned, Value& result, CallError& error) {
-    OleString name = Utf16(call.name);
-    LPOLESTR names[] = {name.data()};
-    DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-    if (hr == DISP_E_UNKNOWNNAME) {
-      error.text = "unknown member " + MemberText(call);
-      return false;
-    }
-    if (FAILED(hr)) {
-      error.text = MemberText(call) + ": the member cannot be looked up (" + StatusText(hr) + ")";
-      return false;
-    }
-    size_t count = call.args.size() + (assigned ? 1 : 0);
-    std::vector<Value> arguments(count);
-    // rgvarg holds the arguments last first; a put's value comes first, named.
+  bool Invoke(IDispatch* object, const MemberCall& call, const CallValue* assigned, OwnedVariant& result,
+              CallError& error) {
+    DispatchArguments arguments(call.args.size(), assigned != nullptr);
     for (size_t i = 0; i < call.args.size(); ++i)
-      if (!ToVariant(object, call.args[i], arguments[count - 1 - i].v, error)) return false;
-    if (assigned && !ToVariant(object, *assigned, arguments[0].v, error)) return false;
-    std::vector<VARIANT> rgvarg(count);
-    for (size_t i = 0; i < count; ++i) rgvarg[i] = arguments[i].v;
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{rgvarg.data(), assigned ? &named : nullptr, UINT(count), assigned ? 1u : 0u};
-    EXCEPINFO excep{};
-    UINT argErr = 0;
-    WORD flags = assigned ? WORD(DISPATCH_PROPERTYPUT) : WORD(DISPATCH_METHOD | DISPATCH_PROPERTYGET);
-    hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result.v, &excep, &argErr);
-    if (SUCCEEDED(hr)) return true;
-    std::string where = MemberText(call);
-    auto position = [&] {
-      if (assigned && argErr == 0) return std::string("the assigned value");
-      // rgvarg counts from the last argument: its index k is position count - k.
-      if (argErr >= count) return std::string("an argument");
-      return "argument " + std::to_string(count - argErr);
-    };
-    switch (hr) {
-      case DISP_E_MEMBERNOTFOUND:
-        error.text = where + (assigned ? " cannot be assigned" : " cannot be read or called");
-        break;
-      case DISP_E_BADPARAMCOUNT:
-        error.text = where + ": wrong number of arguments (" + std::to_string(call.args.size()) + " given)";
-        break;
-      case DISP_E_PARAMNOTOPTIONAL:
-        error.text = where + ": a required argument is missing";
-        break;
-      case DISP_E_TYPEMISMATCH:
-        error.text = where + ": " + position() + " has the wrong type";
-        break;
-      case DISP_E_OVERFLOW:
-        error.text = where + ": " + position() + " is out of range";
-        break;
-      case DISP_E_EXCEPTION: {
-        std::string source = Utf8(excep.bstrSource), description = Utf8(excep.bstrDescription);
-        error.text = where + " failed (" + StatusText(excep.scode) + ")";
-        if (!source.empty()) error.text += ": " + source;
-        if (!description.empty()) error.text += ": " + description;
-        break;
-      }
-      default:
-        error.text = where + " failed (" + StatusText(hr) + ")";
-    }
-    SysFreeString(excep.bstrSource);
-    SysFreeString(excep.bstrDescription);
-    SysFreeString(excep.bstrHelpFile);
+      if (!ToVariant(object, call.args[i], arguments.Argument(i), error)) return false;
+    if (assigned && !ToVariant(object, *assigned, arguments.Assigned(), error)) return false;
+    const WORD flags = assigned ? WORD(DISPATCH_PROPERTYPUT) : WORD(DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+    InvokeFailure failure;
+    if (InvokeByName(object, Utf16(call.name), flags, arguments, &result.v, failure)) return true;
+    error.text = InvokeFailureText(failure, MemberText(call));
     return false;
   }
 
   // The chain from `start`: every member but the last must answer an object.
-  bool Chain(IDispatch* start, const CallExpression& expression, Value& result, CallError& error) {
+  bool Chain(IDispatch* start, const CallExpression& expression, OwnedVariant& result, CallError& error) {
     CComPtr<IDispatch> object(start);
     for (size_t i = 0; i < expression.chain.size(); ++i) {
       bool last = i + 1 == expression.chain.size();
-      Value step;
+      OwnedVariant step;
       if (!Invoke(object, expression.chain[i], last && expression.assigned ? &*expression.assigned : nullptr, step,
                   error))
         return false;
       if (last) {
-        result.v = step.v;
-        VariantInit(&step.v);
+        step.MoveTo(result.v);
         return true;
       }
       if (step.v.vt != VT_DISPATCH || step.v.pdispVal == nullptr) {
@@ -153,7 +91,7 @@ class Evaluator {
   using Sink = std::function<void(const VARIANT&)>;
   bool Each(IDispatch* tag, const CallExpression& expression, const Sink* sink, CallError& error) {
     MemberCall newEnum{"_NewEnum", {}};
-    Value enumerator;
+    OwnedVariant enumerator;
     if (!Invoke(tag, newEnum, nullptr, enumerator, error)) return false;
     CComPtr<IEnumVARIANT> frames;
     if ((enumerator.v.vt != VT_UNKNOWN && enumerator.v.vt != VT_DISPATCH) || enumerator.v.punkVal == nullptr ||
@@ -162,14 +100,14 @@ class Evaluator {
       return false;
     }
     for (;;) {
-      Value frame;
+      OwnedVariant frame;
       ULONG fetched = 0;
       if (frames->Next(1, &frame.v, &fetched) != S_OK || fetched != 1) return true;
       if (frame.v.vt != VT_DISPATCH || frame.v.pdispVal == nullptr) {
         error.text = "the enumerator gave something other than a frame";
         return false;
       }
-      Value value;
+      OwnedVariant value;
       if (!Chain(frame.v.pdispVal, expression, value, error)) return false;
       if (sink) (*sink)(value.v);
     }
@@ -260,7 +198,7 @@ class Evaluator {
         return true;
       }
       case CallValue::Kind::Name: {
-        std::optional<LONG> number = enums_.Find(object, value.text);
+        std::optional<LONG> number = m_enumerations.Find(object, value.text);
         if (!number) {
           error.text = "unknown name '" + value.text + "' (not an enumeration constant of the type library)";
           return false;
@@ -273,7 +211,7 @@ class Evaluator {
     return false;
   }
 
-  EnumerationNames enums_;
+  EnumerationNames m_enumerations;
 };
 
 }  // namespace
@@ -378,7 +316,7 @@ int CallCommand(const std::vector<std::string>& arguments) {
       if (expressions[i].each) {
         ok = evaluator.Each(object, expressions[i], last ? &sink : nullptr, error);
       } else {
-        Value value;
+        OwnedVariant value;
         ok = evaluator.Chain(object, expressions[i], value, error);
         if (ok && last && value.v.vt != VT_EMPTY) sink(value.v);
       }

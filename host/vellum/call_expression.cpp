@@ -15,17 +15,17 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 class Parser {
  public:
-  explicit Parser(const std::string& text) : text_(text) {}
+  explicit Parser(const std::string& text) : m_text(text) {}
 
   std::optional<CallExpression> Parse(std::string& error) {
     CallExpression expression;
     SkipSpace();
-    size_t start = pos_;
+    size_t start = m_pos;
     std::string first;
-    if (ReadName(first) && first == "each" && pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) {
+    if (ReadName(first) && first == "each" && m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t')) {
       expression.each = true;
     } else {
-      pos_ = start;
+      m_pos = start;
     }
     do {
       SkipSpace();
@@ -33,42 +33,42 @@ class Parser {
       if (!ReadName(call.name)) return Fail(error, "a member name");
       SkipSpace();
       if (Peek('(')) {
-        ++pos_;
-        if (!ReadArguments(call.args)) return Fail(error, failure_);
+        ++m_pos;
+        if (!ReadArguments(call.args)) return Fail(error, m_failure);
       }
       expression.chain.push_back(std::move(call));
       if (expression.chain.size() > kMaxChainLength) return Fail(error, "a shorter chain");
       SkipSpace();
-    } while (Peek('.') && ++pos_);
+    } while (Peek('.') && ++m_pos);
     if (Peek('=')) {
       if (expression.each) return Fail(error, "no '=' after each");
-      ++pos_;
+      ++m_pos;
       SkipSpace();
       CallValue value;
-      if (!ReadValue(value) || value.kind == CallValue::Kind::Omitted) return Fail(error, failure_.empty() ? "a value" : failure_);
+      if (!ReadValue(value) || value.kind == CallValue::Kind::Omitted) return Fail(error, m_failure.empty() ? "a value" : m_failure);
       expression.assigned = std::move(value);
       SkipSpace();
     }
-    if (pos_ != text_.size()) return Fail(error, "the end of the expression");
+    if (m_pos != m_text.size()) return Fail(error, "the end of the expression");
     return expression;
   }
 
  private:
   std::optional<CallExpression> Fail(std::string& error, const std::string& expected) {
-    error = "expected " + expected + " at column " + std::to_string(pos_ + 1);
+    error = "expected " + expected + " at column " + std::to_string(m_pos + 1);
     return std::nullopt;
   }
 
-  bool Peek(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+  bool Peek(char c) const { return m_pos < m_text.size() && m_text[m_pos] == c; }
   void SkipSpace() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+    while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t')) ++m_pos;
   }
 
   bool ReadName(std::string& name) {
-    if (pos_ >= text_.size() || !IsNameStart(text_[pos_])) return false;
-    size_t start = pos_;
-    while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
-    name = text_.substr(start, pos_ - start);
+    if (m_pos >= m_text.size() || !IsNameStart(m_text[m_pos])) return false;
+    size_t start = m_pos;
+    while (m_pos < m_text.size() && IsNameChar(m_text[m_pos])) ++m_pos;
+    name = m_text.substr(start, m_pos - start);
     return true;
   }
 
@@ -76,38 +76,38 @@ class Parser {
   bool ReadArguments(std::vector<CallValue>& args) {
     SkipSpace();
     if (Peek(')')) {
-      ++pos_;
+      ++m_pos;
       return true;
     }
     for (;;) {
       SkipSpace();
       CallValue value;
       if (!Peek(',') && !Peek(')') && !ReadValue(value)) {
-        if (failure_.empty()) failure_ = "an argument";
+        if (m_failure.empty()) m_failure = "an argument";
         return false;
       }
       args.push_back(std::move(value));
       if (args.size() > kMaxArguments) {
-        failure_ = "fewer arguments";
+        m_failure = "fewer arguments";
         return false;
       }
       SkipSpace();
       if (Peek(',')) {
-        ++pos_;
+        ++m_pos;
         continue;
       }
       if (Peek(')')) {
-        ++pos_;
+        ++m_pos;
         return true;
       }
-      failure_ = "',' or ')'";
+      m_failure = "',' or ')'";
       return false;
     }
   }
 
   bool ReadValue(CallValue& value) {
     if (Peek('"')) return ReadText(value);
-    if (pos_ < text_.size() && (IsDigit(text_[pos_]) || text_[pos_] == '-' || text_[pos_] == '+' || text_[pos_] == '.'))
+    if (m_pos < m_text.size() && (IsDigit(m_text[m_pos]) || m_text[m_pos] == '-' || m_text[m_pos] == '+' || m_text[m_pos] == '.'))
       return ReadNumber(value);
     std::string name;
     if (!ReadName(name)) return false;
@@ -123,40 +123,40 @@ class Parser {
 
   // "text", with "" standing for one quote.
   bool ReadText(CallValue& value) {
-    ++pos_;
+    ++m_pos;
     value.kind = CallValue::Kind::Text;
     for (;;) {
-      if (pos_ >= text_.size()) {
-        failure_ = "a closing '\"'";
+      if (m_pos >= m_text.size()) {
+        m_failure = "a closing '\"'";
         return false;
       }
-      char c = text_[pos_++];
+      char c = m_text[m_pos++];
       if (c == '"') {
         if (!Peek('"')) return true;
-        ++pos_;
+        ++m_pos;
       }
       value.text += c;
       if (value.text.size() > kMaxTextLength) {
-        failure_ = "a shorter text";
+        m_failure = "a shorter text";
         return false;
       }
     }
   }
 
   bool ReadNumber(CallValue& value) {
-    size_t start = pos_;
-    if (Peek('-') || Peek('+')) ++pos_;
+    size_t start = m_pos;
+    if (Peek('-') || Peek('+')) ++m_pos;
     bool digits = false, decimal = false;
-    while (pos_ < text_.size() && (IsDigit(text_[pos_]) || text_[pos_] == '.' || text_[pos_] == 'e' ||
-                                   text_[pos_] == 'E' ||
-                                   ((text_[pos_] == '-' || text_[pos_] == '+') && (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E')))) {
-      if (IsDigit(text_[pos_])) digits = true;
+    while (m_pos < m_text.size() && (IsDigit(m_text[m_pos]) || m_text[m_pos] == '.' || m_text[m_pos] == 'e' ||
+                                   m_text[m_pos] == 'E' ||
+                                   ((m_text[m_pos] == '-' || m_text[m_pos] == '+') && (m_text[m_pos - 1] == 'e' || m_text[m_pos - 1] == 'E')))) {
+      if (IsDigit(m_text[m_pos])) digits = true;
       else decimal = true;
-      ++pos_;
+      ++m_pos;
     }
-    std::string number = text_.substr(start, pos_ - start);
+    std::string number = m_text.substr(start, m_pos - start);
     if (!digits) {
-      failure_ = "a number";
+      m_failure = "a number";
       return false;
     }
     errno = 0;
@@ -172,7 +172,7 @@ class Parser {
     }
     double real = std::strtod(number.c_str(), &end);
     if (errno != 0 || !end || *end != 0) {
-      failure_ = "a number";
+      m_failure = "a number";
       return false;
     }
     value.kind = CallValue::Kind::Decimal;
@@ -180,9 +180,9 @@ class Parser {
     return true;
   }
 
-  const std::string& text_;
-  size_t pos_ = 0;
-  std::string failure_;
+  const std::string& m_text;
+  size_t m_pos = 0;
+  std::string m_failure;
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/automation/automation_text.h"
+#include "host/automation/invoke_member.h"
 #include "host/vellum/command_line.h"
 #include "host/vellum/file_batch.h"
 #include "host/vellum/file_command.h"
@@ -25,32 +27,24 @@ class TagVersionMember {
       error = "the tag object has no IDispatch";
       return false;
     }
-    OLECHAR name[] = OLESTR("TagVersion");
-    LPOLESTR names[] = {name};
-    if (FAILED(m_object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &m_id))) {
+    InvokeFailure failure;
+    std::optional<DISPID> id = FindMember(m_object, OLESTR("TagVersion"), failure);
+    if (!id) {
       error = "this server has no TagVersion, so it cannot convert a tag between versions";
       return false;
     }
+    m_id = *id;
     return true;
   }
   HRESULT Put(LONG version, std::string& error) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = version;
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{&value, &named, 1, 1};
-    EXCEPINFO excep{};
-    HRESULT hr = m_object->Invoke(m_id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, &excep,
-                                  nullptr);
-    if (FAILED(hr)) {
-      const std::string description = Utf8(excep.bstrDescription);
-      error = description.empty() ? "the TagVersion put failed (" + StatusText(hr) + ")" : description;
-    }
-    SysFreeString(excep.bstrSource);
-    SysFreeString(excep.bstrDescription);
-    SysFreeString(excep.bstrHelpFile);
-    return hr;
+    DispatchArguments arguments(0, true);
+    arguments.Assigned().vt = VT_I4;
+    arguments.Assigned().lVal = version;
+    InvokeFailure failure;
+    if (InvokeMember(m_object, m_id, DISPATCH_PROPERTYPUT, arguments, nullptr, failure)) return S_OK;
+    const std::string description = failure.record ? Utf8Of(failure.record->description) : std::string();
+    error = description.empty() ? "the TagVersion put failed (" + StatusText(failure.status) + ")" : description;
+    return failure.status;
   }
 
  private:

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "host/vellum/enumeration_names.h"
+#include "host/automation/type_library.h"
 #include "host/vellum/frame_ids.h"
 #include "host/vellum/frame_keys.h"
 #include "host/vellum/host_text.h"

@@ -2,7 +2,8 @@
 
 #include <qbplatform.h>
 
-#include <cstdio>
+#include "host/automation/automation_text.h"
+#include "host/automation/status_names.h"
 
 std::string Utf8(const OLECHAR* text) {
   if (text == nullptr) return {};
@@ -14,14 +15,7 @@ std::string Utf8(const OLECHAR* text) {
   return out;
 }
 
-OleString Utf16(const std::string& utf8) {
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  if (size <= 0) return {};
-  OleString out(static_cast<size_t>(size), OLECHAR{'\0'});
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
-  out.resize(static_cast<size_t>(size) - 1);
-  return out;
-}
+OleString Utf16(const std::string& utf8) { return WideOfUtf8(utf8); }
 
 OleString WideFileName(const std::string& native) {
   int size = PlatformWideFileName(native.c_str(), nullptr, 0);
@@ -32,8 +26,4 @@ OleString WideFileName(const std::string& native) {
   return out;
 }
 
-std::string StatusText(HRESULT status) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
-  return text;
-}
+std::string StatusText(HRESULT status) { return StatusHex(status); }

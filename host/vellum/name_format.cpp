@@ -10,6 +10,7 @@
 #include "host/vellum/frame_keys.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/property_names.h"
+#include "host/vellum/tag_reading.h"
 #include "id3/genre_names.h"
 
 namespace {
@@ -28,10 +29,6 @@ const Placeholder* Find(const std::string& name) {
   for (const Placeholder& placeholder : kPlaceholders)
     if (name == placeholder.name) return &placeholder;
   return nullptr;
-}
-
-std::string PropertyText(HRESULT hr, const CComBSTR& text) {
-  return SUCCEEDED(hr) && text.m_str ? Utf8(ShownText(text).c_str()) : std::string();
 }
 
 std::string FirstValue(IVellumTag* tag, const std::string& key) {
@@ -100,15 +97,15 @@ std::optional<std::vector<NamePiece>> ParseNameFormat(const std::string& format,
 }
 
 std::string PlaceholderValue(IVellumTag* tag, const NamePiece& piece) {
-  CComBSTR text;
-  if (piece.placeholder == "title") return PropertyText(tag->get_Title(&text), text);
-  if (piece.placeholder == "artist") return PropertyText(tag->get_Artist(&text), text);
-  if (piece.placeholder == "album") return PropertyText(tag->get_Album(&text), text);
-  if (piece.placeholder == "year") return PropertyText(tag->get_Year(&text), text);
-  if (piece.placeholder == "genre") {
-    LONG genre = 0;
-    if (FAILED(tag->get_Genre(&genre)) || genre < 0 || genre == kNoGenre) return {};
-    return GenreNameText(genre);
+  // A text property or the genre through its property; the rest (a number with its total)
+  // as its frame holds it.
+  const std::optional<HostProperty> property = PropertyNamed(piece.key);
+  const PropertyKind kind = property ? RowOf(*property).kind : PropertyKind::Number;
+  if (kind != PropertyKind::Number) {
+    const PropertyReading reading = ReadProperty(tag, *property);
+    if (FAILED(reading.status)) return {};
+    if (kind == PropertyKind::Text) return PropertyValueText(reading);
+    return reading.number < 0 || reading.number == kNoGenre ? std::string() : GenreNameText(reading.number);
   }
   std::string value = FirstValue(tag, piece.key);
   // A track or disc alone, without its total.

@@ -25,22 +25,17 @@ std::optional<unsigned long> Decimal(const std::string& text, unsigned long limi
 }
 }  // namespace
 
-const char* PropertyName(HostProperty property) {
-  switch (property) {
-    case HostProperty::Title: return "Title";
-    case HostProperty::Artist: return "Artist";
-    case HostProperty::Album: return "Album";
-    case HostProperty::Year: return "Year";
-    case HostProperty::Comment: return "Comment";
-    case HostProperty::Track: return "Track";
-    case HostProperty::Genre: return "Genre";
-  }
-  return "?";
+const PropertyRow& RowOf(HostProperty property) {
+  for (const PropertyRow& row : kHostProperties)
+    if (row.property == property) return row;
+  return kHostProperties[0];  // every property has its row
 }
 
+const char* PropertyName(HostProperty property) { return RowOf(property).name; }
+
 std::optional<HostProperty> PropertyNamed(const std::string& key) {
-  for (HostProperty property : kHostProperties)
-    if (strcasecmp(key.c_str(), PropertyName(property)) == 0) return property;
+  for (const PropertyRow& row : kHostProperties)
+    if (strcasecmp(key.c_str(), row.name) == 0) return row.property;
   return std::nullopt;
 }
 

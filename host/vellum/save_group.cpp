@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "host/automation/automation_text.h"
+#include "host/automation/invoke_member.h"
+#include "host/automation/owned_variant.h"
 #include "host/vellum/file_batch.h"
 #include "host/vellum/host_text.h"
 #include "host/vellum/tag_saving.h"
@@ -66,17 +69,16 @@ bool SaveGroup::Commit() {
 
 bool SaveGroup::SaveTogether(std::vector<std::string>& failures) {
   CComPtr<IDispatch> object;
-  OLECHAR name[] = OLESTR("SaveTogether");
-  LPOLESTR names[] = {name};
-  DISPID id = DISPID_UNKNOWN;
+  InvokeFailure failure;
+  std::optional<DISPID> id;
   if (FAILED(m_members.front().tag->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object))) || !object ||
-      FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)))
+      !(id = FindMember(object, OLESTR("SaveTogether"), failure)))
     return false;
-  VARIANT tags;
-  VariantInit(&tags);
-  tags.vt = VT_ARRAY | VT_DISPATCH;
+  DispatchArguments arguments(1, false);
+  VARIANT& tags = arguments.Argument(0);
   tags.parray = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(m_members.size()));
   if (tags.parray == nullptr) return false;
+  tags.vt = VT_ARRAY | VT_DISPATCH;
   void* data = nullptr;
   SafeArrayAccessData(tags.parray, &data);
   for (size_t i = 0; i < m_members.size(); ++i) {
@@ -85,34 +87,25 @@ bool SaveGroup::SaveTogether(std::vector<std::string>& failures) {
     static_cast<IDispatch**>(data)[i] = tag;
   }
   SafeArrayUnaccessData(tags.parray);
-  DISPPARAMS params{&tags, nullptr, 1, 0};
-  VARIANT answers;
-  VariantInit(&answers);
-  EXCEPINFO excep{};
-  const HRESULT hr =
-      object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answers, &excep, nullptr);
-  VariantClear(&tags);
-  const std::string description = Utf8(excep.bstrDescription);
-  SysFreeString(excep.bstrSource);
-  SysFreeString(excep.bstrDescription);
-  SysFreeString(excep.bstrHelpFile);
+  OwnedVariant answers;
+  const bool saved = InvokeMember(object, *id, DISPATCH_METHOD, arguments, &answers.v, failure);
+  const HRESULT hr = saved ? S_OK : failure.status;
+  const std::string description = failure.record ? Utf8Of(failure.record->description) : std::string();
   failures.assign(m_members.size(), std::string());
-  if (FAILED(hr) || answers.vt != (VT_ARRAY | VT_VARIANT) || answers.parray == nullptr ||
-      answers.parray->rgsabound[0].cElements != m_members.size()) {
+  if (FAILED(hr) || answers.v.vt != (VT_ARRAY | VT_VARIANT) || answers.v.parray == nullptr ||
+      answers.v.parray->rgsabound[0].cElements != m_members.size()) {
     // The server saved nothing it can vouch for: every file of the chunk says so.
     const std::string why = description.empty() ? StatusText(FAILED(hr) ? hr : E_UNEXPECTED) : description;
     failures.assign(m_members.size(), why);
-    VariantClear(&answers);
     return true;
   }
-  SafeArrayAccessData(answers.parray, &data);
+  SafeArrayAccessData(answers.v.parray, &data);
   for (size_t i = 0; i < m_members.size(); ++i) {
     const VARIANT& answer = static_cast<VARIANT*>(data)[i];
     if (answer.vt == VT_BSTR) failures[i] = Utf8(answer.bstrVal);
     else if (answer.vt != VT_EMPTY) failures[i] = "the server answered neither saved nor why not";
   }
-  SafeArrayUnaccessData(answers.parray);
-  VariantClear(&answers);
+  SafeArrayUnaccessData(answers.v.parray);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "host/vellum/property_names.h"
 #include "host/vellum/set_counters.h"
 #include "host/vellum/save_group.h"
+#include "host/vellum/tag_reading.h"
 #include "host/vellum/tag_saving.h"
 #include "host/vellum/tag_session.h"
 #include "host/vellum/usage_texts.h"
@@ -41,16 +42,6 @@ std::string KeyName(const Assignment& assignment) {
   return PropertyName(assignment.property);
 }
 
-// The frame a text property reads and replaces, for several values of it.
-std::optional<eID3FrameTypes> FrameOfProperty(HostProperty property) {
-  switch (property) {
-    case HostProperty::Title: return ID3_TITLE;
-    case HostProperty::Artist: return ID3_LEADARTIST;
-    case HostProperty::Album: return ID3_ALBUM;
-    default: return std::nullopt;
-  }
-}
-
 // The assignment `argument` stands for, or a message saying what is wrong with it.
 std::optional<Assignment> ParseAssignment(const std::string& argument, std::string& error) {
   size_t equals = argument.find('=');
@@ -69,8 +60,9 @@ std::optional<Assignment> ParseAssignment(const std::string& argument, std::stri
   }
   std::optional<HostProperty> property = PropertyNamed(key);
   const std::string value = argument.substr(equals + 1);
-  // Track=3/12 sets the total too: the frame's text.
-  if (property == HostProperty::Track && value.find('/') != std::string::npos) property.reset();
+  // Track=3/12 sets the total too: a number with its total is the frame's text.
+  if (property && RowOf(*property).kind == PropertyKind::Number && value.find('/') != std::string::npos)
+    property.reset();
   if (!property) {
     std::string keyError;
     std::optional<FrameKey> frame = ParseFrameKey(key, keyError);
@@ -86,17 +78,19 @@ std::optional<Assignment> ParseAssignment(const std::string& argument, std::stri
     return assignment;
   }
   Assignment assignment{*property, value};
-  if (*property == HostProperty::Track) {
+  const PropertyKind kind = RowOf(*property).kind;
+  if (kind == PropertyKind::Number) {
     std::optional<LONG> track = ParseTrack(assignment.text);
     if (!track) {
-      error = "Track '" + assignment.text + "' is not a number from 0 to 2147483647";
+      error = std::string(RowOf(*property).name) + " '" + assignment.text + "' is not a number from 0 to 2147483647";
       return std::nullopt;
     }
     assignment.number = *track;
-  } else if (*property == HostProperty::Genre) {
+  } else if (kind == PropertyKind::Genre) {
     std::optional<LONG> genre = ParseGenre(assignment.text);
     if (!genre) {
-      error = "Genre '" + assignment.text + "' is neither a number from 0 to 147 nor a genre name";
+      error = std::string(RowOf(*property).name) + " '" + assignment.text +
+              "' is neither a number from 0 to 147 nor a genre name";
       return std::nullopt;
     }
     assignment.number = *genre;
@@ -119,18 +113,12 @@ std::string ApplyGenres(IVellumTag* tag, const std::vector<LONG>& genres) {
 
 HRESULT Apply(IVellumTag* tag, const Assignment& assignment) {
   if (assignment.counter) return ApplyCounterAssignment(tag, *assignment.counter);
-  if (assignment.property == HostProperty::Track) return tag->put_Track(assignment.number);
-  if (assignment.property == HostProperty::Genre) return tag->put_Genre(assignment.number);
+  const PropertyRow& row = RowOf(assignment.property);
+  if (row.kind != PropertyKind::Text) return (tag->*row.putNumber)(assignment.number);
   OleString wide = Utf16(assignment.text);
   CComBSTR text(wide.c_str());
   if (!text) return E_OUTOFMEMORY;
-  switch (assignment.property) {
-    case HostProperty::Title: return tag->put_Title(text);
-    case HostProperty::Artist: return tag->put_Artist(text);
-    case HostProperty::Album: return tag->put_Album(text);
-    case HostProperty::Year: return tag->put_Year(text);
-    default: return tag->put_Comment(text);
-  }
+  return (tag->*row.putText)(text);
 }
 
 // Files and keys: after "--" every argument is a key; without it the keys begin at the
@@ -189,20 +177,10 @@ std::string Quoted(const std::vector<std::string>& values) {
 std::string OldValue(IVellumTag* tag, const Assignment& assignment) {
   if (assignment.frame) return Quoted(CurrentFrameValues(tag, assignment.frame->key));
   if (assignment.counter) return "(as the tag holds it)";
-  LONG number = 0;
-  if (assignment.property == HostProperty::Track)
-    return SUCCEEDED(tag->get_Track(&number)) ? std::to_string(number) : "?";
-  if (assignment.property == HostProperty::Genre)
-    return SUCCEEDED(tag->get_Genre(&number)) ? GenreText(number) : "?";
-  CComBSTR text;
-  switch (assignment.property) {
-    case HostProperty::Title: tag->get_Title(&text); break;
-    case HostProperty::Artist: tag->get_Artist(&text); break;
-    case HostProperty::Album: tag->get_Album(&text); break;
-    case HostProperty::Year: tag->get_Year(&text); break;
-    default: tag->get_Comment(&text); break;
-  }
-  return text.m_str ? Quoted({Utf8(ShownText(text).c_str())}) : "(none)";
+  const PropertyReading reading = ReadProperty(tag, assignment.property);
+  if (FAILED(reading.status)) return "?";
+  if (RowOf(assignment.property).kind != PropertyKind::Text) return PropertyValueText(reading);
+  return reading.text ? Quoted({PropertyValueText(reading)}) : "(none)";
 }
 
 std::string NewValue(const Assignment& assignment) {
@@ -214,8 +192,11 @@ std::string NewValue(const Assignment& assignment) {
     for (LONG genre : assignment.genres) text += (text.empty() ? "" : ", ") + GenreText(genre);
     return text;
   }
-  if (assignment.property == HostProperty::Genre) return GenreText(assignment.number);
-  if (assignment.property == HostProperty::Track) return std::to_string(assignment.number);
+  switch (RowOf(assignment.property).kind) {
+    case PropertyKind::Genre: return GenreText(assignment.number);
+    case PropertyKind::Number: return std::to_string(assignment.number);
+    case PropertyKind::Text: return Quoted({assignment.text});
+  }
   return Quoted({assignment.text});
 }
 
@@ -273,14 +254,14 @@ bool AddAssignment(std::vector<Assignment>& assignments, Assignment assignment, 
     const bool sameProperty = !assignment.frame && earlier.property == assignment.property &&
                               (!earlier.frame || earlier.frame->key.shown == PropertyName(earlier.property));
     if (!sameFrame && !sameProperty) continue;
-    if (sameProperty && earlier.property == HostProperty::Genre) {
+    if (sameProperty && RowOf(earlier.property).kind == PropertyKind::Genre) {
       if (earlier.genres.empty()) earlier.genres.push_back(earlier.number);
       earlier.genres.push_back(assignment.number);
       return true;
     }
-    if (sameProperty && FrameOfProperty(earlier.property)) {
+    if (sameProperty && RowOf(earlier.property).frame != ID3_NOFRAME) {
       FrameKey key;
-      key.id = *FrameOfProperty(earlier.property);
+      key.id = RowOf(earlier.property).frame;
       key.shown = PropertyName(earlier.property);
       earlier.frame = FrameEdit{key, {earlier.text}, {}};
     }

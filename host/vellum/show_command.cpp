@@ -22,12 +22,6 @@ const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
 std::string Utf8Text(const OleString& text) { return Utf8(text.c_str()); }
 
-std::string PropertyShown(const PropertyReading& property) {
-  if (property.property == HostProperty::Track) return std::to_string(property.number);
-  if (property.property == HostProperty::Genre) return GenreText(property.number);
-  return property.text ? Utf8Text(*property.text) : std::string();
-}
-
 // A field under its name: text items quoted, numbers with what they mean, data by size.
 std::string FieldShown(const FieldReading& field) {
   const std::string name = *FieldName(field.id) ? FieldName(field.id) : "field " + std::to_string(field.id);
@@ -80,7 +74,7 @@ void PrintHead(const std::string& path, const TagReading& reading) {
   for (const PropertyReading& property : reading.properties)
     if (SUCCEEDED(property.status))
       std::printf("  %-8s %s\n", (std::string(PropertyName(property.property)) + ":").c_str(),
-                  PropertyShown(property).c_str());
+                  PropertyValueText(property).c_str());
   // Each kind the tag object reports, by its version where the file shows one.
   const TagVersions versions = ReadTagVersions(path);
   auto shown = [](bool present, const std::string& version) {

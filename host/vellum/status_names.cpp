@@ -1,45 +1,8 @@
 #include "host/vellum/status_names.h"
 
-#include "host/vellum/host_text.h"
-
-namespace {
-struct Named {
-  HRESULT status;
-  const char* name;
-};
-const Named kNames[] = {
-    {S_OK, "S_OK"},
-    {E_FAIL, "E_FAIL"},
-    {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
-    {E_INVALIDARG, "E_INVALIDARG"},
-    {E_UNEXPECTED, "E_UNEXPECTED"},
-    {E_NOTIMPL, "E_NOTIMPL"},
-    {DISP_E_EXCEPTION, "DISP_E_EXCEPTION"},
-    {REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG"},
-    {REGDB_E_READREGDB, "REGDB_E_READREGDB"},
-    {REGDB_E_BADTHREADINGMODEL, "REGDB_E_BADTHREADINGMODEL"},
-    {CO_E_CLASSSTRING, "CO_E_CLASSSTRING"},
-    {CO_E_DLLNOTFOUND, "CO_E_DLLNOTFOUND"},
-    {CO_E_ERRORINDLL, "CO_E_ERRORINDLL"},
-    {CO_E_NOTINITIALIZED, "CO_E_NOTINITIALIZED"},
-    {RPC_E_WRONG_THREAD, "RPC_E_WRONG_THREAD"},
-    {TYPE_E_REGISTRYACCESS, "TYPE_E_REGISTRYACCESS"},
-    {TYPE_E_LIBNOTREGISTERED, "TYPE_E_LIBNOTREGISTERED"},
-    {TYPE_E_CANTLOADLIBRARY, "TYPE_E_CANTLOADLIBRARY"},
-    {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "ERROR_FILE_NOT_FOUND"},
-    {HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), "ERROR_ACCESS_DENIED"},
-    {HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), "ERROR_INSUFFICIENT_BUFFER"},
-    {HRESULT_FROM_WIN32(ERROR_BUSY), "ERROR_BUSY"},
-    {HRESULT_FROM_WIN32(ERROR_BADDB), "ERROR_BADDB"},
-    {HRESULT_FROM_WIN32(ERROR_DIRECTORY_NOT_SUPPORTED), "ERROR_DIRECTORY_NOT_SUPPORTED"},
-    {HRESULT_FROM_WIN32(ERROR_REGISTRY_IO_FAILED), "ERROR_REGISTRY_IO_FAILED"},
-    {HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), "ERROR_MOD_NOT_FOUND"},
-    {HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), "ERROR_PROC_NOT_FOUND"},
-};
-}  // namespace
+#include "host/automation/status_names.h"
 
 std::string StatusWithName(HRESULT status) {
-  for (const Named& n : kNames)
-    if (n.status == status) return StatusText(status) + " (" + n.name + ")";
-  return StatusText(status);
+  const char* name = StatusName(status);
+  return name ? StatusHex(status) + " (" + name + ")" : StatusHex(status);
 }

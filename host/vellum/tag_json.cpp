@@ -42,7 +42,7 @@ json PropertiesJson(const TagReading& reading) {
   for (const PropertyReading& property : reading.properties) {
     json& value = properties[PropertyName(property.property)];
     if (FAILED(property.status)) continue;  // null: it could not be read
-    if (property.property == HostProperty::Track || property.property == HostProperty::Genre)
+    if (RowOf(property.property).kind != PropertyKind::Text)
       value = property.number;
     else if (property.text)
       value = JsonText(*property.text);

@@ -5,28 +5,33 @@
 
 #include <limits>
 
+#include "host/vellum/host_text.h"
 #include "host/vellum/tag_session.h"
 
-namespace {
 PropertyReading ReadProperty(IVellumTag* tag, HostProperty property) {
+  const PropertyRow& row = RowOf(property);
   PropertyReading reading;
   reading.property = property;
-  if (property == HostProperty::Track || property == HostProperty::Genre) {
-    reading.status = property == HostProperty::Track ? tag->get_Track(&reading.number) : tag->get_Genre(&reading.number);
+  if (row.kind != PropertyKind::Text) {
+    reading.status = (tag->*row.getNumber)(&reading.number);
     return reading;
   }
   CComBSTR text;
-  switch (property) {
-    case HostProperty::Title: reading.status = tag->get_Title(&text); break;
-    case HostProperty::Artist: reading.status = tag->get_Artist(&text); break;
-    case HostProperty::Album: reading.status = tag->get_Album(&text); break;
-    case HostProperty::Year: reading.status = tag->get_Year(&text); break;
-    default: reading.status = tag->get_Comment(&text); break;
-  }
+  reading.status = (tag->*row.getText)(&text);
   if (text.m_str != nullptr) reading.text = ShownText(text);
   return reading;
 }
 
+std::string PropertyValueText(const PropertyReading& reading) {
+  switch (RowOf(reading.property).kind) {
+    case PropertyKind::Number: return std::to_string(reading.number);
+    case PropertyKind::Genre: return GenreText(reading.number);
+    case PropertyKind::Text: break;
+  }
+  return reading.text ? Utf8(reading.text->c_str()) : std::string();
+}
+
+namespace {
 bool IsTrue(VARIANT_BOOL value) { return value == VARIANT_TRUE; }
 
 // The play count and rating stored for the address of a popularimeter frame.
@@ -95,7 +100,7 @@ void ReadFrames(IVellumTag* tag, TagReading& reading, const TagReadingSink& sink
 
 TagReading ReadTag(IVellumTag* tag, const TagReadingSink& sink) {
   TagReading reading;
-  for (HostProperty property : kHostProperties) reading.properties.push_back(ReadProperty(tag, property));
+  for (const PropertyRow& row : kHostProperties) reading.properties.push_back(ReadProperty(tag, row.property));
   VARIANT_BOOL v1 = VARIANT_FALSE, v2 = VARIANT_FALSE, lyrics = VARIANT_FALSE;
   tag->get_HasV1Tag(&v1);
   tag->get_HasV2Tag(&v2);

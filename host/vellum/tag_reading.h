@@ -20,6 +20,12 @@ struct PropertyReading {
   LONG number = 0;                     // Track and Genre
 };
 
+// One property read through its row's member.
+PropertyReading ReadProperty(IVellumTag* tag, HostProperty property);
+// Its value as show prints it: the text (empty without a frame), the number, the genre
+// with its name ("17 (Rock)").
+std::string PropertyValueText(const PropertyReading& reading);
+
 struct FrameReading {
   LONG position = 0;
   eID3FrameTypes id = ID3_NOFRAME;

@@ -51,7 +51,7 @@ TEST_F(VellumCallTest, LinesAndWhatTheyPrint) {
       {{"Item(0, 1)"}, 1, "", "'Item': wrong number of arguments"},
       {{"Item()"}, 1, "", "'Item': wrong number of arguments"},
       {{"FindFrameString(ID3_TITLE, \"x\", \"Song\")"}, 1, "", "'FindFrameString': argument 2 has the wrong type"},
-      {{"Popularity(\"a@b.c\") = 70000"}, 1, "", "the assigned value is out of range"},
+      {{"Popularity(\"a@b.c\") = 70000"}, 1, "", "the value assigned is out of range"},
       {{"Popularity(\"a@b.c\") = 300"}, 1, "",
        "Quenbrook.VellumTag.1: The value was refused: a rating outside 0 to 255"},
       {{"Genre = 148"}, 1, "",

@@ -3,6 +3,8 @@
 #pragma once
 #include <ole2.h>
 
+#include "support/stack_dispatch.h"
+
 namespace variant_test {
 
 // Lives on the test's stack; counts references instead of deleting itself.
@@ -23,26 +25,11 @@ class CountingUnknown : public IUnknown {
 };
 
 // An object whose DISPID_VALUE property get answers `value` (or `failure` when set).
-class ValueObject : public IDispatch {
+class ValueObject : public StackDispatch {
  public:
   ValueObject() { VariantInit(&value); }
   ~ValueObject() { VariantClear(&value); }
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch)) return E_NOINTERFACE;
-    *ppv = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
-  STDMETHODIMP_(ULONG) Release() override { return --references; }
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                       UINT*) override {
@@ -53,7 +40,6 @@ class ValueObject : public IDispatch {
     return VariantCopy(result, &value);
   }
 
-  ULONG references = 1;
   int invocations = 0;
   HRESULT failure = S_OK;
   VARIANT value;

@@ -10,12 +10,16 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/python/member_description.h"
+#include "host/automation/automation_text.h"
+#include "host/automation/member_description.h"
+#include "host/automation/type_library.h"
+#include "host/python/python_signature.h"
 
 namespace {
 
@@ -85,10 +89,10 @@ std::string Known(const std::string& type, const std::set<std::string>& classes)
   return "Proxy";
 }
 
-std::string Parameters(const MemberDescription& member, const std::set<std::string>& classes, size_t count) {
+std::string Parameters(const PythonMember& member, const std::set<std::string>& classes, size_t count) {
   std::string text = "self";
   for (size_t i = 0; i < count; ++i) {
-    const ParameterDescription& param = member.parameters[i];
+    const PythonParameter& param = member.parameters[i];
     text += ", " + param.name + ": " + Known(param.type, classes) + (param.optional ? " = ..." : "");
   }
   return text;
@@ -113,17 +117,18 @@ void WriteClass(std::ostream& out, ITypeLib* library, UINT index, const std::set
   }
   for (MEMBERID id : order) {
     const std::vector<MemberDescription>& forms = byId[id];
-    const MemberDescription* get = nullptr;
-    const MemberDescription* put = nullptr;
-    const MemberDescription* call = nullptr;
+    std::optional<PythonMember> getForm, putForm, callForm;
     for (const MemberDescription& form : forms) {
       if (form.kind == INVOKE_FUNC)
-        call = &form;
+        callForm = PythonMemberOf(form);
       else if (form.kind == INVOKE_PROPERTYGET)
-        get = &form;
-      else if (!put)
-        put = &form;
+        getForm = PythonMemberOf(form);
+      else if (!putForm)
+        putForm = PythonMemberOf(form);
     }
+    const PythonMember* get = getForm ? &*getForm : nullptr;
+    const PythonMember* put = putForm ? &*putForm : nullptr;
+    const PythonMember* call = callForm ? &*callForm : nullptr;
     const MemberDescription& first = forms.front();
     if (id == DISPID_NEWENUM) {
       out << "    def __iter__(self) -> Iterator[Any]: ...\n";
@@ -150,7 +155,7 @@ void WriteClass(std::ostream& out, ITypeLib* library, UINT index, const std::set
       WriteDocstring(out, get->help, "        ");
       out << "        ...\n";
     } else if (get || put) {
-      const MemberDescription& form = get ? *get : *put;
+      const PythonMember& form = get ? *get : *put;
       const std::string type = get ? Known(get->returns, classes) : Known(put->parameters.back().type, classes);
       out << "    " << form.name << ": " << type << (get ? "" : "  # can be assigned, not read") << "\n";
     }

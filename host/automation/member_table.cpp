@@ -1,24 +1,29 @@
-#include "host/python/member_table.h"
+#include "host/automation/member_table.h"
 
 #include <atlbase.h>
 
 #include <array>
 #include <cstring>
 
-#include "host/python/automation_error.h"
+#include "host/automation/automation_text.h"
 
 namespace {
 
 using TypeKey = std::array<unsigned char, sizeof(GUID)>;
 
-std::map<TypeKey, std::shared_ptr<MemberTable>>& SharedTables() {
-  static auto* tables = new std::map<TypeKey, std::shared_ptr<MemberTable>>;  // lives as long as the process
+struct SharedTables {
+  std::mutex lock;
+  std::map<TypeKey, std::shared_ptr<MemberTable>> byType;
+};
+
+SharedTables& Shared() {
+  static auto* tables = new SharedTables;  // lives as long as the process
   return *tables;
 }
 
 }  // namespace
 
-WideText LowerCaseAscii(WideText text) {
+OleString LowerCaseAscii(OleString text) {
   for (OLECHAR& c : text)
     if (c >= 'A' && c <= 'Z') c = OLECHAR(c - 'A' + 'a');
   return text;
@@ -35,10 +40,13 @@ std::shared_ptr<MemberTable> MemberTable::Of(IDispatch* object) {
   TypeKey key;
   std::memcpy(key.data(), &attr->guid, key.size());
   info->ReleaseTypeAttr(attr);
-  std::shared_ptr<MemberTable>& table = SharedTables()[key];
+  SharedTables& shared = Shared();
+  std::lock_guard<std::mutex> held(shared.lock);
+  std::shared_ptr<MemberTable>& table = shared.byType[key];
   if (!table) {
-    table = std::make_shared<MemberTable>();
-    table->Describe(info);
+    auto made = std::make_shared<MemberTable>();
+    made->Describe(info);
+    table = std::move(made);
   }
   return table;
 }
@@ -46,9 +54,9 @@ std::shared_ptr<MemberTable> MemberTable::Of(IDispatch* object) {
 void MemberTable::Describe(ITypeInfo* info) {
   CComBSTR name;
   if (SUCCEEDED(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr)) && name)
-    typeName_.assign(name, SysStringLen(name));
+    m_typeName.assign(name, SysStringLen(name));
   for (MemberDescription& member : DescribeMembers(info)) {
-    MemberKinds& kinds = byId_[member.id];
+    MemberKinds& kinds = m_byId[member.id];
     kinds.id = member.id;
     kinds.described = true;
     auto description = std::make_shared<const MemberDescription>(member);
@@ -75,31 +83,39 @@ void MemberTable::Describe(ITypeInfo* info) {
         break;
     }
     if (!member.listed) continue;
-    WideText text = WideFromUtf8(member.name);
+    OleString text = WideOfUtf8(member.name);
     bool seen = false;
-    for (const WideText& known : names_) seen = seen || known == text;
-    if (!seen) names_.push_back(text);
+    for (const OleString& known : m_names) seen = seen || known == text;
+    if (!seen) m_names.push_back(text);
   }
 }
 
-std::optional<MemberKinds> MemberTable::Find(IDispatch* object, const WideText& name) {
-  WideText key = LowerCaseAscii(name);
-  auto found = byName_.find(key);
-  if (found != byName_.end()) return found->second;
-  WideText copy = name;
+std::optional<MemberKinds> MemberTable::Find(IDispatch* object, const OleString& name, HRESULT& failure) {
+  failure = S_OK;
+  OleString key = LowerCaseAscii(name);
+  {
+    std::lock_guard<std::mutex> held(m_lock);
+    auto found = m_byName.find(key);
+    if (found != m_byName.end()) return found->second;
+  }
+  OleString copy = name;
   LPOLESTR names[] = {copy.data()};
   DISPID id = DISPID_UNKNOWN;
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  const HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   if (hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND) return std::nullopt;
-  if (FAILED(hr)) ThrowAutomationError(hr, "the member names cannot be looked up");
+  if (FAILED(hr)) {
+    failure = hr;
+    return std::nullopt;
+  }
   MemberKinds kinds = ById(id);
-  byName_.emplace(std::move(key), kinds);
+  std::lock_guard<std::mutex> held(m_lock);
+  m_byName.emplace(std::move(key), kinds);
   return kinds;
 }
 
 MemberKinds MemberTable::ById(DISPID id) const {
-  auto found = byId_.find(id);
-  if (found != byId_.end()) return found->second;
+  auto found = m_byId.find(id);
+  if (found != m_byId.end()) return found->second;
   MemberKinds unknown;
   unknown.id = id;
   return unknown;
