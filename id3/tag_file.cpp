@@ -1,8 +1,7 @@
 #include "id3/tag_file.h"
 
-#include <algorithm>
-
 #include "id3/library_io.h"
+#include "id3/mp3_layout.h"
 #include "id3/version24_tag.h"
 #include "io/consistent_read.h"
 #include "io/file_identity.h"
@@ -87,8 +86,6 @@ WriteFailure Written(const WriteResult& result, bool readBack) {
   return std::nullopt;
 }
 
-uint64_t V2Extent(const LinkedFile& file) { return file.v2.present ? std::min(file.v2.tagEnd, file.size) : 0; }
-
 // Reads the record of the file back from the file as written, while the writer holds its
 // lock; `done` tells whether it could.
 WrittenFileReader RefreshFrom(LinkedFile& file, bool& done) {
@@ -112,7 +109,7 @@ WriteFailure TagFile::PrepareV2(std::optional<V2Save>& save) {
   if (!rendered.unwritable.empty()) return UnsafeRewrite(rendered.unwritable);
   LinkedFile& file = *m_file;
   const bool unsync = m_document.Unsync();
-  uint64_t oldExtent = V2Extent(file);
+  uint64_t oldExtent = file.V2End();
   // Frames nobody changed are written as the file holds them, the others as the library
   // rendered them; an ID3v2.4 tag stays one, its rendered frames in that version's form.
   const bool version24 = file.saveVersion == 4;
@@ -207,7 +204,7 @@ WriteFailure TagFile::StripV2() {
   LinkedFile& file = *m_file;
   if (!file.v2.present) return std::nullopt;
   bool readBack;
-  WriteResult result = RemoveRegion(file.path, Expected(file), 0, V2Extent(file), RefreshFrom(file, readBack));
+  WriteResult result = RemoveRegion(file.path, Expected(file), 0, file.V2End(), RefreshFrom(file, readBack));
   if (WriteFailure failure = Written(result, readBack)) return failure;
   // The frames stay in memory; the file now holds none of them.
   file.storedFrames.clear();
@@ -222,7 +219,7 @@ WriteFailure TagFile::StripTail() {
   if (!m_file) return "it could not be read when it was linked";
   const tagreader::TrailingTags& trailing = m_file->trailing;
   if (!trailing.hasId3v1 && !trailing.hasLyrics3) return std::nullopt;
-  if (WriteFailure failure = WriteFileTail(m_file->path, trailing.audioEnd, nullptr, 0)) return failure;
+  if (WriteFailure failure = WriteFileTail(m_file->path, EndStripStart(trailing), nullptr, 0)) return failure;
   m_file->kinds.lyrics = false;
   RecordKinds();
   return std::nullopt;
@@ -241,7 +238,7 @@ WriteFailure TagFile::WriteV1Record(const std::string& path, const Id3v1Record& 
       trailing = tagreader::locateTrailingTagsInFile(fd->Get());
   }
   if (!trailing) return "it could not be read";
-  uint64_t keep = trailing->hasId3v1 ? trailing->id3v1Offset : trailing->audioEnd;
+  uint64_t keep = Id3v1RecordStart(*trailing);
   // HasV1Tag and StripV1Tag know of the record from now on.
   return WriteFileTail(path, keep, record.data(), record.size());
 }
