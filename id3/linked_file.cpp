@@ -9,13 +9,13 @@
 #include "id3/defined_frames.h"
 #include "id3/file_frames.h"
 #include "id3/frame_walk.h"
+#include "id3/id3v2_layout.h"
 #include "id3/library_frame_extent.h"
 #include "id3/library_io.h"
 #include "id3/tag_repair.h"
 
 namespace {
 using tagreader::Anomaly;
-constexpr uint64_t kTagHeaderSize = 10;
 
 // Why the library would lose data when it renders this tag again, or empty.
 std::string UnsafeToRewrite(const tagreader::TagReport& report, const RepairedTag& repaired) {

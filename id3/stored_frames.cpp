@@ -5,20 +5,20 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "id3/id3v2_layout.h"
 #include "io/file_identity.h"
 #include "io/positional_io.h"
 #include "io/unique_fd.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-constexpr size_t kHeaderSize = 10;
 
 // The frame's bytes as the file holds them, its unsynchronisation flagged in the frame
 // itself when only the tag's header said so (ID3v2.4); nothing when the file no longer
 // holds a frame of its ID there.
 std::optional<Bytes> StoredBytes(int fd, const StoredFrame& stored) {
   Bytes bytes(static_cast<size_t>(stored.size));
-  if (bytes.size() < kHeaderSize || ReadAll(fd, bytes.data(), bytes.size(), stored.fileOffset) != 0 ||
+  if (bytes.size() < kFrameHeaderSize || ReadAll(fd, bytes.data(), bytes.size(), stored.fileOffset) != 0 ||
       !std::equal(stored.id.begin(), stored.id.end(), bytes.begin()))
     return std::nullopt;
   if (stored.unsynchronised) bytes[9] |= 0x02;

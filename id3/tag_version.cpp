@@ -8,13 +8,13 @@
 
 #include "id3/defined_frames.h"
 #include "id3/frame_walk.h"
+#include "id3/id3v2_layout.h"
 #include "id3/library_text.h"
 #include "id3/recording_time.h"
 #include "id3/tag_document.h"
 #include "id3/text_frames.h"
 
 namespace {
-constexpr OLECHAR kByteOrderMark = 0xFEFF;
 
 // The frames of the tag whose ID is `id`, in order.
 std::vector<ID3_Frame*> FramesOf(ID3_Tag& tag, long id) {
@@ -34,7 +34,7 @@ ID3_Frame* FirstOf(ID3_Tag& tag, long id) {
 std::string DateText(const ID3_Frame& frame) {
   std::optional<OleString> text = IsRecordingTime(frame) ? RecordingTime(frame) : FrameText(frame);
   if (!text) return {};
-  if (!text->empty() && text->front() == kByteOrderMark) text->erase(text->begin());
+  DropByteOrderMark(*text);
   std::string ascii;
   for (OLECHAR unit : *text) {
     if (unit > 0x7E || unit < 0x20) return {};
@@ -74,7 +74,7 @@ void AppendTextItems(const ID3_Field& from, ID3_Field& to) {
       const OleString text = ReadUnicodeField(*field);
       for (long n = 1; n <= CountTextItems(text); ++n) {
         OleString item = UnicodeTextItem(text, n);
-        if (!item.empty() && item.front() == kByteOrderMark) item.erase(item.begin());
+        DropByteOrderMark(item);
         items.push_back(item);
       }
     } else {
