@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "id3/frame_walk.h"
 #include "id3/id3v2_layout.h"
 #include "id3/unsynchronisation.h"
 
@@ -11,17 +10,6 @@ namespace {
 // The library counts positions in 32 bits.
 constexpr uint64_t kLargestImage = 0xFFFFFFF0u;
 }  // namespace
-
-std::vector<uint8_t> RenderFrames(ID3_Tag& tag) {
-  std::vector<uint8_t> bytes;
-  VectorWriter writer(bytes);
-  LibraryIterator frames = IterateFrames(tag);
-  while (ID3_Frame* frame = frames->GetNext()) {
-    frame->SetSpec(ID3V2_3_0);
-    frame->Render(writer);
-  }
-  return bytes;
-}
 
 std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, size_t minimumSize) {
   const std::vector<uint8_t> body = unsync ? Unsynchronise(frames.data(), frames.size()) : frames;
