@@ -11,8 +11,9 @@ void TagFile::Link(const std::string& path) {
   m_nameGiven = true;
   std::string failure;
   std::optional<LinkedFile> file;
-  m_document.AddFramesRead(
-      [&](ID3_Tag& tag, const AttachFrameFn& attachId3v1Frame) { file = LinkFile(tag, path, attachId3v1Frame, failure); });
+  m_document.AddFramesRead([&](ID3_Tag& tag, const AttachFrameFn& attachId3v1Frame) {
+    file = LinkFile(tag, path, attachId3v1Frame, failure);
+  });
   m_versionSet.reset();
   if (file) {
     // The frames stored as the file holds them had their digests taken as the link read them.
@@ -60,20 +61,13 @@ constexpr size_t kPaddingGranule = 2048;
 
 std::string WriteFailureText(const WriteResult& result) {
   switch (result.status) {
-    case WriteStatus::FileChanged:
-      return "it was deleted or replaced after it was linked";
-    case WriteStatus::NotWritable:
-      return "it is read-only";
-    case WriteStatus::InUse:
-      return "another program has it locked";
-    case WriteStatus::TagsChanged:
-      return "it was changed by another program since it was linked";
-    case WriteStatus::NoSpace:
-      return "the disk is full";
-    case WriteStatus::TooLarge:
-      return "it would exceed the file size limit";
-    default:
-      return "of an input/output error";
+    case WriteStatus::FileChanged: return "it was deleted or replaced after it was linked";
+    case WriteStatus::NotWritable: return "it is read-only";
+    case WriteStatus::InUse: return "another program has it locked";
+    case WriteStatus::TagsChanged: return "it was changed by another program since it was linked";
+    case WriteStatus::NoSpace: return "the disk is full";
+    case WriteStatus::TooLarge: return "it would exceed the file size limit";
+    default: return "of an input/output error";
   }
 }
 
@@ -120,7 +114,8 @@ WriteFailure TagFile::PrepareV2(std::optional<V2Save>& save) {
   static const std::vector<StoredFrame> kNoneStored;
   const std::vector<StoredFrame>& stored =
       file.v2.present && file.v2.major == file.saveVersion ? file.storedFrames : kNoneStored;
-  SavedFrames saved = WithStoredFrames(rendered, stored, {file.path, file.identity, file.size}, version24 && unsync, form);
+  SavedFrames saved =
+      WithStoredFrames(rendered, stored, {file.path, file.identity, file.size}, version24 && unsync, form);
   const FileFrames& frames = saved.frames;
   // A footer takes the place of padding.
   const bool footer = version24 && file.v2.present && file.v2.footer;
@@ -246,8 +241,7 @@ WriteFailure TagFile::WriteV1Record(const std::string& path, const Id3v1Record& 
 // Reads the record of the file back under the writer's lock, so HasV1Tag and StripV1Tag
 // know what is there now. The ID3v2 kind stays as the library found it (a tag it cannot
 // read may count as none).
-WriteFailure TagFile::WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes,
-                                        size_t length) {
+WriteFailure TagFile::WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length) {
   LinkedFile& file = *m_file;
   bool hadV2 = file.kinds.v2;
   bool readBack;

@@ -47,7 +47,10 @@ TEST(Mp3Layout, TheId3v2TagStartsTheFileTheEndTagsEndItAndTheAudioLiesBetween) {
        tag.size() + audioAndApe.size(),
        tag.size() + audioAndApe.size() + lyrics.size()},
       // The APEv2 tag is not the strip's, and a new record goes after it.
-      {"an APEv2 tag without a record", {tag, audioAndApe, {}, {}}, tag.size(), tag.size() + audioAndApe.size(),
+      {"an APEv2 tag without a record",
+       {tag, audioAndApe, {}, {}},
+       tag.size(),
+       tag.size() + audioAndApe.size(),
        tag.size() + audioAndApe.size()},
       {"a record without lyrics", {{}, audio, {}, record}, 0, audio.size(), audio.size()},
   };
