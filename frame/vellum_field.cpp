@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/error_report.h"
+#include "frame/document_failure_answer.h"
 #include "io/file_names.h"
 #include "id3/library_text.h"
 #include "common/member_guard.h"
@@ -137,10 +138,8 @@ STDMETHODIMP CVellumField::put_Text(LONG ItemNum, BSTR newVal) {
     ID3_Field& field = LiveField();
     if (newVal == nullptr || field.GetType() != ID3FTY_TEXTSTRING) return S_OK;
     const OleString text(newVal, static_cast<size_t>(lstrlenW(newVal)));
-    if (ChangeFailure failure = PutTextItem(*m_frame, field, ItemNum, text)) {
-      if (failure->cause == DocumentFailure::Cause::Refused) return ReportRefusal(kFieldReport, failure->reason);
-      throw MemberFailure(failure->reason);
-    }
+    if (ChangeFailure failure = PutTextItem(*m_frame, field, ItemNum, text))
+      return AnswerDocumentFailure(kFieldReport, *failure);
     return S_OK;
   });
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "id3/big_endian.h"
+#include "id3/id3v2_layout.h"
 #include "id3/frame_definitions.h"
 #include "id3/frame_order.h"
 #include "id3/frame_walk.h"

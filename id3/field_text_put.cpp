@@ -20,18 +20,6 @@ using Items = std::vector<OleString>;
 
 bool IsWide(ID3_TextEnc encoding) { return encoding == ID3TE_UTF16 || encoding == ID3TE_UTF16BE; }
 
-// The field's items as characters, whatever its encoding; a later item's own byte-order
-// mark dropped (UnicodeTextItem).
-std::optional<Items> ItemsOf(const ID3_Field& field) {
-  std::optional<OleString> whole = FieldCharacters(field);
-  if (!whole) return std::nullopt;
-  Items items;
-  const long count = CountTextItems(*whole);
-  for (long number = 1; number <= count; ++number)
-    items.push_back(IsWide(field.GetEncoding()) ? UnicodeTextItem(*whole, number) : TextItem(*whole, number));
-  return items;
-}
-
 // The 8-bit form of a text: its bytes in the thread's ANSI code page when those are its
 // ISO-8859-1 bytes, the one 8-bit encoding the file has; nullopt otherwise.
 std::optional<std::string> EightBitForm(const OleString& text) {
@@ -61,6 +49,40 @@ bool StoreItems(const std::vector<Text>& items, Store&& store) {
   return true;
 }
 
+// The text fields of a frame share its text encoding: every one that is not UTF-16 yet is
+// rewritten as UTF-16 with the characters it holds, then the encoding says so. False when
+// the frame has no text encoding or a field could not be read.
+bool SwitchToUnicode(ID3_Frame& frame, ID3_Field& changed, const Items& items) {
+  ID3_Field* encoding = frame.GetField(ID3FN_TEXTENC);
+  if (encoding == nullptr || !changed.IsEncodable()) return false;
+  std::vector<std::pair<ID3_Field*, Items>> rewrites;
+  FieldIterator fields = IterateFields(frame);
+  while (ID3_Field* field = fields->GetNext()) {
+    if (field == &changed || field->GetType() != ID3FTY_TEXTSTRING || !field->IsEncodable() ||
+        field->GetEncoding() == ID3TE_UTF16)
+      continue;
+    std::optional<Items> held = TextItemsOf(*field);
+    if (!held) return false;
+    rewrites.emplace_back(field, std::move(*held));
+  }
+  rewrites.emplace_back(&changed, items);
+  for (auto& [field, held] : rewrites)
+    if (!WriteUnicodeItems(*field, held)) return false;
+  encoding->Set(static_cast<uint32>(ID3TE_UTF16));
+  return true;
+}
+}  // namespace
+
+std::optional<Items> TextItemsOf(const ID3_Field& field) {
+  std::optional<OleString> whole = FieldCharacters(field);
+  if (!whole) return std::nullopt;
+  Items items;
+  const long count = CountTextItems(*whole);
+  for (long number = 1; number <= count; ++number)
+    items.push_back(IsWide(field.GetEncoding()) ? UnicodeTextItem(*whole, number) : TextItem(*whole, number));
+  return items;
+}
+
 bool WriteUnicodeItems(ID3_Field& field, const Items& items) {
   field.SetEncoding(ID3TE_UTF16);
   return StoreItems(items, [&](const OleString& item, bool first) {
@@ -75,36 +97,12 @@ bool WriteEightBitItems(ID3_Field& field, const std::vector<std::string>& items)
   });
 }
 
-// The text fields of a frame share its text encoding: every one that is not UTF-16 yet is
-// rewritten as UTF-16 with the characters it holds, then the encoding says so. False when
-// the frame has no text encoding or a field could not be read.
-bool SwitchToUnicode(ID3_Frame& frame, ID3_Field& changed, const Items& items) {
-  ID3_Field* encoding = frame.GetField(ID3FN_TEXTENC);
-  if (encoding == nullptr || !changed.IsEncodable()) return false;
-  std::vector<std::pair<ID3_Field*, Items>> rewrites;
-  FieldIterator fields = IterateFields(frame);
-  while (ID3_Field* field = fields->GetNext()) {
-    if (field == &changed || field->GetType() != ID3FTY_TEXTSTRING || !field->IsEncodable() ||
-        field->GetEncoding() == ID3TE_UTF16)
-      continue;
-    std::optional<Items> held = ItemsOf(*field);
-    if (!held) return false;
-    rewrites.emplace_back(field, std::move(*held));
-  }
-  rewrites.emplace_back(&changed, items);
-  for (auto& [field, held] : rewrites)
-    if (!WriteUnicodeItems(*field, held)) return false;
-  encoding->Set(static_cast<uint32>(ID3TE_UTF16));
-  return true;
-}
-}  // namespace
-
 ChangeFailure PutTextItem(ID3_Frame& frame, ID3_Field& field, long number, const OleString& text) {
   Items items;
   if (number < 2) {
     items.push_back(text);
   } else {
-    std::optional<Items> held = ItemsOf(field);
+    std::optional<Items> held = TextItemsOf(field);
     if (!held) return kNotStored;
     items = std::move(*held);
     if (static_cast<size_t>(number) > items.size() + 1) return kNoSuchItem;

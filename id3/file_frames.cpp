@@ -7,13 +7,12 @@
 #include "id3/defined_frames.h"
 #include "id3/library_text.h"
 #include "id3/frame_walk.h"
+#include "id3/id3v2_layout.h"
 #include "id3/library_io.h"
 #include "id3/string_marks.h"
 #include "id3/tag_reader.h"
 
 namespace {
-constexpr OLECHAR kByteOrderMark = 0xFEFF;
-constexpr size_t kFrameHeaderSize = 10;
 
 bool IsFrameIdCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "id3/id3v2_layout.h"
+
 namespace {
 const OLECHAR* WithoutByteOrderMark(const OLECHAR* text) {
   if (text == nullptr) return OLESTR("");
-  return text[0] == 0xFEFF ? text + 1 : text;
+  return text[0] == kByteOrderMark ? text + 1 : text;
 }
 
 // The bytes of the whole characters of `text` that fit `width` bytes, in the thread's

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "id3/big_endian.h"
+#include "id3/id3v2_layout.h"
 #include "id3/library_io.h"
 
 namespace {

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "id3/frame_walk.h"
-#include "id3/synchsafe.h"
+#include "id3/id3v2_layout.h"
 #include "id3/unsynchronisation.h"
 
 namespace {
@@ -12,25 +11,13 @@ namespace {
 constexpr uint64_t kLargestImage = 0xFFFFFFF0u;
 }  // namespace
 
-std::vector<uint8_t> RenderFrames(ID3_Tag& tag) {
-  std::vector<uint8_t> bytes;
-  VectorWriter writer(bytes);
-  LibraryIterator frames = IterateFrames(tag);
-  while (ID3_Frame* frame = frames->GetNext()) {
-    frame->SetSpec(ID3V2_3_0);
-    frame->Render(writer);
-  }
-  return bytes;
-}
-
 std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, size_t minimumSize) {
   const std::vector<uint8_t> body = unsync ? Unsynchronise(frames.data(), frames.size()) : frames;
   std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, static_cast<uint8_t>(unsync ? 0x80 : 0)};
-  constexpr size_t kHeaderSize = 10;
-  const size_t size = std::max(body.size(), minimumSize - std::min(minimumSize, kHeaderSize));
+  const size_t size = std::max(body.size(), minimumSize - std::min(minimumSize, kTagHeaderSize));
   AppendSynchsafe32(tag, static_cast<uint32_t>(size));
   tag.insert(tag.end(), body.begin(), body.end());
-  tag.resize(kHeaderSize + size, 0);
+  tag.resize(kTagHeaderSize + size, 0);
   return tag;
 }
 

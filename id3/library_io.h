@@ -31,14 +31,11 @@ class VectorWriter : public ID3_Writer {
   std::vector<uint8_t>& m_out;
 };
 
-// The tag's frames as the library renders them for an ID3v2.3 tag, in order. The server
-// renders frame by frame and builds the tag around them itself: the library's own tag
-// render copies every frame (and frees memory with the wrong size while doing so), and
-// its render into a caller's buffer writes past the size it announces.
-std::vector<uint8_t> RenderFrames(ID3_Tag& tag);
-
 // An ID3v2.3 tag holding rendered frames, unsynchronised when asked, with zero padding up
-// to `minimumSize` bytes in all.
+// to `minimumSize` bytes in all. The server renders frame by frame (id3/file_frames.h) and
+// builds the tag around them itself: the library's own tag render copies every frame (and
+// frees memory with the wrong size while doing so), and its render into a caller's buffer
+// writes past the size it announces.
 std::vector<uint8_t> BuildTag(const std::vector<uint8_t>& frames, bool unsync, size_t minimumSize);
 
 // How much work the tag library may do on a file image: each read or seek counts one, each

@@ -2,6 +2,8 @@
 
 #include <qbplatform.h>
 
+#include "id3/id3v2_layout.h"
+
 namespace {
 constexpr OLECHAR kSwappedByteOrderMark = 0xFFFE;
 
@@ -31,7 +33,7 @@ OleString UnicodeTextItem(const OleString& text, long number) {
   if (number < 2 || item.empty()) return item;
   if (item.front() == kSwappedByteOrderMark)
     for (OLECHAR& unit : item) unit = Swap(unit);
-  if (item.front() == 0xFEFF) item.erase(item.begin());
+  DropByteOrderMark(item);
   return item;
 }
 

@@ -9,13 +9,13 @@
 #include "id3/defined_frames.h"
 #include "id3/file_frames.h"
 #include "id3/frame_walk.h"
+#include "id3/id3v2_layout.h"
 #include "id3/library_frame_extent.h"
 #include "id3/library_io.h"
 #include "id3/tag_repair.h"
 
 namespace {
 using tagreader::Anomaly;
-constexpr uint64_t kTagHeaderSize = 10;
 
 // Why the library would lose data when it renders this tag again, or empty.
 std::string UnsafeToRewrite(const tagreader::TagReport& report, const RepairedTag& repaired) {
@@ -106,10 +106,11 @@ bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, std::vector<StoredFr
 // picture is never held twice. Smaller ones, cover pictures among them, are read once.
 constexpr uint64_t kLargestPartHeld = 1024 * 1024;
 
-void ReleaseLargeParts(FileRegions& file, const tagreader::TagReport& report, uint64_t size) {
+void ReleaseLargeParts(FileRegions& file, const Mp3Layout& layout) {
+  const tagreader::TagReport& report = layout.v2;
   // An unsynchronised tag is taken into memory whole, its unsynchronisation undone.
   if (report.unsynchronised) return;
-  const uint64_t tagEnd = std::min(report.tagEnd, size);
+  const uint64_t tagEnd = layout.V2End();
   auto release = [&](uint64_t start, uint64_t length) {
     const uint64_t end = std::min(start + length, tagEnd);
     if (end > start && end - start > kLargestPartHeld) file.Release(start, end - start);
@@ -122,16 +123,12 @@ void ReleaseLargeParts(FileRegions& file, const tagreader::TagReport& report, ui
 // The record of the file as `file` reads it: the ID3v2 tag's layout, the tags at the end and
 // their fingerprint, after which `file` holds those tags' bytes in memory.
 bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
-  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(file, size);
-  std::optional<tagreader::TrailingTags> trailing = tagreader::locateTrailingTagsInFile(file, size);
-  if (!report || !trailing) return false;
-  std::optional<ContentFingerprint> content =
-      FingerprintOf(file, size, report->present ? std::min(report->tagEnd, size) : 0, trailing->audioEnd);
+  std::optional<Mp3Layout> layout = ReadMp3Layout(file, size);
+  if (!layout) return false;
+  std::optional<ContentFingerprint> content = FingerprintOf(file, size, layout->V2End(), layout->trailing.audioEnd);
   if (!content) return false;
-  ReleaseLargeParts(file, *report, size);
-  record.size = size;
-  record.v2 = std::move(*report);
-  record.trailing = *trailing;
+  ReleaseLargeParts(file, *layout);
+  static_cast<Mp3Layout&>(record) = std::move(*layout);
   record.content = *content;
   return true;
 }
@@ -163,7 +160,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 
   // The library reads the tag as the server repaired it, and the rest of the file, through
   // an image: what the server did not change it reads from the file's regions.
-  uint64_t tagLength = report->present ? std::min(report->tagEnd, file.size) : 0;
+  uint64_t tagLength = file.V2End();
   RepairedTag repaired;
   FileImage image(&regions);
   uint64_t replacedLength = 0;

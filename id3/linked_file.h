@@ -14,7 +14,7 @@
 #include "io/content_fingerprint.h"
 #include "io/file_identity.h"
 #include "io/file_writer.h"
-#include "id3/tag_reader.h"
+#include "id3/mp3_layout.h"
 #include "id3/tag_state.h"
 #include "id3/id3v1_merge.h"
 #include "id3/stored_frames.h"
@@ -24,15 +24,13 @@ struct TagKinds {
   bool v1 = false, v2 = false, lyrics = false;
 };
 
-struct LinkedFile {
+// The layout of the file's tags as last read or written. The frames of the ID3v2 tag's
+// layout (`v2.frames`) are there only while the record of the stored frames is made from
+// them (a Link, a save): a tag can hold hundreds of thousands, and the library holds them
+// already.
+struct LinkedFile : Mp3Layout {
   std::string path;  // native
   FileIdentity identity;
-  uint64_t size = 0;
-  // The ID3v2 tag's layout as last read or written. Its frames are there only while the
-  // record of the stored frames is made from them (a Link, a save): a tag can hold hundreds
-  // of thousands, and the library holds them already.
-  tagreader::TagReport v2;
-  tagreader::TrailingTags trailing;  // the tags at the end of the file
   TagKinds kinds;
   // Why the file's ID3v2 tag must not be rewritten (the library could not read all of
   // it); empty when it may be.

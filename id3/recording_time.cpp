@@ -5,6 +5,7 @@
 #include <string>
 
 #include "id3/defined_frames.h"
+#include "id3/field_characters.h"
 #include "id3/frame_walk.h"
 #include "id3/library_text.h"
 #include "id3/utf8_text.h"
@@ -58,15 +59,9 @@ bool HoldsRecordingTime(ID3_Tag& tag) { return Holds(tag, IsRecordingTime); }
 
 std::optional<OleString> RecordingTime(const ID3_Frame& frame) {
   if (const ID3_Field* text = frame.GetField(ID3FN_TEXT)) {
-    const int encoding = text->GetEncoding();
-    if (encoding == ID3TE_UTF16 || encoding == ID3TE_UTF16BE) return TextItem(ReadUnicodeField(*text), 1);
-    // ISO-8859-1: each byte is its character.
-    OleString time;
-    for (const char byte : ReadAnsiField(*text)) {
-      if (byte == '\0') break;
-      time.push_back(static_cast<unsigned char>(byte));
-    }
-    return time;
+    std::optional<OleString> characters = FieldCharacters(*text);
+    if (!characters) return std::nullopt;
+    return TextItem(*characters, 1);
   }
   // A recording time the server could not define stays the library's unknown frame.
   const ID3_Field* data = frame.GetField(ID3FN_DATA);

@@ -5,35 +5,41 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "id3/id3v2_layout.h"
 #include "io/file_identity.h"
 #include "io/positional_io.h"
 #include "io/unique_fd.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-constexpr size_t kHeaderSize = 10;
 
 // The frame's bytes as the file holds them, its unsynchronisation flagged in the frame
 // itself when only the tag's header said so (ID3v2.4); nothing when the file no longer
 // holds a frame of its ID there.
 std::optional<Bytes> StoredBytes(int fd, const StoredFrame& stored) {
   Bytes bytes(static_cast<size_t>(stored.size));
-  if (bytes.size() < kHeaderSize || ReadAll(fd, bytes.data(), bytes.size(), stored.fileOffset) != 0 ||
+  if (bytes.size() < kFrameHeaderSize || ReadAll(fd, bytes.data(), bytes.size(), stored.fileOffset) != 0 ||
       !std::equal(stored.id.begin(), stored.id.end(), bytes.begin()))
     return std::nullopt;
   if (stored.unsynchronised) bytes[9] |= 0x02;
   return bytes;
 }
 
-// The bytes of each stored frame whose library frame is unchanged, by library frame; none
+// A stored frame as the save writes it again.
+struct StoredCopy {
+  Bytes bytes;
+  bool unsynchronised;
+};
+
+// The copy of each stored frame whose library frame is unchanged, by library frame; none
 // at all when the file is no longer the one read, or no longer holds one of them.
-std::unordered_map<const ID3_Frame*, Bytes> UnchangedStoredBytes(const FileFrames& rendered,
-                                                                 const std::vector<TagStateDigest>& states,
-                                                                 const std::vector<StoredFrame>& stored,
-                                                                 const StoredFile& file) {
+std::unordered_map<const ID3_Frame*, StoredCopy> UnchangedStoredFrames(const FileFrames& rendered,
+                                                                       const std::vector<TagStateDigest>& states,
+                                                                       const std::vector<StoredFrame>& stored,
+                                                                       const StoredFile& file) {
   std::unordered_map<const ID3_Frame*, const StoredFrame*> byFrame;
   for (const StoredFrame& frame : stored) byFrame.emplace(frame.frame, &frame);
-  std::unordered_map<const ID3_Frame*, Bytes> bytes;
+  std::unordered_map<const ID3_Frame*, StoredCopy> copies;
   UniqueFd fd;
   for (size_t i = 0; i < rendered.frames.size(); ++i) {
     const RenderedFrame& frame = rendered.frames[i];
@@ -47,9 +53,9 @@ std::unordered_map<const ID3_Frame*, Bytes> UnchangedStoredBytes(const FileFrame
     }
     std::optional<Bytes> read = StoredBytes(fd.Get(), *found->second);
     if (!read) return {};
-    bytes.emplace(frame.source, std::move(*read));
+    copies.emplace(frame.source, StoredCopy{std::move(*read), found->second->unsynchronised});
   }
-  return bytes;
+  return copies;
 }
 }  // namespace
 
@@ -69,19 +75,17 @@ SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<Store
                              bool unsync, const RenderedFrameForm& form) {
   SavedFrames out;
   for (const RenderedFrame& frame : rendered.frames) out.states.push_back(TagStateDigest::OfFrame(*frame.source));
-  std::unordered_map<const ID3_Frame*, Bytes> unchanged = UnchangedStoredBytes(rendered, out.states, stored, file);
-  std::unordered_map<const ID3_Frame*, bool> storedUnsynchronised;
-  for (const StoredFrame& frame : stored) storedUnsynchronised.emplace(frame.frame, frame.unsynchronised);
+  std::unordered_map<const ID3_Frame*, StoredCopy> unchanged = UnchangedStoredFrames(rendered, out.states, stored, file);
   for (const RenderedFrame& frame : rendered.frames) {
     const uint8_t* render = rendered.bytes.data() + frame.offset;
     auto found = unchanged.find(frame.source);
     const bool isStored = found != unchanged.end();
     const Bytes bytes =
-        isStored ? std::move(found->second) : (form ? form(render, frame.size) : Bytes(render, render + frame.size));
+        isStored ? std::move(found->second.bytes) : (form ? form(render, frame.size) : Bytes(render, render + frame.size));
     const size_t offset = out.frames.bytes.size();
     out.frames.bytes.insert(out.frames.bytes.end(), bytes.begin(), bytes.end());
     out.frames.frames.push_back({std::string(bytes.begin(), bytes.begin() + 4), offset, bytes.size(), frame.source});
-    out.unsynchronised.push_back(isStored ? storedUnsynchronised[frame.source] : unsync);
+    out.unsynchronised.push_back(isStored ? found->second.unsynchronised : unsync);
   }
   return out;
 }

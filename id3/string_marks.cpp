@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "id3/big_endian.h"
 #include "id3/frame_walk.h"
+#include "id3/id3v2_layout.h"
 #include "id3/library_io.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-constexpr size_t kHeaderSize = 10;
 constexpr uint16_t kCompressed = 0x0080, kEncrypted = 0x0040, kGrouped = 0x0020;
 // Where a string lacks one: little-endian, as the library writes its own.
 constexpr uint8_t kMark[] = {0xFF, 0xFE};
@@ -80,16 +79,16 @@ std::optional<Bytes> MarkedFields(ID3_Frame& frame, const uint8_t* body, size_t 
 // The library's render of the frame with the marks in its fields; nullopt when the render is
 // not laid out as the server expects (it then stays as it is).
 std::optional<Bytes> Rebuilt(ID3_Frame& frame, const Bytes& rendered) {
-  if (rendered.size() < kHeaderSize) return std::nullopt;
+  if (rendered.size() < kFrameHeaderSize) return std::nullopt;
   const uint16_t flags = static_cast<uint16_t>((rendered[8] << 8) | rendered[9]);
   if (flags & kEncrypted) return std::nullopt;
   const size_t extras = ((flags & kCompressed) ? 4 : 0) + ((flags & kGrouped) ? 1 : 0);
-  if (rendered.size() < kHeaderSize + extras) return std::nullopt;
-  const uint8_t* body = rendered.data() + kHeaderSize + extras;
-  size_t bodySize = rendered.size() - kHeaderSize - extras;
+  if (rendered.size() < kFrameHeaderSize + extras) return std::nullopt;
+  const uint8_t* body = rendered.data() + kFrameHeaderSize + extras;
+  size_t bodySize = rendered.size() - kFrameHeaderSize - extras;
   Bytes inflated;
   if (flags & kCompressed) {
-    uLongf inflatedSize = BigEndian32(&rendered[kHeaderSize]);
+    uLongf inflatedSize = BigEndian32(&rendered[kFrameHeaderSize]);
     inflated.resize(inflatedSize);
     if (uncompress(inflated.data(), &inflatedSize, body, static_cast<uLong>(bodySize)) != Z_OK ||
         inflatedSize != inflated.size())
@@ -105,7 +104,7 @@ std::optional<Bytes> Rebuilt(ID3_Frame& frame, const Bytes& rendered) {
   AppendBigEndian32(out, static_cast<uint32_t>(extras + content->size()));
   out.insert(out.end(), {rendered[8], rendered[9]});
   if (flags & kCompressed) AppendBigEndian32(out, static_cast<uint32_t>(fields->size()));
-  if (flags & kGrouped) out.push_back(rendered[kHeaderSize + extras - 1]);
+  if (flags & kGrouped) out.push_back(rendered[kFrameHeaderSize + extras - 1]);
   out.insert(out.end(), content->begin(), content->end());
   return out;
 }

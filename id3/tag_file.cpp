@@ -1,8 +1,7 @@
 #include "id3/tag_file.h"
 
-#include <algorithm>
-
 #include "id3/library_io.h"
+#include "id3/mp3_layout.h"
 #include "id3/version24_tag.h"
 #include "io/consistent_read.h"
 #include "io/file_identity.h"
@@ -12,8 +11,9 @@ void TagFile::Link(const std::string& path) {
   m_nameGiven = true;
   std::string failure;
   std::optional<LinkedFile> file;
-  m_document.AddFramesRead(
-      [&](ID3_Tag& tag, const AttachFrameFn& attachId3v1Frame) { file = LinkFile(tag, path, attachId3v1Frame, failure); });
+  m_document.AddFramesRead([&](ID3_Tag& tag, const AttachFrameFn& attachId3v1Frame) {
+    file = LinkFile(tag, path, attachId3v1Frame, failure);
+  });
   m_versionSet.reset();
   if (file) {
     // The frames stored as the file holds them had their digests taken as the link read them.
@@ -61,20 +61,13 @@ constexpr size_t kPaddingGranule = 2048;
 
 std::string WriteFailureText(const WriteResult& result) {
   switch (result.status) {
-    case WriteStatus::FileChanged:
-      return "it was deleted or replaced after it was linked";
-    case WriteStatus::NotWritable:
-      return "it is read-only";
-    case WriteStatus::InUse:
-      return "another program has it locked";
-    case WriteStatus::TagsChanged:
-      return "it was changed by another program since it was linked";
-    case WriteStatus::NoSpace:
-      return "the disk is full";
-    case WriteStatus::TooLarge:
-      return "it would exceed the file size limit";
-    default:
-      return "of an input/output error";
+    case WriteStatus::FileChanged: return "it was deleted or replaced after it was linked";
+    case WriteStatus::NotWritable: return "it is read-only";
+    case WriteStatus::InUse: return "another program has it locked";
+    case WriteStatus::TagsChanged: return "it was changed by another program since it was linked";
+    case WriteStatus::NoSpace: return "the disk is full";
+    case WriteStatus::TooLarge: return "it would exceed the file size limit";
+    default: return "of an input/output error";
   }
 }
 
@@ -86,8 +79,6 @@ WriteFailure Written(const WriteResult& result, bool readBack) {
   if (!readBack) return "it could not be read back";
   return std::nullopt;
 }
-
-uint64_t V2Extent(const LinkedFile& file) { return file.v2.present ? std::min(file.v2.tagEnd, file.size) : 0; }
 
 // Reads the record of the file back from the file as written, while the writer holds its
 // lock; `done` tells whether it could.
@@ -112,7 +103,7 @@ WriteFailure TagFile::PrepareV2(std::optional<V2Save>& save) {
   if (!rendered.unwritable.empty()) return UnsafeRewrite(rendered.unwritable);
   LinkedFile& file = *m_file;
   const bool unsync = m_document.Unsync();
-  uint64_t oldExtent = V2Extent(file);
+  uint64_t oldExtent = file.V2End();
   // Frames nobody changed are written as the file holds them, the others as the library
   // rendered them; an ID3v2.4 tag stays one, its rendered frames in that version's form.
   const bool version24 = file.saveVersion == 4;
@@ -123,7 +114,8 @@ WriteFailure TagFile::PrepareV2(std::optional<V2Save>& save) {
   static const std::vector<StoredFrame> kNoneStored;
   const std::vector<StoredFrame>& stored =
       file.v2.present && file.v2.major == file.saveVersion ? file.storedFrames : kNoneStored;
-  SavedFrames saved = WithStoredFrames(rendered, stored, {file.path, file.identity, file.size}, version24 && unsync, form);
+  SavedFrames saved =
+      WithStoredFrames(rendered, stored, {file.path, file.identity, file.size}, version24 && unsync, form);
   const FileFrames& frames = saved.frames;
   // A footer takes the place of padding.
   const bool footer = version24 && file.v2.present && file.v2.footer;
@@ -207,7 +199,7 @@ WriteFailure TagFile::StripV2() {
   LinkedFile& file = *m_file;
   if (!file.v2.present) return std::nullopt;
   bool readBack;
-  WriteResult result = RemoveRegion(file.path, Expected(file), 0, V2Extent(file), RefreshFrom(file, readBack));
+  WriteResult result = RemoveRegion(file.path, Expected(file), 0, file.V2End(), RefreshFrom(file, readBack));
   if (WriteFailure failure = Written(result, readBack)) return failure;
   // The frames stay in memory; the file now holds none of them.
   file.storedFrames.clear();
@@ -222,7 +214,7 @@ WriteFailure TagFile::StripTail() {
   if (!m_file) return "it could not be read when it was linked";
   const tagreader::TrailingTags& trailing = m_file->trailing;
   if (!trailing.hasId3v1 && !trailing.hasLyrics3) return std::nullopt;
-  if (WriteFailure failure = WriteFileTail(m_file->path, trailing.audioEnd, nullptr, 0)) return failure;
+  if (WriteFailure failure = WriteFileTail(m_file->path, EndStripStart(trailing), nullptr, 0)) return failure;
   m_file->kinds.lyrics = false;
   RecordKinds();
   return std::nullopt;
@@ -241,7 +233,7 @@ WriteFailure TagFile::WriteV1Record(const std::string& path, const Id3v1Record& 
       trailing = tagreader::locateTrailingTagsInFile(fd->Get());
   }
   if (!trailing) return "it could not be read";
-  uint64_t keep = trailing->hasId3v1 ? trailing->id3v1Offset : trailing->audioEnd;
+  uint64_t keep = Id3v1RecordStart(*trailing);
   // HasV1Tag and StripV1Tag know of the record from now on.
   return WriteFileTail(path, keep, record.data(), record.size());
 }
@@ -249,8 +241,7 @@ WriteFailure TagFile::WriteV1Record(const std::string& path, const Id3v1Record& 
 // Reads the record of the file back under the writer's lock, so HasV1Tag and StripV1Tag
 // know what is there now. The ID3v2 kind stays as the library found it (a tag it cannot
 // read may count as none).
-WriteFailure TagFile::WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes,
-                                        size_t length) {
+WriteFailure TagFile::WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length) {
   LinkedFile& file = *m_file;
   bool hadV2 = file.kinds.v2;
   bool readBack;

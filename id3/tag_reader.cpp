@@ -11,8 +11,6 @@
 namespace tagreader {
 namespace {
 
-constexpr size_t kHeaderSize = 10;
-constexpr size_t kFooterSize = 10;
 constexpr size_t kId3v1Size = 128;
 constexpr std::string_view kLyricsBegin = "LYRICSBEGIN";
 constexpr std::string_view kLyricsEnd = "LYRICS200";
@@ -23,22 +21,6 @@ constexpr size_t kLyricsVersion1Limit = 5100;
 constexpr std::string_view kApeMarker = "APETAGEX";
 constexpr size_t kApeFooterSize = 32;
 constexpr uint32_t kApeHasHeader = 0x80000000u;
-
-uint32_t bigEndian(const uint8_t* p, size_t n) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < n; ++i) value = (value << 8) | p[i];
-  return value;
-}
-
-// Synchsafe: 7 bits per byte. `clean` turns false when a high bit is set.
-uint32_t synchsafe(const uint8_t* p, bool& clean) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    if (p[i] & 0x80) clean = false;
-    value = (value << 7) | (p[i] & 0x7F);
-  }
-  return value;
-}
 
 bool isIdChar(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -61,7 +43,7 @@ struct Body {
 
   uint64_t fileOffset(uint64_t bodyOffset) const {
     const auto dropped = std::upper_bound(droppedAt.begin(), droppedAt.end(), bodyOffset) - droppedAt.begin();
-    return kHeaderSize + bodyOffset + static_cast<uint64_t>(dropped);
+    return kTagHeaderSize + bodyOffset + static_cast<uint64_t>(dropped);
   }
 };
 
@@ -85,9 +67,9 @@ class Reader {
   TagReport read() {
     if (m_size < 3 || std::memcmp(m_data, "ID3", 3) != 0) return m_report;
     m_report.present = true;
-    if (m_size < kHeaderSize) {
+    if (m_size < kTagHeaderSize) {
       m_report.bytesPresent = m_size;
-      m_report.tagEnd = kHeaderSize;
+      m_report.tagEnd = kTagHeaderSize;
       note(Anomaly::TagRunsPastEndOfFile);
       return m_report;
     }
@@ -108,7 +90,7 @@ class Reader {
     r.revision = m_data[4];
     r.rawFlags = m_data[5];
     bool clean = true;
-    r.declaredSize = synchsafe(m_data + 6, clean);
+    r.declaredSize = Synchsafe32(m_data + 6, clean);
     if (!clean) note(Anomaly::BadSynchsafeInteger);
 
     const uint8_t f = r.rawFlags;
@@ -137,8 +119,8 @@ class Reader {
     r.experimental = r.major >= 3 && (f & 0x20);
     if (f & ~known) note(Anomaly::UnknownTagFlags);
 
-    const uint64_t bodyEnd = kHeaderSize + uint64_t{r.declaredSize};
-    r.tagEnd = bodyEnd + (r.footer ? kFooterSize : 0);
+    const uint64_t bodyEnd = kTagHeaderSize + uint64_t{r.declaredSize};
+    r.tagEnd = bodyEnd + (r.footer ? kTagFooterSize : 0);
     r.bytesPresent = std::min<uint64_t>(r.tagEnd, m_size);
     if (r.tagEnd > m_size) note(Anomaly::TagRunsPastEndOfFile);
     if (r.footer && r.tagEnd <= m_size && std::memcmp(m_data + bodyEnd, "3DI", 3) != 0) note(Anomaly::MissingFooter);
@@ -155,8 +137,8 @@ class Reader {
 
   void readBody() {
     const size_t available =
-        static_cast<size_t>(std::min<uint64_t>(uint64_t{m_report.declaredSize}, m_size - kHeaderSize));
-    const uint8_t* start = m_data + kHeaderSize;
+        static_cast<size_t>(std::min<uint64_t>(uint64_t{m_report.declaredSize}, m_size - kTagHeaderSize));
+    const uint8_t* start = m_data + kTagHeaderSize;
     // v2.4 unsynchronises frame by frame; older versions the whole body.
     if (m_report.unsynchronised && m_report.major < 4) {
       resynchronise(start, available, m_body);
@@ -177,15 +159,15 @@ class Reader {
     uint64_t total = 0;
     if (m_report.major == 3) {
       // Size excludes its own 4 bytes: 6, or 10 with a CRC.
-      total = 4 + uint64_t{bigEndian(p, 4)};
+      total = 4 + uint64_t{BigEndian(p, 4)};
       if (total < 10 || total > n) {
         note(Anomaly::BadExtendedHeader);
         return false;
       }
-      m_report.declaredPadding = bigEndian(p + 6, 4);
+      m_report.declaredPadding = BigEndian(p + 6, 4);
     } else {
       bool clean = true;
-      total = synchsafe(p, clean);  // includes itself
+      total = Synchsafe32(p, clean);  // includes itself
       if (!clean || total < 6 || total > n) {
         note(Anomaly::BadExtendedHeader);
         return false;
@@ -199,7 +181,7 @@ class Reader {
   void readFrames() {
     const int major = m_report.major;
     const size_t idSize = major == 2 ? 3 : 4;
-    const size_t headerSize = major == 2 ? 6 : 10;
+    const size_t headerSize = FrameHeaderSizeOf(major);
     const uint8_t* p = m_body.data;
     const uint64_t n = m_body.size;
 
@@ -223,15 +205,15 @@ class Reader {
       frame.fileOffset = m_body.fileOffset(m_position);
       frame.headerSize = static_cast<uint32_t>(headerSize);
       if (major == 2) {
-        frame.declaredSize = bigEndian(h + 3, 3);
+        frame.declaredSize = BigEndian(h + 3, 3);
       } else if (major == 3) {
-        frame.declaredSize = bigEndian(h + 4, 4);
+        frame.declaredSize = BigEndian(h + 4, 4);
       } else {
         bool clean = true;
-        frame.declaredSize = synchsafe(h + 4, clean);
+        frame.declaredSize = Synchsafe32(h + 4, clean);
         if (!clean) note(Anomaly::BadSynchsafeInteger, index);
       }
-      if (major >= 3) frame.rawFlags = static_cast<uint16_t>(bigEndian(h + 8, 2));
+      if (major >= 3) frame.rawFlags = static_cast<uint16_t>(BigEndian(h + 8, 2));
 
       if (!std::all_of(h, h + idSize, isIdChar)) {
         m_report.frames.push_back(std::move(frame));
@@ -302,7 +284,7 @@ class Reader {
       const uint8_t* at = data + offset;
       switch (extra.kind) {
         case 'z':
-          frame.decompressedSize = bigEndian(at, 4);
+          frame.decompressedSize = BigEndian(at, 4);
           break;
         case 'e':
           frame.encryptionMethod = *at;
@@ -312,7 +294,7 @@ class Reader {
           break;
         case 'l': {
           bool clean = true;
-          frame.dataLength = synchsafe(at, clean);
+          frame.dataLength = Synchsafe32(at, clean);
           if (!clean) note(Anomaly::BadSynchsafeInteger, index);
           if (d.compressed) frame.decompressedSize = frame.dataLength;
           break;
@@ -480,12 +462,12 @@ TagReport readTag(const uint8_t* data, size_t size) {
 }
 
 std::optional<TagReport> readTagFromFile(FileRegions& file, uint64_t size) {
-  const uint64_t headerLength = std::min<uint64_t>(size, kHeaderSize);
+  const uint64_t headerLength = std::min<uint64_t>(size, kTagHeaderSize);
   if (headerLength == 0) return TagReport{};  // an empty file holds no tag
   const uint8_t* header = file.Hold(0, headerLength) ? file.Held(0, headerLength) : nullptr;
   if (header == nullptr) return std::nullopt;
   const TagReport report = readTag(header, static_cast<size_t>(headerLength));
-  if (!report.present || headerLength < kHeaderSize) return report;
+  if (!report.present || headerLength < kTagHeaderSize) return report;
   const uint64_t extent = std::min<uint64_t>(report.tagEnd, size);
   const uint8_t* tag = file.Hold(0, extent) ? file.Held(0, extent) : nullptr;
   if (tag == nullptr) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "id3/id3v2_layout.h"
 #include "io/file_regions.h"
 
 namespace tagreader {
@@ -90,7 +91,7 @@ struct TagReport {
   bool experimental = false;
   bool footer = false;      // v2.4
   bool compressed = false;  // v2.2 whole-tag compression
-  uint32_t headerSize = 10;
+  uint32_t headerSize = kTagHeaderSize;
   uint32_t declaredSize = 0;    // the header's size field, decoded
   uint64_t tagEnd = 0;          // 10 + declaredSize + footer: where the tag claims to end
   uint64_t bytesPresent = 0;    // how much of [0, tagEnd) the input holds

@@ -8,8 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "id3/big_endian.h"
-#include "id3/synchsafe.h"
+#include "id3/id3v2_layout.h"
 #include "id3/unsynchronisation.h"
 #include "id3/utf8_text.h"
 #include "id3/version22_names.h"
@@ -21,7 +20,6 @@ using tagreader::FrameInfo;
 using tagreader::TagReport;
 using Bytes = std::vector<uint8_t>;
 
-constexpr size_t kHeaderSize = 10;
 constexpr uint8_t kUnsyncFlag = 0x80;
 constexpr uint8_t kExtendedHeaderFlag = 0x40;
 constexpr uint8_t kExperimentalFlag = 0x20;
@@ -71,7 +69,7 @@ void AppendUtf16LittleEndian(Bytes& out, const OleString& text) {
 OleString DecodeUtf16BigEndian(const uint8_t* data, size_t length) {
   OleString text;
   for (size_t i = 0; i + 1 < length; i += 2) text.push_back(static_cast<OLECHAR>((data[i] << 8) | data[i + 1]));
-  if (!text.empty() && text.front() == 0xFEFF) text.erase(text.begin());
+  DropByteOrderMark(text);
   return text;
 }
 
@@ -185,16 +183,16 @@ FileImage TagBody(FileRegions& file, const TagReport& report, uint64_t fileSize)
   FileImage body(&file);
   uint64_t bodyEnd = std::min(report.tagEnd, fileSize);
   // A footer is no part of the frames.
-  if (report.footer) bodyEnd = std::min(bodyEnd, kHeaderSize + uint64_t{report.declaredSize});
-  if (bodyEnd <= kHeaderSize) return body;
+  if (report.footer) bodyEnd = std::min(bodyEnd, kTagHeaderSize + uint64_t{report.declaredSize});
+  if (bodyEnd <= kTagHeaderSize) return body;
   // ID3v2.4 unsynchronises frame by frame.
   if (!report.unsynchronised || report.major >= 4) {
-    body.AppendFileRange(kHeaderSize, bodyEnd - kHeaderSize);
+    body.AppendFileRange(kTagHeaderSize, bodyEnd - kTagHeaderSize);
     return body;
   }
   FileImage stored(&file);
-  stored.AppendFileRange(kHeaderSize, bodyEnd - kHeaderSize);
-  Bytes bytes = stored.Bytes(0, static_cast<size_t>(bodyEnd - kHeaderSize));
+  stored.AppendFileRange(kTagHeaderSize, bodyEnd - kTagHeaderSize);
+  Bytes bytes = stored.Bytes(0, static_cast<size_t>(bodyEnd - kTagHeaderSize));
   body.Append(UndoUnsynchronisation(bytes.data(), bytes.size()));
   return body;
 }
@@ -317,7 +315,7 @@ RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExten
   // The padding, and none after a footer.
   content.AppendZeros(std::min<uint64_t>(report.paddingSize, body.Size()));
   Bytes size;
-  AppendSynchsafe32(size, static_cast<uint32_t>(content.Size() - kHeaderSize));
-  content.Overwrite(kHeaderSize - size.size(), size);
+  AppendSynchsafe32(size, static_cast<uint32_t>(content.Size() - kTagHeaderSize));
+  content.Overwrite(kTagHeaderSize - size.size(), size);
   return repaired;
 }

@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "id3/defined_frames.h"
+#include "id3/field_characters.h"
+#include "id3/field_text_put.h"
 #include "id3/frame_walk.h"
+#include "id3/id3v2_layout.h"
 #include "id3/library_text.h"
 #include "id3/recording_time.h"
 #include "id3/tag_document.h"
 #include "id3/text_frames.h"
 
 namespace {
-constexpr OLECHAR kByteOrderMark = 0xFEFF;
 
 // The frames of the tag whose ID is `id`, in order.
 std::vector<ID3_Frame*> FramesOf(ID3_Tag& tag, long id) {
@@ -34,7 +36,7 @@ ID3_Frame* FirstOf(ID3_Tag& tag, long id) {
 std::string DateText(const ID3_Frame& frame) {
   std::optional<OleString> text = IsRecordingTime(frame) ? RecordingTime(frame) : FrameText(frame);
   if (!text) return {};
-  if (!text->empty() && text->front() == kByteOrderMark) text->erase(text->begin());
+  DropByteOrderMark(*text);
   std::string ascii;
   for (OLECHAR unit : *text) {
     if (unit > 0x7E || unit < 0x20) return {};
@@ -63,43 +65,34 @@ std::unique_ptr<ID3_Frame> AsciiTextFrame(long id, const std::string& text) {
 }
 
 // Appends the text items of `from` to those of `to` (a list field), in UTF-16 when either
-// holds UTF-16.
-void AppendTextItems(const ID3_Field& from, ID3_Field& to) {
+// holds UTF-16, each without a byte-order mark of its own; false when a field cannot be read
+// or the library did not take an item.
+bool AppendTextItems(const ID3_Field& from, ID3_Field& to) {
   auto unicode = [](const ID3_Field& field) {
     return field.GetEncoding() == ID3TE_UTF16 || field.GetEncoding() == ID3TE_UTF16BE;
   };
   std::vector<OleString> items;
   for (const ID3_Field* field : {static_cast<const ID3_Field*>(&to), &from}) {
-    if (unicode(*field)) {
-      const OleString text = ReadUnicodeField(*field);
-      for (long n = 1; n <= CountTextItems(text); ++n) {
-        OleString item = UnicodeTextItem(text, n);
-        if (!item.empty() && item.front() == kByteOrderMark) item.erase(item.begin());
-        items.push_back(item);
-      }
-    } else {
-      const std::string text = ReadAnsiField(*field);
-      for (long n = 1; n <= CountTextItems(text); ++n) {
-        const std::string item = TextItem(text, n);
-        items.emplace_back(item.begin(), item.end());
-        for (size_t i = 0; i < item.size(); ++i) items.back()[i] = static_cast<unsigned char>(item[i]);
-      }
+    std::optional<std::vector<OleString>> held = TextItemsOf(*field);
+    if (!held) return false;
+    for (OleString& item : *held) {
+      DropByteOrderMark(item);
+      items.push_back(std::move(item));
     }
   }
   const bool wide = unicode(from) || unicode(to);
   to.Clear();
   to.SetEncoding(wide ? ID3TE_UTF16 : ID3TE_ISO8859_1);
-  // The first item is set: an item added to a cleared field would follow an empty one.
-  for (size_t n = 0; n < items.size(); ++n) {
-    if (wide) {
-      std::vector<unicode_t> units = ToLibraryUnits(items[n]);
-      n == 0 ? to.Set(units.data()) : to.Add(units.data());
-    } else {
-      std::string bytes(items[n].size(), '\0');
-      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(items[n][i]);
-      n == 0 ? to.Set(bytes.c_str()) : to.Add(bytes.c_str());
-    }
+  if (items.empty()) return true;
+  if (wide) return WriteUnicodeItems(to, items);
+  // Both hold 8-bit text: each character is a byte.
+  std::vector<std::string> bytes;
+  for (const OleString& item : items) {
+    std::optional<std::string> latin1 = Latin1Bytes(item);
+    if (!latin1) return false;
+    bytes.push_back(std::move(*latin1));
   }
+  return WriteEightBitItems(to, bytes);
 }
 
 // A people list of `id` holding the items of `sources` in order.
@@ -110,7 +103,8 @@ std::unique_ptr<ID3_Frame> PeopleFrame(long id, const std::vector<ID3_Frame*>& s
   if (encoding == nullptr || list == nullptr) return nullptr;
   list->SetEncoding(ID3TE_ISO8859_1);
   for (const ID3_Frame* source : sources)
-    if (const ID3_Field* items = source->GetField(ID3FN_TEXT)) AppendTextItems(*items, *list);
+    if (const ID3_Field* items = source->GetField(ID3FN_TEXT))
+      if (!AppendTextItems(*items, *list)) return nullptr;
   encoding->Set(static_cast<uint32>(list->GetEncoding()));
   return frame;
 }

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "id3/frame_walk.h"
+#include "id3/id3v2_layout.h"
 #include "id3/recording_time.h"
 #include "id3/tag_document.h"
 #include "id3/text_frames.h"
 
 namespace {
-constexpr OLECHAR kByteOrderMark = 0xFEFF;
 constexpr ID3_FrameID kTitle[] = {ID3FID_TITLE};
 constexpr ID3_FrameID kAlbum[] = {ID3FID_ALBUM};
 // The artist is whichever of the performer and composer frames first gives a text.

@@ -7,11 +7,11 @@
 
 #include "id3/ansi_text.h"
 #include "id3/genre_names.h"
+#include "id3/id3v2_layout.h"
 #include "id3/tag_document.h"
 #include "id3/text_frames.h"
 
 namespace {
-constexpr OLECHAR kByteOrderMark = 0xFEFF;
 // The genre numbers the put accepts: those of the name table.
 constexpr uint32_t kLastGenre = 147;
 constexpr int32_t kNoTrack = -1;
@@ -72,7 +72,7 @@ int32_t TagDocument::Genre() {
   std::optional<OleString> text = ReadText(ID3FID_CONTENTTYPE);
   if (!text) return kNoGenre;
   // The mark goes before the conversion: in 8 bits it would be a '?' or three UTF-8 bytes.
-  if (!text->empty() && text->front() == kByteOrderMark) text->erase(text->begin());
+  DropByteOrderMark(*text);
   std::optional<std::string> ansi = WideToAnsi(text->c_str());
   return ansi && !ansi->empty() ? GenreFromText(*ansi) : kNoGenre;
 }

@@ -5,13 +5,11 @@
 #include <string_view>
 #include <utility>
 
-#include "id3/big_endian.h"
-#include "id3/synchsafe.h"
+#include "id3/id3v2_layout.h"
 #include "id3/unsynchronisation.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-constexpr size_t kHeaderSize = 10;
 constexpr uint8_t kUnsyncFlag = 0x80, kFooterFlag = 0x10;
 
 // ID3v2.3 frames whose content ID3v2.4 keeps under another ID.
@@ -23,12 +21,12 @@ constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
 }  // namespace
 
 Bytes Version24Frame(const uint8_t* frame, size_t size, bool unsync) {
-  if (size < kHeaderSize) return Bytes(frame, frame + size);
+  if (size < kFrameHeaderSize) return Bytes(frame, frame + size);
   std::string id(frame, frame + 4);
   for (const auto& [old, renamed] : kRenamed)
     if (id == old) id = renamed;
   const uint16_t flags = static_cast<uint16_t>((frame[8] << 8) | frame[9]);
-  const uint8_t* at = frame + kHeaderSize;
+  const uint8_t* at = frame + kFrameHeaderSize;
   const uint8_t* end = frame + size;
   // ID3v2.3's extra header bytes: the decompressed size, the encryption method, the group.
   std::optional<uint32_t> decompressedSize;
@@ -69,11 +67,11 @@ Bytes BuildVersion24Tag(const Bytes& frames, bool unsynchronised, bool footer, s
   Bytes tag = {'I', 'D', '3', 4, 0, flags};
   Bytes size;
   const size_t bodySize =
-      footer ? frames.size() : std::max(frames.size(), minimumSize - std::min(minimumSize, kHeaderSize));
+      footer ? frames.size() : std::max(frames.size(), minimumSize - std::min(minimumSize, kTagHeaderSize));
   AppendSynchsafe32(size, static_cast<uint32_t>(bodySize));
   tag.insert(tag.end(), size.begin(), size.end());
   tag.insert(tag.end(), frames.begin(), frames.end());
-  tag.resize(kHeaderSize + bodySize, 0);
+  tag.resize(kTagHeaderSize + bodySize, 0);
   if (footer) {
     tag.insert(tag.end(), {'3', 'D', 'I', 4, 0, flags});
     tag.insert(tag.end(), size.begin(), size.end());

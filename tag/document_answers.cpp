@@ -1,6 +1,5 @@
 // How the tag's members answer what the document's operations give.
 #include "common/error_report.h"
-#include "common/member_failure.h"
 #include "common/text_conversion.h"
 #include "tag/vellum_tag.h"
 
@@ -19,14 +18,9 @@ HRESULT CVellumTag::Answer(ID3_Frame* frame, IVellumFrame** pVal) {
 }
 
 HRESULT CVellumTag::Settle(const PutResult& put) {
-  if (!put.Succeeded()) return AnswerFailure(put.Failure());
+  if (!put.Succeeded()) return AnswerDocumentFailure(kTagReport, put.Failure());
   if (put.Get() == PutEffect::Unchanged || m_deferSaves) return S_OK;
   return WriteLinkedTag();
 }
 
-HRESULT CVellumTag::Settle(const ChangeFailure& failure) { return failure ? AnswerFailure(*failure) : S_OK; }
-
-HRESULT CVellumTag::AnswerFailure(const DocumentFailure& failure) {
-  if (failure.cause == DocumentFailure::Cause::Refused) return ReportRefusal(kTagReport, failure.reason);
-  throw MemberFailure(failure.reason);
-}
+HRESULT CVellumTag::Settle(const ChangeFailure& failure) { return failure ? AnswerDocumentFailure(kTagReport, *failure) : S_OK; }

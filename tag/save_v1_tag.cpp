@@ -8,7 +8,7 @@
 STDMETHODIMP CVellumTag::SaveV1Tag() {
   return GuardedMember(kTagReport, [&] {
     DocumentResult<Id3v1Record> record = m_document.Id3v1RecordOfProperties();
-    if (!record.Succeeded()) return AnswerFailure(record.Failure());
+    if (!record.Succeeded()) return AnswerDocumentFailure(kTagReport, record.Failure());
     if (!m_tagFile.NameGiven()) return S_OK;
     std::optional<std::string> path = NativeFileNameFromAnsi(m_linkedFileName.c_str());
     if (!m_linkedNameExact || !path)

@@ -13,6 +13,7 @@
 
 #include "Quenbrook_h.h"
 #include "common/member_guard.h"
+#include "frame/document_failure_answer.h"
 #include "id3/tag_file.h"
 
 class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
@@ -135,7 +136,7 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   }
   template <class Value, class Out>
   HRESULT Answer(const DocumentResult<Value>& result, Out* pVal) {
-    return result.Succeeded() ? Answer(result.Get(), pVal) : AnswerFailure(result.Failure());
+    return result.Succeeded() ? Answer(result.Get(), pVal) : AnswerDocumentFailure(kTagReport, result.Failure());
   }
   HRESULT Answer(const std::optional<OleString>& text, BSTR* pVal);
   HRESULT Answer(ID3_Frame* frame, IVellumFrame** pVal);
@@ -143,9 +144,6 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // deferred (a failed write has made its record).
   HRESULT Settle(const PutResult& put);
   HRESULT Settle(const ChangeFailure& failure);
-  // E_INVALIDARG with a record saying why for a value the document refused; any other failure
-  // raises MemberFailure for the catch-all's failure report.
-  static HRESULT AnswerFailure(const DocumentFailure& failure);
 
   // The 8-bit form of the last linked file name, in the ANSI code page of the caller, and
   // whether it converts back to the name given (no character became a default character).

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "id3/defined_frames.h"
 #include "id3/genre_names.h"
 #include "id3/library_text.h"
 #include "id3/tag_document.h"
@@ -210,6 +211,27 @@ TEST(PropertyRules, TrackKeepsTheTotalAndGenreTakesOnlyTheNameTable) {
     EXPECT_EQ(TextOf(document, c.id), c.stored) << c.name;
     EXPECT_EQ(document.Tag().NumFrames(), 1u) << c.name;
     EXPECT_EQ(c.id == ID3FID_TRACKNUM ? document.Track() : document.Genre(), c.read) << c.name;
+  }
+}
+
+// Without a year frame the year is the recording time's, whatever encoding its text field
+// holds: UTF-8 set in memory too, which the library gives out only as characters.
+TEST(PropertyRules, YearReadsTheRecordingTimeInEveryEncodingOfItsField) {
+  for (ID3_TextEnc encoding : {ID3TE_ISO8859_1, ID3TE_UTF16, ID3TE_UTF8}) {
+    SCOPED_TRACE(encoding);
+    TagDocument document;
+    std::unique_ptr<ID3_Frame> frame = NewFrame(ID3FID_RECORDINGTIME);
+    ID3_Field* text = frame->GetField(ID3FN_TEXT);
+    ASSERT_NE(text, nullptr);
+    text->SetEncoding(encoding);
+    if (encoding == ID3TE_UTF16) {
+      std::vector<unicode_t> units = ToLibraryUnits(OLESTR("2004-05-06"));
+      text->Set(units.data());
+    } else {
+      text->Set("2004-05-06");
+    }
+    document.Attach(std::move(frame));
+    EXPECT_EQ(document.Year(), std::optional<OleString>(OLESTR("2004")));
   }
 }
 
