@@ -3,6 +3,9 @@
 #include "io/unique_fd.h"
 #include "io/directory_entry.h"
 #include "io/extended_attributes.h"
+#include "io/failure_trace.h"
+#include "io/fault_injection.h"
+#include "io/file_calls.h"
 #include "io/file_lock.h"
 #include "io/positional_io.h"
 #include "io/temporary_file.h"
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -106,6 +110,7 @@ int CopyRange(int in, uint64_t from, int out, uint64_t to, uint64_t length) {
     auto inOffset = static_cast<off_t>(from);
     auto outOffset = static_cast<off_t>(to);
     const size_t step = length < kKernelCopyStep ? static_cast<size_t>(length) : kKernelCopyStep;
+    if (int fault = InjectedFault(FaultPoint::Write)) return fault;
     const ssize_t copied = copy_file_range(in, &inOffset, out, &outOffset, step, 0);
     if (copied < 0) {
       if (errno == EINTR) continue;
@@ -259,7 +264,7 @@ WriteResult ReplaceThroughNewFile(LockedTarget& linked, const ExpectedFile& expe
     if (int error = CopyRange(in, tailStart, out, start + newLength, tailLength)) return WriteFailure(error);
     // Owner, mode and attributes before the flush: no crash state shows the temporary's.
     if (WriteResult owned = TakeOverOwnership(in, out, linked.info); !owned.Succeeded()) return owned;
-    if (fsync(out) != 0) return WriteFailure(errno);
+    if (int error = FlushFile(out)) return WriteFailure(error);
   }
 
   // The lock was given up for a moment while it changed: another writer may have written
@@ -290,41 +295,30 @@ mode_t ProcessUmask() {
   return 022;
 }
 
-}  // namespace
-
-const char* WriteStatusName(WriteStatus status) {
-  switch (status) {
-    case WriteStatus::Ok:
-      return "ok";
-    case WriteStatus::FileChanged:
-      return "file changed";
-    case WriteStatus::NotWritable:
-      return "not writable";
-    case WriteStatus::InUse:
-      return "in use";
-    case WriteStatus::TagsChanged:
-      return "tags changed";
-    case WriteStatus::NoSpace:
-      return "no space";
-    case WriteStatus::TooLarge:
-      return "too large";
-    case WriteStatus::IoError:
-      return "I/O error";
-  }
-  return "unknown";
+// A failed write traced with its status and the failed call's error (io/failure_trace.h).
+WriteResult Traced(const char* operation, const std::string& path, const WriteResult& result) {
+  if (result.Succeeded() || !FailureTraceOn()) return result;
+  const std::string where = std::string(operation) + " of " + path;
+  const std::string reason = result.error != 0 ? std::strerror(result.error) : "no call failed";
+  TraceFailure(where.c_str(), WriteStatusName(result.status), reason.c_str());
+  return result;
 }
+
+}  // namespace
 
 WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
                           uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
                           const WrittenFileReader& readBack) {
-  LockedTarget linked;
-  if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
-  if (!RegionLiesInFile(linked, regionStart, regionLength)) return Failure(WriteStatus::IoError, EINVAL);
-  if (mode == WriteMode::AllowInPlace && newLength == regionLength)
-    if (std::optional<WriteResult> written = WriteInPlace(linked, expected, regionStart, newBytes, newLength,
-                                                          static_cast<uint64_t>(linked.info.st_size), readBack))
-      return *written;
-  return ReplaceThroughNewFile(linked, expected, regionStart, regionLength, newBytes, newLength, readBack);
+  return Traced("replacement", path, [&]() -> WriteResult {
+    LockedTarget linked;
+    if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
+    if (!RegionLiesInFile(linked, regionStart, regionLength)) return Failure(WriteStatus::IoError, EINVAL);
+    if (mode == WriteMode::AllowInPlace && newLength == regionLength)
+      if (std::optional<WriteResult> written = WriteInPlace(linked, expected, regionStart, newBytes, newLength,
+                                                            static_cast<uint64_t>(linked.info.st_size), readBack))
+        return *written;
+    return ReplaceThroughNewFile(linked, expected, regionStart, regionLength, newBytes, newLength, readBack);
+  }());
 }
 
 std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacement>& replacements) {
@@ -377,6 +371,7 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
         r.readBack(target.fd.Get());
     }
   }
+  for (size_t i = 0; i < results.size(); ++i) Traced("grouped replacement", replacements[i].path, results[i]);
   return results;
 }
 
@@ -386,44 +381,48 @@ WriteResult RemoveRegion(const std::string& path, const ExpectedFile& expected, 
 }
 
 WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length) {
-  // An existing file (through a symbolic link, its target) is replaced and keeps its mode,
-  // owner and extended attributes; a new one is made with the usual permissions.
-  const std::string target = ResolvedPath(path).value_or(path);
-  const DirectoryEntry entry = SplitPath(target);
-  struct stat info;
-  const bool exists = stat(target.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) return Failure(WriteStatus::NotWritable, EISDIR);
-  // Read for its extended attributes; a file this process cannot read has none it could copy.
-  UniqueFd original(exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1);
-  RemoveStaleTemporaries(entry.directory, entry.name);
+  return Traced("whole-file write", path, [&]() -> WriteResult {
+    // An existing file (through a symbolic link, its target) is replaced and keeps its mode,
+    // owner and extended attributes; a new one is made with the usual permissions.
+    const std::string target = ResolvedPath(path).value_or(path);
+    const DirectoryEntry entry = SplitPath(target);
+    struct stat info;
+    const bool exists = stat(target.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) return Failure(WriteStatus::NotWritable, EISDIR);
+    // Read for its extended attributes; a file this process cannot read has none it could copy.
+    UniqueFd original(exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1);
+    RemoveStaleTemporaries(entry.directory, entry.name);
 
-  TemporaryFile temporary;
-  if (int error = temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
-  {
-    FileSizeSignalBlock signalBlock;
-    if (int error = WriteAll(temporary.Fd(), bytes, length, 0)) return WriteFailure(error);
-  }
-  if (exists) {
-    if (WriteResult owned = TakeOverOwnership(original.Get(), temporary.Fd(), info); !owned.Succeeded()) return owned;
-  } else {
-    if (fchmod(temporary.Fd(), 0666 & ~ProcessUmask()) != 0) return Failure(WriteStatus::IoError, errno);
-  }
-  if (fsync(temporary.Fd()) != 0) return WriteFailure(errno);
-  if (int error = temporary.Commit(target)) return CreateFailure(error);
-  SyncDirectory(entry.directory);
-  return {};
+    TemporaryFile temporary;
+    if (int error = temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
+    {
+      FileSizeSignalBlock signalBlock;
+      if (int error = WriteAll(temporary.Fd(), bytes, length, 0)) return WriteFailure(error);
+    }
+    if (exists) {
+      if (WriteResult owned = TakeOverOwnership(original.Get(), temporary.Fd(), info); !owned.Succeeded()) return owned;
+    } else {
+      if (fchmod(temporary.Fd(), 0666 & ~ProcessUmask()) != 0) return Failure(WriteStatus::IoError, errno);
+    }
+    if (int error = FlushFile(temporary.Fd())) return WriteFailure(error);
+    if (int error = temporary.Commit(target)) return CreateFailure(error);
+    SyncDirectory(entry.directory);
+    return {};
+  }());
 }
 
 WriteResult WriteTail(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
                       const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack) {
-  LockedTarget linked;
-  if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
-  const auto oldSize = static_cast<uint64_t>(linked.info.st_size);
-  if (keepLength > oldSize) return Failure(WriteStatus::IoError, EINVAL);
-  const uint64_t oldTailLength = oldSize - keepLength;
-  if (oldTailLength <= kLargestTailKeptInMemory)
-    if (std::optional<WriteResult> written =
-            WriteInPlace(linked, expected, keepLength, tailBytes, tailLength, keepLength + tailLength, readBack))
-      return *written;
-  return ReplaceThroughNewFile(linked, expected, keepLength, oldTailLength, tailBytes, tailLength, readBack);
+  return Traced("tail write", path, [&]() -> WriteResult {
+    LockedTarget linked;
+    if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
+    const auto oldSize = static_cast<uint64_t>(linked.info.st_size);
+    if (keepLength > oldSize) return Failure(WriteStatus::IoError, EINVAL);
+    const uint64_t oldTailLength = oldSize - keepLength;
+    if (oldTailLength <= kLargestTailKeptInMemory)
+      if (std::optional<WriteResult> written =
+              WriteInPlace(linked, expected, keepLength, tailBytes, tailLength, keepLength + tailLength, readBack))
+        return *written;
+    return ReplaceThroughNewFile(linked, expected, keepLength, oldTailLength, tailBytes, tailLength, readBack);
+  }());
 }

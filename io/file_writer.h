@@ -18,6 +18,7 @@
 
 #include "io/content_fingerprint.h"
 #include "io/file_identity.h"
+#include "io/write_status.h"
 
 // What the caller last read of the file: a write goes ahead only while the file is still
 // that one and, with a fingerprint, still holds those tags.
@@ -32,26 +33,6 @@ struct ExpectedFile {
 // writer still holds its lock, so that the caller can read back what it wrote before any
 // other program can change it.
 using WrittenFileReader = std::function<void(int fd)>;
-
-enum class WriteStatus {
-  Ok,
-  FileChanged,  // the path no longer names the linked file: deleted, or replaced by another
-  NotWritable,  // the file or its directory cannot be written: read-only, permissions
-  InUse,        // another program held an advisory lock on the file for all of the wait
-  TagsChanged,  // the file's tags are no longer those the caller read
-  NoSpace,      // the disk or the quota is full
-  TooLarge,     // the result exceeds the file size limit of the process or the file system
-  IoError,      // anything else, including a region that lies outside the file
-};
-
-struct WriteResult {
-  WriteStatus status = WriteStatus::Ok;
-  int error = 0;  // errno of the call that failed; 0 on success
-  bool Succeeded() const { return status == WriteStatus::Ok; }
-};
-
-// A short English name of the status, for diagnostics.
-const char* WriteStatusName(WriteStatus status);
 
 enum class WriteMode {
   // Overwrite the region in the file itself, through the journal, when the new bytes are
