@@ -7,6 +7,7 @@
 #include "io/fault_injection.h"
 #include "io/file_calls.h"
 #include "io/file_lock.h"
+#include "io/native_status.h"
 #include "io/positional_io.h"
 #include "io/temporary_file.h"
 #include "io/write_journal.h"
@@ -225,7 +226,7 @@ std::optional<WriteResult> WriteInPlace(const LockedTarget& linked, const Expect
     result = InPlaceResult(WriteJournaled(linked.target, linked.fd.Get(), static_cast<uint64_t>(linked.info.st_size),
                                           start, bytes, length, newSize, StillAsRead(linked, expected)));
   }
-  if (result && result->Succeeded() && readBack) readBack(linked.fd.Get());
+  if (result && result->Succeeded() && readBack) readBack(OpenFile(linked.fd.Get()));
   return result;
 }
 
@@ -281,7 +282,7 @@ WriteResult ReplaceThroughNewFile(LockedTarget& linked, const ExpectedFile& expe
   if (int error = temporary.Commit(linked.target)) return CreateFailure(error);
   SyncDirectory(entry.directory);
   // The new file is locked by the temporary until it goes.
-  if (readBack) readBack(out);
+  if (readBack) readBack(OpenFile(out));
   return {};
 }
 
@@ -304,21 +305,52 @@ WriteResult Traced(const char* operation, const std::string& path, const WriteRe
   return result;
 }
 
+// The new bytes of a replacement: the caller's, or composed from the file it holds locked.
+struct NewBytes {
+  std::optional<std::vector<uint8_t>> composed;
+  const uint8_t* data = nullptr;
+  size_t length = 0;
+};
+
+// Checks the region of the opened, locked file and fills `bytes`.
+WriteResult CheckRegionAndCompose(const RegionReplacement& r, const LockedTarget& linked, NewBytes& bytes) {
+  if (!RegionLiesInFile(linked, r.regionStart, r.regionLength)) return Failure(WriteStatus::IoError, EINVAL);
+  if (!r.compose) {
+    bytes.data = r.newBytes;
+    bytes.length = r.newLength;
+    return {};
+  }
+  bytes.composed = r.compose(OpenFile(linked.fd.Get()));
+  if (!bytes.composed) return Failure(WriteStatus::Refused, 0);
+  bytes.data = bytes.composed->data();
+  bytes.length = bytes.composed->size();
+  return {};
+}
+
+WriteResult Replace(const RegionReplacement& r, WriteMode mode) {
+  LockedTarget linked;
+  if (WriteResult opened = OpenLinkedFile(r.path, r.expected, linked); !opened.Succeeded()) return opened;
+  NewBytes bytes;
+  if (WriteResult checked = CheckRegionAndCompose(r, linked, bytes); !checked.Succeeded()) return checked;
+  if (mode == WriteMode::AllowInPlace && bytes.length == r.regionLength)
+    if (std::optional<WriteResult> written = WriteInPlace(linked, r.expected, r.regionStart, bytes.data, bytes.length,
+                                                          static_cast<uint64_t>(linked.info.st_size), r.readBack))
+      return *written;
+  return ReplaceThroughNewFile(linked, r.expected, r.regionStart, r.regionLength, bytes.data, bytes.length,
+                               r.readBack);
+}
+
 }  // namespace
 
 WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
                           uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
                           const WrittenFileReader& readBack) {
-  return Traced("replacement", path, [&]() -> WriteResult {
-    LockedTarget linked;
-    if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
-    if (!RegionLiesInFile(linked, regionStart, regionLength)) return Failure(WriteStatus::IoError, EINVAL);
-    if (mode == WriteMode::AllowInPlace && newLength == regionLength)
-      if (std::optional<WriteResult> written = WriteInPlace(linked, expected, regionStart, newBytes, newLength,
-                                                            static_cast<uint64_t>(linked.info.st_size), readBack))
-        return *written;
-    return ReplaceThroughNewFile(linked, expected, regionStart, regionLength, newBytes, newLength, readBack);
-  }());
+  return Traced("replacement", path,
+                Replace({path, expected, regionStart, regionLength, newBytes, newLength, readBack}, mode));
+}
+
+WriteResult ReplaceRegion(const RegionReplacement& replacement) {
+  return Traced("replacement", replacement.path, Replace(replacement, WriteMode::AllowInPlace));
 }
 
 std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacement>& replacements) {
@@ -327,12 +359,14 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
     const size_t end = std::min(replacements.size(), first + kLargestWriteGroup);
     // Each file open, locked and checked; those whose new bytes fit go in place together.
     std::vector<LockedTarget> linked(end - first);
+    std::vector<NewBytes> bytes(end - first);
     // A replacement of another length, or of a file that cannot name its journal, goes
     // through a new file, as alone.
     auto throughNewFile = [&](size_t i) {
       const RegionReplacement& r = replacements[i];
-      return ReplaceThroughNewFile(linked[i - first], r.expected, r.regionStart, r.regionLength, r.newBytes,
-                                   r.newLength, r.readBack);
+      const NewBytes& b = bytes[i - first];
+      return ReplaceThroughNewFile(linked[i - first], r.expected, r.regionStart, r.regionLength, b.data, b.length,
+                                   r.readBack);
     };
     std::vector<size_t> inPlace;
     for (size_t i = first; i < end; ++i) {
@@ -340,9 +374,9 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       LockedTarget& target = linked[i - first];
       results[i] = OpenLinkedFile(r.path, r.expected, target);
       if (!results[i].Succeeded()) continue;
-      if (!RegionLiesInFile(target, r.regionStart, r.regionLength))
-        results[i] = Failure(WriteStatus::IoError, EINVAL);
-      else if (r.newLength == r.regionLength)
+      results[i] = CheckRegionAndCompose(r, target, bytes[i - first]);
+      if (!results[i].Succeeded()) continue;
+      if (bytes[i - first].length == r.regionLength)
         inPlace.push_back(i);
       else
         results[i] = throughNewFile(i);
@@ -352,8 +386,9 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       const RegionReplacement& r = replacements[i];
       const LockedTarget& target = linked[i - first];
       const auto size = static_cast<uint64_t>(target.info.st_size);
-      writes.push_back({target.target, target.fd.Get(), size, r.regionStart, r.newBytes, r.newLength, size,
-                        StillAsRead(target, r.expected)});
+      const NewBytes& b = bytes[i - first];
+      writes.push_back(
+          {target.target, target.fd.Get(), size, r.regionStart, b.data, b.length, size, StillAsRead(target, r.expected)});
     }
     std::vector<int> answers;
     {
@@ -368,7 +403,7 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       if (!result)
         results[i] = throughNewFile(i);
       else if ((results[i] = *result).Succeeded() && r.readBack)
-        r.readBack(target.fd.Get());
+        r.readBack(OpenFile(target.fd.Get()));
     }
   }
   for (size_t i = 0; i < results.size(); ++i) Traced("grouped replacement", replacements[i].path, results[i]);

@@ -19,6 +19,7 @@ const StatusTexts kStatusTexts[] = {
      "it was changed by another program meanwhile"},
     {WriteStatus::NoSpace, "no space", "the disk is full", "the disk is full"},
     {WriteStatus::TooLarge, "too large", "it would exceed the file size limit", "it would exceed the file size limit"},
+    {WriteStatus::Refused, "refused", "its new tag was refused", "its new content was refused"},
     {WriteStatus::IoError, "I/O error", "of an input/output error", "of an input/output error"},
 };
 

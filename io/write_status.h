@@ -10,6 +10,7 @@ enum class WriteStatus {
   NoSpace,      // the disk or the quota is full
   TooLarge,     // the result exceeds the file size limit of the process or the file system
   IoError,      // anything else, including a region that lies outside the file
+  Refused,      // the caller refused the bytes it composed from the file (ComposeBytes)
 };
 
 struct WriteResult {
