@@ -239,7 +239,7 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 
 void ReleaseFrameLayout(LinkedFile& file) noexcept { std::vector<tagreader::FrameInfo>().swap(file.v2.frames); }
 
-bool RefreshLinkedFile(LinkedFile& file, const OpenFile& written) {
+bool RefreshLinkedFile(LinkedFile& file, const OpenedFile& written) {
   const std::optional<FileStatus> status = written.Status();
   if (!status || !status->regular) return false;
   FileRegions regions(written);

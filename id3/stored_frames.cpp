@@ -12,7 +12,7 @@ constexpr size_t kHeaderSize = 10;
 // The frame's bytes as the file holds them, its unsynchronisation flagged in the frame
 // itself when only the tag's header said so (ID3v2.4); nothing when the file no longer
 // holds a frame of its ID there.
-std::optional<Bytes> StoredBytes(const OpenFile& file, const StoredFrame& stored) {
+std::optional<Bytes> StoredBytes(const OpenedFile& file, const StoredFrame& stored) {
   Bytes bytes(static_cast<size_t>(stored.size));
   if (bytes.size() < kHeaderSize || !file.ReadExactly(bytes.data(), bytes.size(), stored.fileOffset) ||
       !std::equal(stored.id.begin(), stored.id.end(), bytes.begin()))

@@ -50,7 +50,7 @@ using RenderedFrameForm = std::function<std::vector<uint8_t>(const uint8_t* fram
 // The file the stored frames are read from (the writer's, open under its lock): the one the
 // frames were read from, unless it has another identity or size now.
 struct StoredFile {
-  const OpenFile& file;
+  const OpenedFile& file;
   FileIdentity identity;
   uint64_t size = 0;
 };

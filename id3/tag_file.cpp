@@ -76,7 +76,7 @@ uint64_t V2Extent(const LinkedFile& file) { return file.v2.present ? std::min(fi
 // lock; `done` tells whether it could.
 WrittenFileReader RefreshFrom(LinkedFile& file, bool& done) {
   done = false;
-  return [&file, &done](const OpenFile& written) { done = RefreshLinkedFile(file, written); };
+  return [&file, &done](const OpenedFile& written) { done = RefreshLinkedFile(file, written); };
 }
 }  // namespace
 
@@ -98,7 +98,7 @@ WriteFailure TagFile::PrepareV2(std::optional<V2Save>& save) {
   return std::nullopt;
 }
 
-WriteFailure TagFile::ComposeV2(V2Save& save, const OpenFile& opened) {
+WriteFailure TagFile::ComposeV2(V2Save& save, const OpenedFile& opened) {
   const LinkedFile& file = *m_file;
   const bool unsync = m_document.Unsync();
   const uint64_t oldExtent = save.oldExtent;
@@ -152,7 +152,7 @@ void TagFile::RecordV2Save(const V2Save& save) {
 
 RegionReplacement TagFile::V2Replacement(V2Save& save, bool& readBack) {
   LinkedFile& file = *m_file;
-  ComposeBytes compose = [this, &save](const OpenFile& opened) -> std::optional<std::vector<uint8_t>> {
+  ComposeBytes compose = [this, &save](const OpenedFile& opened) -> std::optional<std::vector<uint8_t>> {
     save.refused = ComposeV2(save, opened);
     if (save.refused) return std::nullopt;
     return save.tag;

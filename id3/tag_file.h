@@ -99,7 +99,7 @@ class TagFile {
   WriteFailure PrepareV2(std::optional<V2Save>& save);
   // The new tag of `save`, its unchanged frames read from `file`, the writer's open file
   // under its lock; or why it cannot be written.
-  WriteFailure ComposeV2(V2Save& save, const OpenFile& file);
+  WriteFailure ComposeV2(V2Save& save, const OpenedFile& file);
   // The write of `save` over the linked file, its tag composed under the writer's lock;
   // `readBack` tells whether the record was read back from the file as written.
   RegionReplacement V2Replacement(V2Save& save, bool& readBack);

@@ -353,7 +353,7 @@ class Reader {
   uint64_t m_position = 0;
 };
 
-std::optional<uint64_t> fileSize(const OpenFile& file) {
+std::optional<uint64_t> fileSize(const OpenedFile& file) {
   const std::optional<FileStatus> status = file.Status();
   if (!status) return std::nullopt;
   return status->size;
@@ -492,7 +492,7 @@ std::optional<TagReport> readTagFromFile(FileRegions& file, uint64_t size) {
   return readTag(tag, static_cast<size_t>(extent));
 }
 
-std::optional<TagReport> readTagFromFile(const OpenFile& file) {
+std::optional<TagReport> readTagFromFile(const OpenedFile& file) {
   const auto size = fileSize(file);
   if (!size) return std::nullopt;
   FileRegions regions(file);
@@ -515,7 +515,7 @@ TrailingTags locateTrailingTags(const uint8_t* data, size_t size) {
   return found.value_or(TrailingTags{});
 }
 
-std::optional<TrailingTags> locateTrailingTagsInFile(const OpenFile& file) {
+std::optional<TrailingTags> locateTrailingTagsInFile(const OpenedFile& file) {
   const auto size = fileSize(file);
   if (!size) return std::nullopt;
   FileRegions regions(file);

@@ -1,5 +1,5 @@
 // The open file as the rooms above the seam see it: no descriptor, no struct stat, no errno.
-// `OpenFile` names a file open for the length of a call (the writer's file under its lock,
+// `OpenedFile` names a file open for the length of a call (the writer's file under its lock,
 // a file being linked); `FileHandle` owns one and closes it when it goes.
 #pragma once
 #include <cstddef>
@@ -17,10 +17,10 @@ struct FileStatus {
   bool regular = false;  // a regular file (not a directory, FIFO, device)
 };
 
-class OpenFile {
+class OpenedFile {
  public:
   // `fd` stays open while this is used; made by the seam, and by tests of it.
-  explicit OpenFile(int fd) : m_fd(fd) {}
+  explicit OpenedFile(int fd) : m_fd(fd) {}
   // Exactly `length` bytes at `offset`, or false (a failed read, the end of the file first).
   bool ReadExactly(uint8_t* data, size_t length, uint64_t offset) const;
   // Up to `length` bytes at `offset`: the count read (0 at the end), nothing when the read fails.
@@ -41,7 +41,7 @@ class FileHandle {
   // The file `path` names, opened for reading; not open when it cannot be opened.
   static FileHandle OpenForReading(const std::string& path);
   bool IsOpen() const { return m_fd.Get() >= 0; }
-  OpenFile File() const { return OpenFile(m_fd.Get()); }
+  OpenedFile File() const { return OpenedFile(m_fd.Get()); }
 
  private:
   UniqueFd m_fd;

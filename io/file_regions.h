@@ -14,7 +14,7 @@
 class FileRegions {
  public:
   // `file` must stay open while the regions are read.
-  explicit FileRegions(const OpenFile& file) : m_fd(file.Descriptor()) {}
+  explicit FileRegions(const OpenedFile& file) : m_fd(file.Descriptor()) {}
   FileRegions(const FileRegions&) = delete;
   FileRegions& operator=(const FileRegions&) = delete;
 

@@ -226,7 +226,7 @@ std::optional<WriteResult> WriteInPlace(const LockedTarget& linked, const Expect
     result = InPlaceResult(WriteJournaled(linked.target, linked.fd.Get(), static_cast<uint64_t>(linked.info.st_size),
                                           start, bytes, length, newSize, StillAsRead(linked, expected)));
   }
-  if (result && result->Succeeded() && readBack) readBack(OpenFile(linked.fd.Get()));
+  if (result && result->Succeeded() && readBack) readBack(OpenedFile(linked.fd.Get()));
   return result;
 }
 
@@ -282,7 +282,7 @@ WriteResult ReplaceThroughNewFile(LockedTarget& linked, const ExpectedFile& expe
   if (int error = temporary.Commit(linked.target)) return CreateFailure(error);
   SyncDirectory(entry.directory);
   // The new file is locked by the temporary until it goes.
-  if (readBack) readBack(OpenFile(out));
+  if (readBack) readBack(OpenedFile(out));
   return {};
 }
 
@@ -320,7 +320,7 @@ WriteResult CheckRegionAndCompose(const RegionReplacement& r, const LockedTarget
     bytes.length = r.newLength;
     return {};
   }
-  bytes.composed = r.compose(OpenFile(linked.fd.Get()));
+  bytes.composed = r.compose(OpenedFile(linked.fd.Get()));
   if (!bytes.composed) return Failure(WriteStatus::Refused, 0);
   bytes.data = bytes.composed->data();
   bytes.length = bytes.composed->size();
@@ -403,7 +403,7 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       if (!result)
         results[i] = throughNewFile(i);
       else if ((results[i] = *result).Succeeded() && r.readBack)
-        r.readBack(OpenFile(target.fd.Get()));
+        r.readBack(OpenedFile(target.fd.Get()));
     }
   }
   for (size_t i = 0; i < results.size(); ++i) Traced("grouped replacement", replacements[i].path, results[i]);

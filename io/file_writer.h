@@ -33,7 +33,7 @@ struct ExpectedFile {
 // Called with the file as written (open for reading and writing, at its path) while the
 // writer still holds its lock, so that the caller can read back what it wrote before any
 // other program can change it.
-using WrittenFileReader = std::function<void(const OpenFile& file)>;
+using WrittenFileReader = std::function<void(const OpenedFile& file)>;
 
 enum class WriteMode {
   // Overwrite the region in the file itself, through the journal, when the new bytes are
@@ -59,7 +59,7 @@ WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected,
 // Makes the new bytes of a replacement from the file as the writer holds it (open, locked
 // and checked), so that what the caller reads of it is what the write replaces; nothing
 // refuses the write (WriteStatus::Refused, the file untouched).
-using ComposeBytes = std::function<std::optional<std::vector<uint8_t>>(const OpenFile& file)>;
+using ComposeBytes = std::function<std::optional<std::vector<uint8_t>>(const OpenedFile& file)>;
 
 // One replacement: the arguments of ReplaceRegion, or new bytes composed under the lock
 // (`compose`, in place of `newBytes` and `newLength`).

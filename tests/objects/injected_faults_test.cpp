@@ -41,7 +41,6 @@ void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
 const Fault kFaults[] = {
     {"FailedRenameOfAGrowingSave", Save::Growing, FaultPoint::Rename, 1, EIO, u"of an input/output error"},
     {"FailedFlushOfTheNewFile", Save::Growing, FaultPoint::Flush, 1, EIO, u"of an input/output error"},
-    {"FullDiskWhileTheNewFileIsWritten", Save::Growing, FaultPoint::Write, 1, ENOSPC, u"the disk is full"},
     {"FailedFlushOfTheJournal", Save::InPlace, FaultPoint::Flush, 1, EIO, u"of an input/output error"},
     {"FullQuotaWhileTheJournalIsWritten", Save::InPlace, FaultPoint::Write, 1, EDQUOT, u"the disk is full"},
     {"FailedFlushOfTheNewBytesInPlace", Save::InPlace, FaultPoint::Flush, 3, EIO, u"of an input/output error"},

@@ -272,7 +272,7 @@ TEST_P(LostUpdates, AWriteGoesAheadOnlyOnTheTagsItsCallerRead) {
 
   const Bytes bytes = c.edit.NewBytes();
   uint64_t readBack = 0;
-  const WrittenFileReader reader = [&readBack](const OpenFile& written) { readBack = written.Status().value().size; };
+  const WrittenFileReader reader = [&readBack](const OpenedFile& written) { readBack = written.Status().value().size; };
   WriteResult result;
   switch (c.edit.kind) {
     case Edit::Replace:

@@ -192,7 +192,7 @@ TEST(GroupCommit, ReplacementsMadeTogetherAnswerAsEachAlone) {
   WriteBytes(other, group.old[4]);
   ASSERT_EQ(rename(other.c_str(), group.paths[4].c_str()), 0);
   std::vector<int> readBack(kFiles, 0);
-  for (int i = 0; i < kFiles; ++i) replacements[i].readBack = [&readBack, i](const OpenFile&) { ++readBack[i]; };
+  for (int i = 0; i < kFiles; ++i) replacements[i].readBack = [&readBack, i](const OpenedFile&) { ++readBack[i]; };
 
   const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
   const std::vector<WriteStatus> expected = {WriteStatus::Ok, WriteStatus::Ok, WriteStatus::Ok,
