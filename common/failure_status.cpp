@@ -38,10 +38,10 @@ StatusText StatusTextOf(HRESULT status) noexcept {
   return result;
 }
 
-void TraceMemberFailure(const char* className, const char* member, HRESULT status, const char* reason) noexcept {
+void TraceMemberFailure(const char* interfaceName, const char* member, HRESULT status, const char* reason) noexcept {
   if (!FailureTraceOn()) return;
   char where[160];
-  std::snprintf(where, sizeof where, "%s::%s", className, member);
+  std::snprintf(where, sizeof where, "%s::%s", interfaceName, member);
   TraceFailure(where, StatusTextOf(status).text, reason);
 }
 
