@@ -26,7 +26,8 @@ constexpr size_t kMaxDataFileSize = 256u * 1024u * 1024u;
 // A failed write of a data file: the field's record saying why, with the status every
 // failed write of a file answers.
 HRESULT ReportDataFileFailure(const WriteResult& result) {
-  const std::string text = std::string("The data file could not be written: ") + WriteFailureText(result, WrittenFile::ByName);
+  const std::string text =
+      std::string("The data file could not be written: ") + WriteFailureText(result, WrittenFile::ByName);
   return ReportError(*kFieldReport.clsid, text.c_str(), *kFieldReport.iid, HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
 }
 

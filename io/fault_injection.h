@@ -9,7 +9,7 @@
 enum class FaultPoint {
   Read,    // pread
   Write,   // pwrite, copy_file_range
-  Flush,   // fsync, fdatasync, syncfs
+  Flush,   // fsync, fdatasync, syncfs of files (not a directory's flush, whose failure is ignored)
   Rename,  // rename, renameat2
 };
 

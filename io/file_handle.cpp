@@ -3,7 +3,6 @@
 #include "io/native_status.h"
 #include "io/positional_io.h"
 
-
 FileStatus FileStatusOf(const struct stat& info) {
   return {IdentityOf(info), info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0, S_ISREG(info.st_mode)};
 }

@@ -336,8 +336,7 @@ WriteResult Replace(const RegionReplacement& r, WriteMode mode) {
     if (std::optional<WriteResult> written = WriteInPlace(linked, r.expected, r.regionStart, bytes.data, bytes.length,
                                                           static_cast<uint64_t>(linked.info.st_size), r.readBack))
       return *written;
-  return ReplaceThroughNewFile(linked, r.expected, r.regionStart, r.regionLength, bytes.data, bytes.length,
-                               r.readBack);
+  return ReplaceThroughNewFile(linked, r.expected, r.regionStart, r.regionLength, bytes.data, bytes.length, r.readBack);
 }
 
 }  // namespace
@@ -387,8 +386,8 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       const LockedTarget& target = linked[i - first];
       const auto size = static_cast<uint64_t>(target.info.st_size);
       const NewBytes& b = bytes[i - first];
-      writes.push_back(
-          {target.target, target.fd.Get(), size, r.regionStart, b.data, b.length, size, StillAsRead(target, r.expected)});
+      writes.push_back({target.target, target.fd.Get(), size, r.regionStart, b.data, b.length, size,
+                        StillAsRead(target, r.expected)});
     }
     std::vector<int> answers;
     {

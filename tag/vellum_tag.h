@@ -122,12 +122,14 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
                     const char* member = __builtin_FUNCTION()) {
     if (pVal == nullptr) return E_POINTER;
     *pVal = initial;
-    return GuardedMember(kTagReport, [&] { return Answer(read(), pVal); }, member);
+    return GuardedMember(
+        kTagReport, [&] { return Answer(read(), pVal); }, member);
   }
   // A put: what `change` (one document call) gives, a PutResult or a ChangeFailure.
   template <class Change>
   HRESULT AnswerPut(Change&& change, const char* member = __builtin_FUNCTION()) {
-    return GuardedMember(kTagReport, [&] { return Settle(change()); }, member);
+    return GuardedMember(
+        kTagReport, [&] { return Settle(change()); }, member);
   }
   template <class Value, class Out>
   HRESULT Answer(const Value& value, Out* pVal) {

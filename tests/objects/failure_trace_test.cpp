@@ -52,8 +52,9 @@ TEST(FailureTrace, FailingMembersAnswerTheirFailureReports) {
 
 TEST(FailureTrace, TraceOnPrintsTheMemberTheStatusAndTheReasonOfEachFailure) {
   const std::string err = TraceOfChild("1");
-  EXPECT_TRUE(Has(err, "quenbrook: IVellumFrame::get_ID failed: 0x8000FFFF E_UNEXPECTED: "
-                       "a frame object without a live library frame\n"))
+  EXPECT_TRUE(Has(err,
+                  "quenbrook: IVellumFrame::get_ID failed: 0x8000FFFF E_UNEXPECTED: "
+                  "a frame object without a live library frame\n"))
       << err;
   EXPECT_TRUE(Has(err, "/missing/out.bin failed: file changed: No such file or directory\n")) << err;
 }

@@ -95,7 +95,7 @@ TEST(FieldFiles, AFailedWriteLeavesTheTargetAsItWas) {
   struct Case {
     const char* name;
     std::string target;
-    bool tooLarge;  // a write of the file fails at the seam with EFBIG
+    bool tooLarge;           // a write of the file fails at the seam with EFBIG
     const char16_t* reason;  // what the record says after "The data file could not be written: "
   } cases[] = {
       {"missing directory", dir.File("missing/out.bin"), false, u"its folder does not exist"},

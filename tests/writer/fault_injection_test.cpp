@@ -79,9 +79,9 @@ TEST(FaultInjection, TheEnvironmentArmsAFaultForAChildProcess) {
     SCOPED_TRACE(c.value);
     TempDir scratch;
     setenv("QUENBROOK_IO_FAULT", c.value, 1);
-    const ProgramRun run = RunProgram(
-        "/proc/self/exe", {"--gtest_filter=FaultInjection.AWholeFileIsWrittenUnlessTheEnvironmentArmsAFault"},
-        scratch.Path());
+    const ProgramRun run =
+        RunProgram("/proc/self/exe",
+                   {"--gtest_filter=FaultInjection.AWholeFileIsWrittenUnlessTheEnvironmentArmsAFault"}, scratch.Path());
     unsetenv("QUENBROOK_IO_FAULT");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(c.status), std::string::npos) << run.out;
