@@ -31,9 +31,10 @@ HRESULT InstallRecord(const CLSID& clsid, LPOLESTR description, const IID& iid, 
 }
 }  // namespace
 
-const ErrorReportSettings kTagReport = {&CLSID_VellumTag, &IID_IVellumTag, kUnexpected, 0};
-const ErrorReportSettings kFrameReport = {&CLSID_VellumFrame, &IID_IVellumFrame, kUnexpected, 0};
-const ErrorReportSettings kFieldReport = {&CLSID_VellumField, &IID_IVellumField, nullptr, kFieldMessage};
+const ErrorReportSettings kTagReport = {&CLSID_VellumTag, &IID_IVellumTag, kUnexpected, 0, "IVellumTag"};
+const ErrorReportSettings kFrameReport = {&CLSID_VellumFrame, &IID_IVellumFrame, kUnexpected, 0, "IVellumFrame"};
+const ErrorReportSettings kFieldReport = {&CLSID_VellumField, &IID_IVellumField, nullptr, kFieldMessage,
+                                          "IVellumField"};
 
 HRESULT ReportError(const CLSID& clsid, const char* description, const IID& iid, HRESULT status) noexcept {
   size_t length = std::strlen(description);

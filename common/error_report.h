@@ -4,12 +4,13 @@
 
 // What a class's reports say: its class ID (the record's source), the interface whose
 // member failed, and the description as 8-bit text or as a message number of the
-// module's string table (text null).
+// module's string table (text null), and the interface's name for the failure trace.
 struct ErrorReportSettings {
   const CLSID* clsid;
   const IID* iid;
   const char* description;
   UINT messageId;
+  const char* interfaceName;
 };
 
 extern const ErrorReportSettings kTagReport;

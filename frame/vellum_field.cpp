@@ -1,7 +1,6 @@
 #include "frame/vellum_field.h"
 
 #include <qbplatform.h>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -25,26 +24,11 @@ namespace {
 // Files larger than this are not taken into a field.
 constexpr size_t kMaxDataFileSize = 256u * 1024u * 1024u;
 
-// Why a data file could not be written, as the writer found it.
-std::string DataFileFailureText(const WriteResult& result) {
-  switch (result.status) {
-    case WriteStatus::FileChanged:
-      return result.error == ENOTDIR ? "a part of its path is not a folder" : "its folder does not exist";
-    case WriteStatus::NotWritable:
-      return result.error == EISDIR ? "it is a folder" : "it or its folder is read-only";
-    case WriteStatus::NoSpace:
-      return "the disk is full";
-    case WriteStatus::TooLarge:
-      return "it would exceed the file size limit";
-    default:
-      return "of an input/output error";
-  }
-}
-
 // A failed write of a data file: the field's record saying why, with the status every
 // failed write of a file answers.
 HRESULT ReportDataFileFailure(const WriteResult& result) {
-  const std::string text = "The data file could not be written: " + DataFileFailureText(result);
+  const std::string text =
+      std::string("The data file could not be written: ") + WriteFailureText(result, WrittenFile::ByName);
   return ReportError(*kFieldReport.clsid, text.c_str(), *kFieldReport.iid, HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
 }
 

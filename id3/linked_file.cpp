@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "io/unique_fd.h"
+#include "io/file_handle.h"
 #include "io/consistent_read.h"
 #include "io/file_identity.h"
 #include "id3/defined_frames.h"
@@ -139,23 +139,22 @@ ExpectedFile Expected(const LinkedFile& file) { return {file.identity, file.cont
 std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach,
                                    std::string& failure) {
   // Read under a shared lock, after rolling back a save that was interrupted.
-  struct stat info;
+  FileStatus status;
   ReadRefusal refusal = ReadRefusal::None;
-  std::optional<UniqueFd> opened = OpenForConsistentRead(path, info, &refusal);
+  std::optional<FileHandle> opened = OpenForConsistentRead(path, status, &refusal);
   if (!opened) {
     failure = ReadRefusalText(refusal);
     return std::nullopt;
   }
   failure = "its tags could not be read";
-  const UniqueFd& fd = *opened;
 
   LinkedFile file;
   file.path = path;
-  file.identity = IdentityOf(info);
+  file.identity = status.identity;
   // The tags are read once and held in memory for the library; what else it asks for it gets
   // through a small window, the audio in between is never read.
-  FileRegions regions(fd.Get());
-  if (!ReadRecord(regions, static_cast<uint64_t>(info.st_size), file)) return std::nullopt;
+  FileRegions regions(opened->File());
+  if (!ReadRecord(regions, status.size, file)) return std::nullopt;
   const tagreader::TagReport* report = &file.v2;
 
   // The library reads the tag as the server repaired it, and the rest of the file, through
@@ -237,14 +236,14 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 
 void ReleaseFrameLayout(LinkedFile& file) noexcept { std::vector<tagreader::FrameInfo>().swap(file.v2.frames); }
 
-bool RefreshLinkedFile(LinkedFile& file, int fd) {
-  const std::optional<struct stat> status = StatusOf(fd);
-  if (!status || !S_ISREG(status->st_mode)) return false;
-  FileRegions regions(fd);
+bool RefreshLinkedFile(LinkedFile& file, const OpenedFile& written) {
+  const std::optional<FileStatus> status = written.Status();
+  if (!status || !status->regular) return false;
+  FileRegions regions(written);
   LinkedFile read;
-  if (!ReadRecord(regions, static_cast<uint64_t>(status->st_size), read)) return false;
+  if (!ReadRecord(regions, status->size, read)) return false;
   file.content = read.content;
-  file.identity = IdentityOf(*status);
+  file.identity = status->identity;
   file.size = read.size;
   file.v2 = std::move(read.v2);
   file.trailing = read.trailing;

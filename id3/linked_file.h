@@ -69,4 +69,4 @@ void ReleaseFrameLayout(LinkedFile& file) noexcept;
 // while the writer still holds its lock); false when it cannot. Why the ID3v2 tag must not
 // be rewritten stays: the frames the tag holds were read from that tag, whatever the write
 // did to the file.
-bool RefreshLinkedFile(LinkedFile& file, int fd);
+bool RefreshLinkedFile(LinkedFile& file, const OpenedFile& written);

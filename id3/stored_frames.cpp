@@ -1,14 +1,10 @@
 #include "id3/stored_frames.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <unordered_map>
 
 #include "id3/id3v2_layout.h"
-#include "io/file_identity.h"
-#include "io/positional_io.h"
-#include "io/unique_fd.h"
+#include "io/file_handle.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -16,9 +12,9 @@ using Bytes = std::vector<uint8_t>;
 // The frame's bytes as the file holds them, its unsynchronisation flagged in the frame
 // itself when only the tag's header said so (ID3v2.4); nothing when the file no longer
 // holds a frame of its ID there.
-std::optional<Bytes> StoredBytes(int fd, const StoredFrame& stored) {
+std::optional<Bytes> StoredBytes(const OpenedFile& file, const StoredFrame& stored) {
   Bytes bytes(static_cast<size_t>(stored.size));
-  if (bytes.size() < kFrameHeaderSize || ReadAll(fd, bytes.data(), bytes.size(), stored.fileOffset) != 0 ||
+  if (bytes.size() < kFrameHeaderSize || !file.ReadExactly(bytes.data(), bytes.size(), stored.fileOffset) ||
       !std::equal(stored.id.begin(), stored.id.end(), bytes.begin()))
     return std::nullopt;
   if (stored.unsynchronised) bytes[9] |= 0x02;
@@ -40,18 +36,17 @@ std::unordered_map<const ID3_Frame*, StoredCopy> UnchangedStoredFrames(const Fil
   std::unordered_map<const ID3_Frame*, const StoredFrame*> byFrame;
   for (const StoredFrame& frame : stored) byFrame.emplace(frame.frame, &frame);
   std::unordered_map<const ID3_Frame*, StoredCopy> copies;
-  UniqueFd fd;
+  bool checked = false;
   for (size_t i = 0; i < rendered.frames.size(); ++i) {
     const RenderedFrame& frame = rendered.frames[i];
     auto found = byFrame.find(frame.source);
     if (found == byFrame.end() || found->second->state != states[i]) continue;
-    if (fd.Get() < 0) {
-      fd = OpenForReading(file.path);
-      const std::optional<struct stat> status = fd.Get() >= 0 ? StatusOf(fd.Get()) : std::nullopt;
-      if (!status || !(IdentityOf(*status) == file.identity) || static_cast<uint64_t>(status->st_size) != file.size)
-        return {};
+    if (!checked) {
+      const std::optional<FileStatus> status = file.file.Status();
+      if (!status || !(status->identity == file.identity) || status->size != file.size) return {};
+      checked = true;
     }
-    std::optional<Bytes> read = StoredBytes(fd.Get(), *found->second);
+    std::optional<Bytes> read = StoredBytes(file.file, *found->second);
     if (!read) return {};
     copies.emplace(frame.source, StoredCopy{std::move(*read), found->second->unsynchronised});
   }

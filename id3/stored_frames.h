@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "io/file_handle.h"
 #include "io/file_identity.h"
 #include "id3/file_frames.h"
 #include "id3/tag_state.h"
@@ -46,10 +47,10 @@ struct SavedFrames {
 // keeps the render as it is.
 using RenderedFrameForm = std::function<std::vector<uint8_t>(const uint8_t* frame, size_t size)>;
 
-// The file the stored frames are read from: the one the frames were read from, unless it
-// has another identity or size now.
+// The file the stored frames are read from (the writer's, open under its lock): the one the
+// frames were read from, unless it has another identity or size now.
 struct StoredFile {
-  const std::string& path;
+  const OpenedFile& file;
   FileIdentity identity;
   uint64_t size = 0;
 };

@@ -59,23 +59,13 @@ namespace {
 // changes fit in place.
 constexpr size_t kPaddingGranule = 2048;
 
-std::string WriteFailureText(const WriteResult& result) {
-  switch (result.status) {
-    case WriteStatus::FileChanged: return "it was deleted or replaced after it was linked";
-    case WriteStatus::NotWritable: return "it is read-only";
-    case WriteStatus::InUse: return "another program has it locked";
-    case WriteStatus::TagsChanged: return "it was changed by another program since it was linked";
-    case WriteStatus::NoSpace: return "the disk is full";
-    case WriteStatus::TooLarge: return "it would exceed the file size limit";
-    default: return "of an input/output error";
-  }
-}
-
 std::string UnsafeRewrite(const std::string& why) { return "its ID3v2 tag cannot be rewritten safely (" + why + ")"; }
 
-// The failure of a write that the writer reported, or that could not be read back.
-WriteFailure Written(const WriteResult& result, bool readBack) {
-  if (!result.Succeeded()) return WriteFailureText(result);
+// The failure of a write that the writer reported (the save's own reason where it refused
+// the tag it composed), or that could not be read back.
+WriteFailure Written(const WriteResult& result, bool readBack, const WriteFailure& refused = std::nullopt) {
+  if (result.status == WriteStatus::Refused && refused) return refused;
+  if (!result.Succeeded()) return std::string(WriteFailureText(result, WrittenFile::Linked));
   if (!readBack) return "it could not be read back";
   return std::nullopt;
 }
@@ -84,7 +74,7 @@ WriteFailure Written(const WriteResult& result, bool readBack) {
 // lock; `done` tells whether it could.
 WrittenFileReader RefreshFrom(LinkedFile& file, bool& done) {
   done = false;
-  return [&file, &done](int fd) { done = RefreshLinkedFile(file, fd); };
+  return [&file, &done](const OpenedFile& written) { done = RefreshLinkedFile(file, written); };
 }
 }  // namespace
 
@@ -101,12 +91,18 @@ WriteFailure TagFile::PrepareV2(std::optional<V2Save>& save) {
   if (WriteFailure failure = Unwritable()) return failure;
   FileFrames rendered = m_document.Render();
   if (!rendered.unwritable.empty()) return UnsafeRewrite(rendered.unwritable);
-  LinkedFile& file = *m_file;
+  const LinkedFile& file = *m_file;
+  save = V2Save{digest, std::move(rendered), {}, {}, file.V2End(), file.saveVersion == 4, std::nullopt};
+  return std::nullopt;
+}
+
+WriteFailure TagFile::ComposeV2(V2Save& save, const OpenedFile& opened) {
+  const LinkedFile& file = *m_file;
   const bool unsync = m_document.Unsync();
-  uint64_t oldExtent = file.V2End();
+  const uint64_t oldExtent = save.oldExtent;
   // Frames nobody changed are written as the file holds them, the others as the library
   // rendered them; an ID3v2.4 tag stays one, its rendered frames in that version's form.
-  const bool version24 = file.saveVersion == 4;
+  const bool version24 = save.version24;
   RenderedFrameForm form;
   if (version24) form = [unsync](const uint8_t* frame, size_t size) { return Version24Frame(frame, size, unsync); };
   // Stored frames are in the form of the file's version: a save in another version renders
@@ -114,8 +110,8 @@ WriteFailure TagFile::PrepareV2(std::optional<V2Save>& save) {
   static const std::vector<StoredFrame> kNoneStored;
   const std::vector<StoredFrame>& stored =
       file.v2.present && file.v2.major == file.saveVersion ? file.storedFrames : kNoneStored;
-  SavedFrames saved =
-      WithStoredFrames(rendered, stored, {file.path, file.identity, file.size}, version24 && unsync, form);
+  save.saved = WithStoredFrames(save.rendered, stored, {opened, file.identity, file.size}, version24 && unsync, form);
+  const SavedFrames& saved = save.saved;
   const FileFrames& frames = saved.frames;
   // A footer takes the place of padding.
   const bool footer = version24 && file.v2.present && file.v2.footer;
@@ -123,7 +119,8 @@ WriteFailure TagFile::PrepareV2(std::optional<V2Save>& save) {
     return version24 ? BuildVersion24Tag(frames.bytes, saved.AllUnsynchronised(), footer, minimumSize)
                      : BuildTag(frames.bytes, unsync, minimumSize);
   };
-  std::vector<uint8_t> tag;
+  std::vector<uint8_t>& tag = save.tag;
+  tag.clear();
   if (!frames.bytes.empty()) {
     const bool padding = m_document.Padding() && !footer;
     tag = build(padding ? static_cast<size_t>(oldExtent) : 0);
@@ -133,7 +130,6 @@ WriteFailure TagFile::PrepareV2(std::optional<V2Save>& save) {
     if (!ReadsBackFrameForFrame(tag, frames.frames))
       return UnsafeRewrite("the new tag would not read back frame for frame");
   }
-  save = V2Save{digest, std::move(saved), std::move(tag), oldExtent, version24};
   return std::nullopt;
 }
 
@@ -152,9 +148,14 @@ void TagFile::RecordV2Save(const V2Save& save) {
   ReleaseFrameLayout(file);
 }
 
-RegionReplacement TagFile::V2Replacement(const V2Save& save, bool& readBack) {
+RegionReplacement TagFile::V2Replacement(V2Save& save, bool& readBack) {
   LinkedFile& file = *m_file;
-  return {file.path, Expected(file), 0, save.oldExtent, save.tag.data(), save.tag.size(), RefreshFrom(file, readBack)};
+  ComposeBytes compose = [this, &save](const OpenedFile& opened) -> std::optional<std::vector<uint8_t>> {
+    save.refused = ComposeV2(save, opened);
+    if (save.refused) return std::nullopt;
+    return save.tag;
+  };
+  return {file.path, Expected(file), 0, save.oldExtent, nullptr, 0, RefreshFrom(file, readBack), std::move(compose)};
 }
 
 WriteFailure TagFile::SaveV2() {
@@ -162,10 +163,8 @@ WriteFailure TagFile::SaveV2() {
   if (WriteFailure failure = PrepareV2(save)) return failure;
   if (!save) return std::nullopt;
   bool readBack;
-  const RegionReplacement r = V2Replacement(*save, readBack);
-  WriteResult result = ReplaceRegion(r.path, r.expected, r.regionStart, r.regionLength, r.newBytes, r.newLength,
-                                     WriteMode::AllowInPlace, r.readBack);
-  if (WriteFailure failure = Written(result, readBack)) return failure;
+  WriteResult result = ReplaceRegion(V2Replacement(*save, readBack));
+  if (WriteFailure failure = Written(result, readBack, save->refused)) return failure;
   RecordV2Save(*save);
   return std::nullopt;
 }
@@ -187,7 +186,7 @@ std::vector<WriteFailure> TagFile::SaveV2Together(const std::vector<TagFile*>& f
   const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
   for (size_t k = 0; k < writing.size(); ++k) {
     const size_t i = writing[k];
-    failures[i] = Written(results[k], readBack[i]);
+    failures[i] = Written(results[k], readBack[i], saves[i]->refused);
     if (!failures[i]) files[i]->RecordV2Save(*saves[i]);
   }
   return failures;
@@ -228,9 +227,9 @@ WriteFailure TagFile::WriteV1Record(const std::string& path, const Id3v1Record& 
   // Read as every reader of the server reads, after an interrupted save is rolled back.
   std::optional<tagreader::TrailingTags> trailing;
   {
-    struct stat info;
-    if (std::optional<UniqueFd> fd = OpenForConsistentRead(path, info))
-      trailing = tagreader::locateTrailingTagsInFile(fd->Get());
+    FileStatus status;
+    if (std::optional<FileHandle> opened = OpenForConsistentRead(path, status))
+      trailing = tagreader::locateTrailingTagsInFile(opened->File());
   }
   if (!trailing) return "it could not be read";
   uint64_t keep = Id3v1RecordStart(*trailing);

@@ -87,17 +87,22 @@ class TagFile {
   // file holds it.
   struct V2Save {
     TagStateDigest digest;
+    FileFrames rendered;  // the library's render, before the frames the file holds replace any
     SavedFrames saved;
     std::vector<uint8_t> tag;
     uint64_t oldExtent;
     bool version24;
+    WriteFailure refused;  // why the tag composed under the writer's lock was not written
   };
   // The save SaveV2 would make (none when the file holds the state already, or there is no
   // file), or why it cannot be made.
   WriteFailure PrepareV2(std::optional<V2Save>& save);
-  // The write of `save` over the linked file; `readBack` tells whether the record was read
-  // back from the file as written.
-  RegionReplacement V2Replacement(const V2Save& save, bool& readBack);
+  // The new tag of `save`, its unchanged frames read from `file`, the writer's open file
+  // under its lock; or why it cannot be written.
+  WriteFailure ComposeV2(V2Save& save, const OpenedFile& file);
+  // The write of `save` over the linked file, its tag composed under the writer's lock;
+  // `readBack` tells whether the record was read back from the file as written.
+  RegionReplacement V2Replacement(V2Save& save, bool& readBack);
   // What is recorded once the file holds `save`.
   void RecordV2Save(const V2Save& save);
   // Cuts the linked file at `path` to `keepLength` bytes and appends `bytes`.

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "io/file_identity.h"
-#include "io/unique_fd.h"
+#include "io/file_handle.h"
 
 namespace tagreader {
 namespace {
@@ -335,10 +335,10 @@ class Reader {
   uint64_t m_position = 0;
 };
 
-std::optional<uint64_t> fileSize(int fd) {
-  const std::optional<struct stat> st = StatusOf(fd);
-  if (!st || st->st_size < 0) return std::nullopt;
-  return static_cast<uint64_t>(st->st_size);
+std::optional<uint64_t> fileSize(const OpenedFile& file) {
+  const std::optional<FileStatus> status = file.Status();
+  if (!status) return std::nullopt;
+  return status->size;
 }
 
 using ReadAt = std::function<bool(uint64_t offset, uint8_t* out, size_t n)>;
@@ -474,17 +474,17 @@ std::optional<TagReport> readTagFromFile(FileRegions& file, uint64_t size) {
   return readTag(tag, static_cast<size_t>(extent));
 }
 
-std::optional<TagReport> readTagFromFile(int fd) {
-  const auto size = fileSize(fd);
+std::optional<TagReport> readTagFromFile(const OpenedFile& file) {
+  const auto size = fileSize(file);
   if (!size) return std::nullopt;
-  FileRegions file(fd);
-  return readTagFromFile(file, *size);
+  FileRegions regions(file);
+  return readTagFromFile(regions, *size);
 }
 
 std::optional<TagReport> readTagFromFile(const std::string& path) {
-  const UniqueFd fd = OpenForReading(path);
-  if (fd.Get() < 0) return std::nullopt;
-  return readTagFromFile(fd.Get());
+  const FileHandle handle = FileHandle::OpenForReading(path);
+  if (!handle.IsOpen()) return std::nullopt;
+  return readTagFromFile(handle.File());
 }
 
 TrailingTags locateTrailingTags(const uint8_t* data, size_t size) {
@@ -497,11 +497,11 @@ TrailingTags locateTrailingTags(const uint8_t* data, size_t size) {
   return found.value_or(TrailingTags{});
 }
 
-std::optional<TrailingTags> locateTrailingTagsInFile(int fd) {
-  const auto size = fileSize(fd);
+std::optional<TrailingTags> locateTrailingTagsInFile(const OpenedFile& file) {
+  const auto size = fileSize(file);
   if (!size) return std::nullopt;
-  FileRegions file(fd);
-  return locateTrailingTagsInFile(file, *size);
+  FileRegions regions(file);
+  return locateTrailingTagsInFile(regions, *size);
 }
 
 std::optional<TrailingTags> locateTrailingTagsInFile(FileRegions& file, uint64_t size) {

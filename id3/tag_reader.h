@@ -110,7 +110,7 @@ struct TagReport {
 TagReport readTag(const uint8_t* data, size_t size);
 // Reads the first 10 bytes and then only the tag's extent (bounded by the file size).
 // nullopt when the file cannot be opened or read.
-std::optional<TagReport> readTagFromFile(int fd);
+std::optional<TagReport> readTagFromFile(const OpenedFile& file);
 std::optional<TagReport> readTagFromFile(const std::string& path);
 // The same, reading `file` of `size` bytes, which then holds the tag's bytes in memory.
 std::optional<TagReport> readTagFromFile(FileRegions& file, uint64_t size);
@@ -135,7 +135,7 @@ struct TrailingTags {
   uint64_t endTagsStart = 0;  // where the first of all these tags starts (file size when none)
 };
 TrailingTags locateTrailingTags(const uint8_t* data, size_t size);
-std::optional<TrailingTags> locateTrailingTagsInFile(int fd);
+std::optional<TrailingTags> locateTrailingTagsInFile(const OpenedFile& file);
 // The same, reading `file` of `size` bytes, which then holds all the tags located in memory.
 std::optional<TrailingTags> locateTrailingTagsInFile(FileRegions& file, uint64_t size);
 

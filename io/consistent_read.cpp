@@ -7,6 +7,7 @@
 
 #include "io/directory_entry.h"
 #include "io/file_lock.h"
+#include "io/native_status.h"
 #include "io/positional_io.h"
 #include "io/temporary_file.h"
 #include "io/write_journal.h"
@@ -45,7 +46,7 @@ bool ReadsAsItsSize(int fd, const struct stat& info) {
   return info.st_size == 0 || ReadSome(fd, &byte, 1, 0) == 1;
 }
 
-std::optional<UniqueFd> Refused(ReadRefusal why, ReadRefusal* refusal) {
+std::optional<FileHandle> Refused(ReadRefusal why, ReadRefusal* refusal) {
   if (refusal) *refusal = why;
   return std::nullopt;
 }
@@ -65,7 +66,8 @@ const char* ReadRefusalText(ReadRefusal refusal) {
   return "";
 }
 
-std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct stat& info, ReadRefusal* refusal) {
+std::optional<FileHandle> OpenForConsistentRead(const std::string& path, FileStatus& status, ReadRefusal* refusal) {
+  struct stat info;
   if (refusal) *refusal = ReadRefusal::None;
   ReadRefusal last = ReadRefusal::Unreadable;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -96,7 +98,8 @@ std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct st
     }
     if (fstat(fd.Get(), &info) != 0 || !ReadsAsItsSize(fd.Get(), info)) return Refused(ReadRefusal::Unreadable, refusal);
     if (locked == 0) RemoveLeftCopy(*target);
-    return fd;
+    status = FileStatusOf(info);
+    return FileHandle(std::move(fd));
   }
   return Refused(last, refusal);
 }

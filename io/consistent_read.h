@@ -2,12 +2,10 @@
 // that was interrupted is rolled back first (io/write_journal.h), and a shared lock is held
 // for as long as the caller keeps the file open (io/file_lock.h).
 #pragma once
-#include <sys/stat.h>
-
 #include <optional>
 #include <string>
 
-#include "io/unique_fd.h"
+#include "io/file_handle.h"
 
 // Why a consistent read could not begin.
 enum class ReadRefusal {
@@ -25,10 +23,10 @@ enum class ReadRefusal {
 // A short English text of the refusal, for the reason a link keeps.
 const char* ReadRefusalText(ReadRefusal refusal);
 
-// The regular file `path` names, open for reading and share-locked, with `info` filled;
+// The regular file `path` names, open for reading and share-locked, with `status` filled;
 // nothing, with the reason in `refusal` when given, when it cannot be read consistently. A
 // file whose lock another program keeps for all of the wait, with no save of the server under
 // way, is read without the lock. When this process may write the folder, it also removes the
 // complete copy a power loss left of a save that replaced the file (io/temporary_file.h).
-std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct stat& info,
-                                              ReadRefusal* refusal = nullptr);
+std::optional<FileHandle> OpenForConsistentRead(const std::string& path, FileStatus& status,
+                                                ReadRefusal* refusal = nullptr);

@@ -41,6 +41,6 @@ std::optional<ContentFingerprint> FingerprintOf(FileRegions& file, uint64_t size
 }
 
 std::optional<ContentFingerprint> FingerprintOf(int fd, uint64_t size, uint64_t headLength, uint64_t tailStart) {
-  FileRegions file(fd);
+  FileRegions file{OpenedFile(fd)};
   return FingerprintOf(file, size, headLength, tailStart);
 }

@@ -1,5 +1,7 @@
 #include "io/file_identity.h"
 
+#include "io/native_status.h"
+
 FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {

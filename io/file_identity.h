@@ -1,7 +1,6 @@
 // Which file a path or a descriptor names: its device and inode, the one identity the
 // server keeps of a file it linked and checks before it writes.
 #pragma once
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -13,11 +12,6 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-FileIdentity IdentityOf(const struct stat& info);
-
 // The identity of the file `path` names, following symbolic links; nothing when it cannot
 // be examined.
 std::optional<FileIdentity> IdentifyFile(const std::string& path);
-
-// The status of an open file; nothing when it cannot be examined.
-std::optional<struct stat> StatusOf(int fd);

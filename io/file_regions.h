@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "io/file_handle.h"
+
 class FileRegions {
  public:
-  // `fd` must stay open while the regions are read.
-  explicit FileRegions(int fd) : m_fd(fd) {}
+  // `file` must stay open while the regions are read.
+  explicit FileRegions(const OpenedFile& file) : m_fd(file.Descriptor()) {}
   FileRegions(const FileRegions&) = delete;
   FileRegions& operator=(const FileRegions&) = delete;
 

@@ -3,7 +3,11 @@
 #include "io/unique_fd.h"
 #include "io/directory_entry.h"
 #include "io/extended_attributes.h"
+#include "io/failure_trace.h"
+#include "io/fault_injection.h"
+#include "io/file_calls.h"
 #include "io/file_lock.h"
+#include "io/native_status.h"
 #include "io/positional_io.h"
 #include "io/temporary_file.h"
 #include "io/write_journal.h"
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -106,6 +111,7 @@ int CopyRange(int in, uint64_t from, int out, uint64_t to, uint64_t length) {
     auto inOffset = static_cast<off_t>(from);
     auto outOffset = static_cast<off_t>(to);
     const size_t step = length < kKernelCopyStep ? static_cast<size_t>(length) : kKernelCopyStep;
+    if (int fault = InjectedFault(FaultPoint::Write)) return fault;
     const ssize_t copied = copy_file_range(in, &inOffset, out, &outOffset, step, 0);
     if (copied < 0) {
       if (errno == EINTR) continue;
@@ -220,7 +226,7 @@ std::optional<WriteResult> WriteInPlace(const LockedTarget& linked, const Expect
     result = InPlaceResult(WriteJournaled(linked.target, linked.fd.Get(), static_cast<uint64_t>(linked.info.st_size),
                                           start, bytes, length, newSize, StillAsRead(linked, expected)));
   }
-  if (result && result->Succeeded() && readBack) readBack(linked.fd.Get());
+  if (result && result->Succeeded() && readBack) readBack(OpenedFile(linked.fd.Get()));
   return result;
 }
 
@@ -259,7 +265,7 @@ WriteResult ReplaceThroughNewFile(LockedTarget& linked, const ExpectedFile& expe
     if (int error = CopyRange(in, tailStart, out, start + newLength, tailLength)) return WriteFailure(error);
     // Owner, mode and attributes before the flush: no crash state shows the temporary's.
     if (WriteResult owned = TakeOverOwnership(in, out, linked.info); !owned.Succeeded()) return owned;
-    if (fsync(out) != 0) return WriteFailure(errno);
+    if (int error = FlushFile(out)) return WriteFailure(error);
   }
 
   // The lock was given up for a moment while it changed: another writer may have written
@@ -276,7 +282,7 @@ WriteResult ReplaceThroughNewFile(LockedTarget& linked, const ExpectedFile& expe
   if (int error = temporary.Commit(linked.target)) return CreateFailure(error);
   SyncDirectory(entry.directory);
   // The new file is locked by the temporary until it goes.
-  if (readBack) readBack(out);
+  if (readBack) readBack(OpenedFile(out));
   return {};
 }
 
@@ -290,41 +296,60 @@ mode_t ProcessUmask() {
   return 022;
 }
 
-}  // namespace
-
-const char* WriteStatusName(WriteStatus status) {
-  switch (status) {
-    case WriteStatus::Ok:
-      return "ok";
-    case WriteStatus::FileChanged:
-      return "file changed";
-    case WriteStatus::NotWritable:
-      return "not writable";
-    case WriteStatus::InUse:
-      return "in use";
-    case WriteStatus::TagsChanged:
-      return "tags changed";
-    case WriteStatus::NoSpace:
-      return "no space";
-    case WriteStatus::TooLarge:
-      return "too large";
-    case WriteStatus::IoError:
-      return "I/O error";
-  }
-  return "unknown";
+// A failed write traced with its status and the failed call's error (io/failure_trace.h).
+WriteResult Traced(const char* operation, const std::string& path, const WriteResult& result) {
+  if (result.Succeeded() || !FailureTraceOn()) return result;
+  const std::string where = std::string(operation) + " of " + path;
+  const std::string reason = result.error != 0 ? std::strerror(result.error) : "no call failed";
+  TraceFailure(where.c_str(), WriteStatusName(result.status), reason.c_str());
+  return result;
 }
+
+// The new bytes of a replacement: the caller's, or composed from the file it holds locked.
+struct NewBytes {
+  std::optional<std::vector<uint8_t>> composed;
+  const uint8_t* data = nullptr;
+  size_t length = 0;
+};
+
+// Checks the region of the opened, locked file and fills `bytes`.
+WriteResult CheckRegionAndCompose(const RegionReplacement& r, const LockedTarget& linked, NewBytes& bytes) {
+  if (!RegionLiesInFile(linked, r.regionStart, r.regionLength)) return Failure(WriteStatus::IoError, EINVAL);
+  if (!r.compose) {
+    bytes.data = r.newBytes;
+    bytes.length = r.newLength;
+    return {};
+  }
+  bytes.composed = r.compose(OpenedFile(linked.fd.Get()));
+  if (!bytes.composed) return Failure(WriteStatus::Refused, 0);
+  bytes.data = bytes.composed->data();
+  bytes.length = bytes.composed->size();
+  return {};
+}
+
+WriteResult Replace(const RegionReplacement& r, WriteMode mode) {
+  LockedTarget linked;
+  if (WriteResult opened = OpenLinkedFile(r.path, r.expected, linked); !opened.Succeeded()) return opened;
+  NewBytes bytes;
+  if (WriteResult checked = CheckRegionAndCompose(r, linked, bytes); !checked.Succeeded()) return checked;
+  if (mode == WriteMode::AllowInPlace && bytes.length == r.regionLength)
+    if (std::optional<WriteResult> written = WriteInPlace(linked, r.expected, r.regionStart, bytes.data, bytes.length,
+                                                          static_cast<uint64_t>(linked.info.st_size), r.readBack))
+      return *written;
+  return ReplaceThroughNewFile(linked, r.expected, r.regionStart, r.regionLength, bytes.data, bytes.length, r.readBack);
+}
+
+}  // namespace
 
 WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
                           uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
                           const WrittenFileReader& readBack) {
-  LockedTarget linked;
-  if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
-  if (!RegionLiesInFile(linked, regionStart, regionLength)) return Failure(WriteStatus::IoError, EINVAL);
-  if (mode == WriteMode::AllowInPlace && newLength == regionLength)
-    if (std::optional<WriteResult> written = WriteInPlace(linked, expected, regionStart, newBytes, newLength,
-                                                          static_cast<uint64_t>(linked.info.st_size), readBack))
-      return *written;
-  return ReplaceThroughNewFile(linked, expected, regionStart, regionLength, newBytes, newLength, readBack);
+  return Traced("replacement", path,
+                Replace({path, expected, regionStart, regionLength, newBytes, newLength, readBack}, mode));
+}
+
+WriteResult ReplaceRegion(const RegionReplacement& replacement) {
+  return Traced("replacement", replacement.path, Replace(replacement, WriteMode::AllowInPlace));
 }
 
 std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacement>& replacements) {
@@ -333,12 +358,14 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
     const size_t end = std::min(replacements.size(), first + kLargestWriteGroup);
     // Each file open, locked and checked; those whose new bytes fit go in place together.
     std::vector<LockedTarget> linked(end - first);
+    std::vector<NewBytes> bytes(end - first);
     // A replacement of another length, or of a file that cannot name its journal, goes
     // through a new file, as alone.
     auto throughNewFile = [&](size_t i) {
       const RegionReplacement& r = replacements[i];
-      return ReplaceThroughNewFile(linked[i - first], r.expected, r.regionStart, r.regionLength, r.newBytes,
-                                   r.newLength, r.readBack);
+      const NewBytes& b = bytes[i - first];
+      return ReplaceThroughNewFile(linked[i - first], r.expected, r.regionStart, r.regionLength, b.data, b.length,
+                                   r.readBack);
     };
     std::vector<size_t> inPlace;
     for (size_t i = first; i < end; ++i) {
@@ -346,9 +373,9 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       LockedTarget& target = linked[i - first];
       results[i] = OpenLinkedFile(r.path, r.expected, target);
       if (!results[i].Succeeded()) continue;
-      if (!RegionLiesInFile(target, r.regionStart, r.regionLength))
-        results[i] = Failure(WriteStatus::IoError, EINVAL);
-      else if (r.newLength == r.regionLength)
+      results[i] = CheckRegionAndCompose(r, target, bytes[i - first]);
+      if (!results[i].Succeeded()) continue;
+      if (bytes[i - first].length == r.regionLength)
         inPlace.push_back(i);
       else
         results[i] = throughNewFile(i);
@@ -358,7 +385,8 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       const RegionReplacement& r = replacements[i];
       const LockedTarget& target = linked[i - first];
       const auto size = static_cast<uint64_t>(target.info.st_size);
-      writes.push_back({target.target, target.fd.Get(), size, r.regionStart, r.newBytes, r.newLength, size,
+      const NewBytes& b = bytes[i - first];
+      writes.push_back({target.target, target.fd.Get(), size, r.regionStart, b.data, b.length, size,
                         StillAsRead(target, r.expected)});
     }
     std::vector<int> answers;
@@ -374,9 +402,10 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       if (!result)
         results[i] = throughNewFile(i);
       else if ((results[i] = *result).Succeeded() && r.readBack)
-        r.readBack(target.fd.Get());
+        r.readBack(OpenedFile(target.fd.Get()));
     }
   }
+  for (size_t i = 0; i < results.size(); ++i) Traced("grouped replacement", replacements[i].path, results[i]);
   return results;
 }
 
@@ -386,44 +415,48 @@ WriteResult RemoveRegion(const std::string& path, const ExpectedFile& expected, 
 }
 
 WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length) {
-  // An existing file (through a symbolic link, its target) is replaced and keeps its mode,
-  // owner and extended attributes; a new one is made with the usual permissions.
-  const std::string target = ResolvedPath(path).value_or(path);
-  const DirectoryEntry entry = SplitPath(target);
-  struct stat info;
-  const bool exists = stat(target.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) return Failure(WriteStatus::NotWritable, EISDIR);
-  // Read for its extended attributes; a file this process cannot read has none it could copy.
-  UniqueFd original(exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1);
-  RemoveStaleTemporaries(entry.directory, entry.name);
+  return Traced("whole-file write", path, [&]() -> WriteResult {
+    // An existing file (through a symbolic link, its target) is replaced and keeps its mode,
+    // owner and extended attributes; a new one is made with the usual permissions.
+    const std::string target = ResolvedPath(path).value_or(path);
+    const DirectoryEntry entry = SplitPath(target);
+    struct stat info;
+    const bool exists = stat(target.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) return Failure(WriteStatus::NotWritable, EISDIR);
+    // Read for its extended attributes; a file this process cannot read has none it could copy.
+    UniqueFd original(exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1);
+    RemoveStaleTemporaries(entry.directory, entry.name);
 
-  TemporaryFile temporary;
-  if (int error = temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
-  {
-    FileSizeSignalBlock signalBlock;
-    if (int error = WriteAll(temporary.Fd(), bytes, length, 0)) return WriteFailure(error);
-  }
-  if (exists) {
-    if (WriteResult owned = TakeOverOwnership(original.Get(), temporary.Fd(), info); !owned.Succeeded()) return owned;
-  } else {
-    if (fchmod(temporary.Fd(), 0666 & ~ProcessUmask()) != 0) return Failure(WriteStatus::IoError, errno);
-  }
-  if (fsync(temporary.Fd()) != 0) return WriteFailure(errno);
-  if (int error = temporary.Commit(target)) return CreateFailure(error);
-  SyncDirectory(entry.directory);
-  return {};
+    TemporaryFile temporary;
+    if (int error = temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
+    {
+      FileSizeSignalBlock signalBlock;
+      if (int error = WriteAll(temporary.Fd(), bytes, length, 0)) return WriteFailure(error);
+    }
+    if (exists) {
+      if (WriteResult owned = TakeOverOwnership(original.Get(), temporary.Fd(), info); !owned.Succeeded()) return owned;
+    } else {
+      if (fchmod(temporary.Fd(), 0666 & ~ProcessUmask()) != 0) return Failure(WriteStatus::IoError, errno);
+    }
+    if (int error = FlushFile(temporary.Fd())) return WriteFailure(error);
+    if (int error = temporary.Commit(target)) return CreateFailure(error);
+    SyncDirectory(entry.directory);
+    return {};
+  }());
 }
 
 WriteResult WriteTail(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
                       const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack) {
-  LockedTarget linked;
-  if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
-  const auto oldSize = static_cast<uint64_t>(linked.info.st_size);
-  if (keepLength > oldSize) return Failure(WriteStatus::IoError, EINVAL);
-  const uint64_t oldTailLength = oldSize - keepLength;
-  if (oldTailLength <= kLargestTailKeptInMemory)
-    if (std::optional<WriteResult> written =
-            WriteInPlace(linked, expected, keepLength, tailBytes, tailLength, keepLength + tailLength, readBack))
-      return *written;
-  return ReplaceThroughNewFile(linked, expected, keepLength, oldTailLength, tailBytes, tailLength, readBack);
+  return Traced("tail write", path, [&]() -> WriteResult {
+    LockedTarget linked;
+    if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
+    const auto oldSize = static_cast<uint64_t>(linked.info.st_size);
+    if (keepLength > oldSize) return Failure(WriteStatus::IoError, EINVAL);
+    const uint64_t oldTailLength = oldSize - keepLength;
+    if (oldTailLength <= kLargestTailKeptInMemory)
+      if (std::optional<WriteResult> written =
+              WriteInPlace(linked, expected, keepLength, tailBytes, tailLength, keepLength + tailLength, readBack))
+        return *written;
+    return ReplaceThroughNewFile(linked, expected, keepLength, oldTailLength, tailBytes, tailLength, readBack);
+  }());
 }

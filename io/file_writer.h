@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "io/content_fingerprint.h"
+#include "io/file_handle.h"
 #include "io/file_identity.h"
+#include "io/write_status.h"
 
 // What the caller last read of the file: a write goes ahead only while the file is still
 // that one and, with a fingerprint, still holds those tags.
@@ -31,27 +33,7 @@ struct ExpectedFile {
 // Called with the file as written (open for reading and writing, at its path) while the
 // writer still holds its lock, so that the caller can read back what it wrote before any
 // other program can change it.
-using WrittenFileReader = std::function<void(int fd)>;
-
-enum class WriteStatus {
-  Ok,
-  FileChanged,  // the path no longer names the linked file: deleted, or replaced by another
-  NotWritable,  // the file or its directory cannot be written: read-only, permissions
-  InUse,        // another program held an advisory lock on the file for all of the wait
-  TagsChanged,  // the file's tags are no longer those the caller read
-  NoSpace,      // the disk or the quota is full
-  TooLarge,     // the result exceeds the file size limit of the process or the file system
-  IoError,      // anything else, including a region that lies outside the file
-};
-
-struct WriteResult {
-  WriteStatus status = WriteStatus::Ok;
-  int error = 0;  // errno of the call that failed; 0 on success
-  bool Succeeded() const { return status == WriteStatus::Ok; }
-};
-
-// A short English name of the status, for diagnostics.
-const char* WriteStatusName(WriteStatus status);
+using WrittenFileReader = std::function<void(const OpenedFile& file)>;
 
 enum class WriteMode {
   // Overwrite the region in the file itself, through the journal, when the new bytes are
@@ -74,7 +56,13 @@ WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected,
                           uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
                           const WrittenFileReader& readBack = {});
 
-// One replacement of a group (ReplaceRegionsTogether): the arguments of ReplaceRegion.
+// Makes the new bytes of a replacement from the file as the writer holds it (open, locked
+// and checked), so that what the caller reads of it is what the write replaces; nothing
+// refuses the write (WriteStatus::Refused, the file untouched).
+using ComposeBytes = std::function<std::optional<std::vector<uint8_t>>(const OpenedFile& file)>;
+
+// One replacement: the arguments of ReplaceRegion, or new bytes composed under the lock
+// (`compose`, in place of `newBytes` and `newLength`).
 struct RegionReplacement {
   std::string path;
   ExpectedFile expected;
@@ -83,8 +71,11 @@ struct RegionReplacement {
   const uint8_t* newBytes;
   size_t newLength;
   WrittenFileReader readBack;
+  ComposeBytes compose = {};
 };
-// Makes each replacement as ReplaceRegion with WriteMode::AllowInPlace makes it, the files
+// As ReplaceRegion with WriteMode::AllowInPlace.
+WriteResult ReplaceRegion(const RegionReplacement& replacement);
+// Makes each replacement as ReplaceRegion makes it, the files
 // distinct: those written in place share their flushes (every journal, one flush, every
 // write, one flush, every journal removed, one flush: WriteJournaledTogether in
 // io/write_journal.h), in groups of at most 128 files; the others go through a

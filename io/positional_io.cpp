@@ -4,8 +4,11 @@
 
 #include <cerrno>
 
+#include "io/fault_injection.h"
+
 int WriteAll(int fd, const uint8_t* data, size_t length, uint64_t offset) {
   while (length > 0) {
+    if (int fault = InjectedFault(FaultPoint::Write)) return fault;
     const ssize_t written = pwrite(fd, data, length, static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
@@ -20,6 +23,10 @@ int WriteAll(int fd, const uint8_t* data, size_t length, uint64_t offset) {
 }
 
 ssize_t ReadSome(int fd, uint8_t* data, size_t length, uint64_t offset) {
+  if (int fault = InjectedFault(FaultPoint::Read)) {
+    errno = fault;
+    return -1;
+  }
   ssize_t got;
   do {
     got = pread(fd, data, length, static_cast<off_t>(offset));

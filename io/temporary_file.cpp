@@ -1,6 +1,7 @@
 #include "io/temporary_file.h"
 
 #include "io/directory_entry.h"
+#include "io/file_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -113,7 +114,7 @@ int TemporaryFile::LinkIn() {
 int TemporaryFile::Commit(const std::string& target) {
   if (m_path.empty())
     if (int error = LinkIn()) return error;
-  if (rename(m_path.c_str(), target.c_str()) != 0) return errno;
+  if (int error = RenameFile(m_path, target)) return error;
   m_path.clear();
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "io/directory_entry.h"
+#include "io/file_calls.h"
 #include "io/extended_attributes.h"
 #include "io/positional_io.h"
 #include "io/unique_fd.h"
@@ -126,11 +127,12 @@ int SetAside(const std::string& path) {
   const std::string base = path + kSetAside + std::to_string(static_cast<long long>(time(nullptr)));
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string aside = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+    const int error = RenameWithoutReplacing(path, aside);
+    if (error == 0) {
       SyncDirectory(SplitPath(path).directory);
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    if (error != EEXIST) return error;
   }
   return EEXIST;
 }
@@ -158,13 +160,20 @@ bool ForEachChunk(int fd, uint64_t offset, uint64_t length, const Use& use) {
   return true;
 }
 
-// Whether the bytes the journal holds are those its digest was made of.
-bool DigestHolds(FoundJournal& found) {
-  const Header& header = found.header;
+// The journal's digest begun: the header up to the digest itself, then the block digests;
+// the saved bytes follow as they are read.
+sha256_ctx JournalDigestStart(const Header& header, const std::vector<uint8_t>& digests) {
   sha256_ctx context;
   sha256_init(&context);
   sha256_update(&context, offsetof(Header, digest), reinterpret_cast<const uint8_t*>(&header));
-  sha256_update(&context, found.digests.size(), found.digests.data());
+  sha256_update(&context, digests.size(), digests.data());
+  return context;
+}
+
+// Whether the bytes the journal holds are those its digest was made of.
+bool DigestHolds(FoundJournal& found) {
+  const Header& header = found.header;
+  sha256_ctx context = JournalDigestStart(header, found.digests);
   if (!ForEachChunk(found.fd.Get(), found.savedStart(), header.savedLength,
                     [&](const uint8_t* bytes, size_t length) { sha256_update(&context, length, bytes); }))
     return false;
@@ -323,8 +332,7 @@ int Restore(int fd, const FoundJournal& found) {
     return EIO;
   if (error != 0) return error;
   if (ftruncate(fd, static_cast<off_t>(header.oldSize)) != 0) return errno;
-  if (fdatasync(fd) != 0) return errno;
-  return 0;
+  return FlushFileData(fd);
 }
 
 // Acts on the journal found for the file, open for writing and exclusively locked.
@@ -363,10 +371,7 @@ UniqueFd CreateJournal(const std::string& beside, std::string& path) {
 
 // Writes the header, the block digests and the old bytes (made durable by the caller).
 int FillJournal(int journal, int fd, Header& header, const std::vector<uint8_t>& digests) {
-  sha256_ctx context;
-  sha256_init(&context);
-  sha256_update(&context, offsetof(Header, digest), reinterpret_cast<const uint8_t*>(&header));
-  sha256_update(&context, digests.size(), digests.data());
+  sha256_ctx context = JournalDigestStart(header, digests);
   if (int error = WriteAll(journal, digests.data(), digests.size(), sizeof header)) return error;
   int error = 0;
   uint64_t at = sizeof header + digests.size();
@@ -473,19 +478,20 @@ struct EachFileFlushed {
   int Journals(std::vector<WriteUnderWay>& writes) const {
     for (WriteUnderWay& w : writes) {
       if (w.error != 0) continue;
-      if (fsync(w.journal.fd.Get()) != 0) {
-        Abandon(w, errno);
+      if (int error = FlushFile(w.journal.fd.Get())) {
+        Abandon(w, error);
         continue;
       }
       SyncDirectory(SplitPath(w.journal.path).directory);
       // The marker is durable with the file's metadata.
-      if (fsync(w.write->fd) != 0) Abandon(w, errno);
+      if (int error = FlushFile(w.write->fd)) Abandon(w, error);
     }
     return 0;
   }
   int Writes(std::vector<WriteUnderWay>& writes) const {
     for (WriteUnderWay& w : writes)
-      if (w.error == 0 && fdatasync(w.write->fd) != 0) Abandon(w, errno);
+      if (w.error == 0)
+        if (int error = FlushFileData(w.write->fd)) Abandon(w, error);
     return 0;
   }
   void Removals(std::vector<WriteUnderWay>& writes) const {
@@ -509,7 +515,7 @@ struct FileSystemsFlushed {
       }
     }
     for (const auto& system : systems)
-      if (syncfs(system.second) != 0) return errno;
+      if (int error = FlushFileSystem(system.second)) return error;
     return 0;
   }
   int Journals(std::vector<WriteUnderWay>& writes) const { return Flush(writes); }

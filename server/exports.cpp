@@ -3,6 +3,7 @@
 // not exported).
 #include <qbplatform.h>
 
+#include "common/failure_status.h"
 #include "server/quenbrook_module.h"
 #include "server/registration.h"
 
@@ -53,12 +54,12 @@ class SystemLocaleScope {
 };
 
 template <class Work>
-HRESULT InSystemLocale(Work work) noexcept {
+HRESULT InSystemLocale(Work work, const char* operation = __builtin_FUNCTION()) noexcept {
   SystemLocaleScope scope;
   try {
     return work();
   } catch (...) {
-    return E_UNEXPECTED;
+    return TraceOperationFailure(operation, E_UNEXPECTED);
   }
 }
 

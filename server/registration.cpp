@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Quenbrook_h.h"
+#include "common/failure_status.h"
 #include "server/quenbrook_module.h"
 
 const OLECHAR kQuenbrookAppId[] = OLESTR("{5C0E7A52-3B8D-4F61-A9D4-2E7B1C9F0A38}");
@@ -182,7 +183,7 @@ HRESULT InOneTransaction(const std::function<HRESULT()>& work) noexcept {
   try {
     hr = work();
   } catch (...) {
-    hr = E_UNEXPECTED;
+    hr = TraceOperationFailure("a registration transaction", E_UNEXPECTED);
   }
   SetCurrentTransaction(enclosing);
   if (SUCCEEDED(hr)) {

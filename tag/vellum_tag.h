@@ -117,17 +117,20 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // ---- Answers of the document's operations (tag/document_answers.cpp) -----------------
   // A get: `initial` in *pVal, then what `read` (one document call) gives: a value, a text
   // (a new BSTR, null for none), a frame (a new frame object, or none) or a DocumentResult
-  // of one of them.
+  // of one of them. `member` names the calling member for the failure trace.
   template <class Out, class Read>
-  HRESULT AnswerGet(Out* pVal, std::type_identity_t<Out> initial, Read&& read) {
+  HRESULT AnswerGet(Out* pVal, std::type_identity_t<Out> initial, Read&& read,
+                    const char* member = __builtin_FUNCTION()) {
     if (pVal == nullptr) return E_POINTER;
     *pVal = initial;
-    return GuardedMember(kTagReport, [&] { return Answer(read(), pVal); });
+    return GuardedMember(
+        kTagReport, [&] { return Answer(read(), pVal); }, member);
   }
   // A put: what `change` (one document call) gives, a PutResult or a ChangeFailure.
   template <class Change>
-  HRESULT AnswerPut(Change&& change) {
-    return GuardedMember(kTagReport, [&] { return Settle(change()); });
+  HRESULT AnswerPut(Change&& change, const char* member = __builtin_FUNCTION()) {
+    return GuardedMember(
+        kTagReport, [&] { return Settle(change()); }, member);
   }
   template <class Value, class Out>
   HRESULT Answer(const Value& value, Out* pVal) {

@@ -22,9 +22,9 @@ Bytes Repaired(const mp3gen::Frame& frame, const TempDir& dir) {
   const std::string path = dir.File("f.mp3");
   EXPECT_TRUE(mp3gen::writeFile(path, mp3gen::Tag(4).add(frame).build()));
   const int fd = ::open(path.c_str(), O_RDONLY);
-  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(fd);
+  std::optional<tagreader::TagReport> report = tagreader::readTagFromFile(OpenedFile(fd));
   EXPECT_TRUE(report);
-  FileRegions regions(fd);
+  FileRegions regions{OpenedFile(fd)};
   FileImage body = TagBody(regions, *report, report->tagEnd);
   RepairedTag repaired = RepairTag(body, *report);
   Bytes image = repaired.image.Bytes(0, static_cast<size_t>(repaired.image.Size()));

@@ -109,7 +109,7 @@ TEST(TagBuild, AnUnsynchronisedTagReadsBackAsItsFrames) {
   EXPECT_TRUE(ReadsBackFrameForFrame(tag, rendered));
 
   TestFile file(tag);
-  const auto report = tagreader::readTagFromFile(file.fd);
+  const auto report = tagreader::readTagFromFile(OpenedFile(file.fd));
   ASSERT_TRUE(report && report->present);
   EXPECT_TRUE(report->unsynchronised);
   EXPECT_TRUE(report->anomalies.empty());
@@ -119,7 +119,7 @@ TEST(TagBuild, AnUnsynchronisedTagReadsBackAsItsFrames) {
   EXPECT_EQ(report->frames[1].declaredSize, 7u);
   // Four zeros went in (after 0xFF 0xE0, 0xFF 0x00, 0xFF 0xFB and the final 0xFF) and the
   // padding fills the rest of the 96 bytes.
-  FileRegions regions(file.fd);
+  FileRegions regions{OpenedFile(file.fd)};
   FileImage body = TagBody(regions, *report, file.size);
   EXPECT_EQ(body.Bytes(0, static_cast<size_t>(body.Size())), concat({frames, Bytes(96 - 10 - frames.size() - 4, 0)}));
 }
@@ -182,10 +182,10 @@ TEST(TagRepair, TheLibraryIsHandedOnlyWhatItCanRead) {
   };
   for (const Case& c : cases) {
     TestFile file(c.tag);
-    const auto report = tagreader::readTagFromFile(file.fd);
+    const auto report = tagreader::readTagFromFile(OpenedFile(file.fd));
     ASSERT_TRUE(report && report->present) << c.what;
     ASSERT_TRUE(NeedsRepair(*report)) << c.what;
-    FileRegions regions(file.fd);
+    FileRegions regions{OpenedFile(file.fd)};
     FileImage body = TagBody(regions, *report, file.size);
     RepairedTag repaired = RepairTag(body, *report);
     EXPECT_EQ(repaired.image.Bytes(0, static_cast<size_t>(repaired.image.Size())), c.expected) << c.what;
@@ -203,9 +203,9 @@ TEST(TagRepair, CompressedFramesAreRememberedForTheSave) {
                         .add(Frame("TIT2", {0, 'H', 'i'}).compressed())
                         .build();
   TestFile file(tag);
-  const auto report = tagreader::readTagFromFile(file.fd);
+  const auto report = tagreader::readTagFromFile(OpenedFile(file.fd));
   ASSERT_TRUE(report);
-  FileRegions regions(file.fd);
+  FileRegions regions{OpenedFile(file.fd)};
   FileImage body = TagBody(regions, *report, file.size);
   const RepairedTag repaired = RepairTag(body, *report);
   const std::vector<std::pair<std::string, size_t>> expected = {{"TXXX", 1}, {"TIT2", 0}};

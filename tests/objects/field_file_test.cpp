@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/fault_injection.h"
 #include "objects/field_support.h"
 #include "objects/object_support.h"
 #include "support/file_bytes.h"
@@ -54,25 +53,6 @@ struct PictureFixture {
   }
 };
 
-// Lets writes past `limit` bytes fail with EFBIG, even for a privileged user.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &m_saved);
-    m_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = m_saved;
-    lowered.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_saved);
-    std::signal(SIGXFSZ, m_handler);
-  }
-
- private:
-  rlimit m_saved{};
-  void (*m_handler)(int);
-};
 }  // namespace
 
 TEST(FieldFiles, DataGoesToTheNamedFileAndComesBack) {
@@ -115,22 +95,19 @@ TEST(FieldFiles, AFailedWriteLeavesTheTargetAsItWas) {
   struct Case {
     const char* name;
     std::string target;
-    bool limitFileSize;
+    bool tooLarge;           // a write of the file fails at the seam with EFBIG
     const char16_t* reason;  // what the record says after "The data file could not be written: "
   } cases[] = {
       {"missing directory", dir.File("missing/out.bin"), false, u"its folder does not exist"},
       {"directory component is a file", dir.File("plain/out.bin"), false, u"a part of its path is not a folder"},
       {"target is a directory", dir.File("folder"), false, u"it is a folder"},
-      {"write fails part way", dir.File("kept.bin"), true, u"it would exceed the file size limit"},
+      {"the file size limit is met", dir.File("kept.bin"), true, u"it would exceed the file size limit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HRESULT hr;
-    {
-      std::optional<FileSizeLimit> limit;
-      if (c.limitFileSize) limit.emplace(4096);
-      hr = picture.data->CopyDataToFile(WideName(c.target));
-    }
+    if (c.tooLarge) InjectFault(FaultPoint::Write, 1, EFBIG);
+    const HRESULT hr = picture.data->CopyDataToFile(WideName(c.target));
+    ClearFaults();
     EXPECT_EQ(hr, kDataFileWriteFailure);
     ExpectDataFileRecord(c.reason);
   }

@@ -26,7 +26,7 @@ TEST(FileImageReader, ServesPiecesInMemoryAndOfTheFileInOrder) {
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 13);
   ASSERT_TRUE(mp3gen::writeFile(path, content));
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  FileRegions file(fd.Get());
+  FileRegions file{OpenedFile(fd.Get())};
   FileImage image(&file);
   image.Append(mp3gen::Bytes{'n', 'e', 'w'});
   image.AppendFileRange(100, 10000);
@@ -58,7 +58,7 @@ TEST(FileImageReader, StopsAtItsEndWhenTheFileNoLongerHoldsIt) {
   std::string path = dir.File("shrunk.bin");
   ASSERT_TRUE(mp3gen::writeFile(path, mp3gen::Bytes(100, 'x')));
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  FileRegions file(fd.Get());
+  FileRegions file{OpenedFile(fd.Get())};
   FileImage image(&file);
   image.AppendFileRange(0, 100000);  // the size taken before the file shrank
   FileImageReader reader(image, 1000000);

@@ -6,16 +6,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "io/fault_injection.h"
 #include "objects/fixtures.h"
 #include "objects/object_support.h"
 #include "objects/property_support.h"
 #include "support/file_bytes.h"
-#include "support/small_mount.h"
 #include "support/temp_dir.h"
 
 using mp3gen::Bytes;
@@ -185,23 +186,19 @@ TEST(Saving, WritePathsKeepEveryAudioByte) {
 
 TEST(Saving, FailedWritesAreReportedAndLeaveTheFileWhole) {
   TempDir dir;
-  // A disk too small for the new file.
+  // A disk too full for the new file (the first write of it fails at the seam).
   {
     std::string small = dir.File("small");
-    SmallMount disk(small, "96k");
-    if (disk.Mounted()) {
-      std::string path = WriteFile(small + "/f.mp3", 0);
-      {
-        std::ofstream filler(small + "/filler", std::ios::binary);
-        filler << std::string(96 * 1024 - ReadBytes(path).size() - 4096, 'z');
-      }
-      Bytes before = ReadBytes(path);
-      CComPtr<IVellumTag> tag = LinkedTag(path);
-      EXPECT_EQ(Put(tag, TextProperty::Comment, std::u16string(8000, u'c')), kWriteFailure);
-      EXPECT_NE(RecordText().find(u"the disk is full"), std::u16string::npos);
-      EXPECT_EQ(ReadBytes(path), before);
-      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 2);
-    }
+    std::filesystem::create_directory(small);
+    std::string path = WriteFile(small + "/f.mp3", 0);
+    Bytes before = ReadBytes(path);
+    CComPtr<IVellumTag> tag = LinkedTag(path);
+    InjectFault(FaultPoint::Write, 1, ENOSPC);
+    EXPECT_EQ(Put(tag, TextProperty::Comment, std::u16string(8000, u'c')), kWriteFailure);
+    ClearFaults();
+    EXPECT_NE(RecordText().find(u"the disk is full"), std::u16string::npos);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 1);
   }
   // A file-size limit, in a child process.
   {

@@ -174,12 +174,12 @@ TEST_P(TrailingTags, LocatesBufferAndFileAlike) {
   ASSERT_TRUE(writeFile(path, bytes));
   const int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  const auto fromFile = tagreader::locateTrailingTagsInFile(fd);
+  const auto fromFile = tagreader::locateTrailingTagsInFile(OpenedFile(fd));
   ASSERT_TRUE(fromFile.has_value());
   GetParam().check(*fromFile, bytes.size());
 
   // Located through the regions of a link, which then hold every tag located in memory.
-  FileRegions regions(fd);
+  FileRegions regions{OpenedFile(fd)};
   const auto held = tagreader::locateTrailingTagsInFile(regions, bytes.size());
   ASSERT_TRUE(held.has_value());
   GetParam().check(*held, bytes.size());

@@ -99,8 +99,8 @@ TEST(CrashSafety, AWriteInPlaceKilledWhileItsJournalExistsIsRolledBackByTheNextR
         EXPECT_TRUE(SameBytes(ReadBytes(path), old)) << "trial " << trial;
       }
     }
-    struct stat info;
-    std::optional<UniqueFd> reading = OpenForConsistentRead(path, info);
+    FileStatus info;
+    std::optional<FileHandle> reading = OpenForConsistentRead(path, info);
     ASSERT_TRUE(reading);
     reading.reset();
     EXPECT_FALSE(Exists(journal));
@@ -132,7 +132,7 @@ TEST(CrashSafety, AJournalOfAnotherUserIsNeitherRolledBackNorInTheWay) {
     // Anyone who may make files in the folder could have written it.
     ASSERT_EQ(chown(journal.c_str(), 12345, 12345), 0);
     const Bytes before = ReadBytes(path);
-    struct stat info;
+    FileStatus info;
     OpenForConsistentRead(path, info);
     EXPECT_TRUE(SameBytes(ReadBytes(path), before));
     EXPECT_TRUE(Exists(journal));
@@ -272,11 +272,7 @@ TEST_P(LostUpdates, AWriteGoesAheadOnlyOnTheTagsItsCallerRead) {
 
   const Bytes bytes = c.edit.NewBytes();
   uint64_t readBack = 0;
-  const WrittenFileReader reader = [&readBack](int written) {
-    struct stat info;
-    fstat(written, &info);
-    readBack = static_cast<uint64_t>(info.st_size);
-  };
+  const WrittenFileReader reader = [&readBack](const OpenedFile& written) { readBack = written.Status().value().size; };
   WriteResult result;
   switch (c.edit.kind) {
     case Edit::Replace:
@@ -327,7 +323,7 @@ TEST(CrashSafety, AReaderWaitsForAnotherProgramsLockThenReadsUnlessASaveIsUnderW
   WriteBytes(path, Pattern(kFileSize, 13));
   const int lock = open(path.c_str(), O_RDONLY);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
-  struct stat info;
+  FileStatus info;
   EXPECT_TRUE(OpenForConsistentRead(path, info));
   // A journal beside a locked file: a save of the server is writing it.
   WriteBytes(JournalPath(path), {1});
@@ -376,7 +372,7 @@ TEST(CrashSafety, TheNewFileKeepsExtendedAttributesAndTheAccessControlList) {
 
 TEST(CrashSafety, FilesWhoseReadsFailOrWhoseSizeIsWrongAreNotReadAsEmpty) {
   for (const char* path : {"/proc/self/mem", "/proc/self/status"}) {
-    struct stat info;
+    FileStatus info;
     EXPECT_FALSE(OpenForConsistentRead(path, info)) << path;
   }
 }

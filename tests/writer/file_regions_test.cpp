@@ -41,7 +41,7 @@ class FileRegionsTest : public testing::Test {
 };
 
 TEST_F(FileRegionsTest, HeldStretchesAreReadOnceAndServedFromMemory) {
-  FileRegions regions(fd_.Get());
+  FileRegions regions{OpenedFile(fd_.Get())};
   ASSERT_TRUE(regions.Hold(0, 10));
   ASSERT_TRUE(regions.Hold(10, 3000));  // touches the first: one stretch
   ASSERT_TRUE(regions.Hold(99000, 5000));  // past the end: as far as the file holds it
@@ -67,7 +67,7 @@ TEST_F(FileRegionsTest, HeldStretchesAreReadOnceAndServedFromMemory) {
 }
 
 TEST_F(FileRegionsTest, ReadsElsewhereGoThroughASmallWindowAndAreCounted) {
-  FileRegions regions(fd_.Get());
+  FileRegions regions{OpenedFile(fd_.Get())};
   ASSERT_TRUE(regions.Hold(0, 1000));
   ASSERT_TRUE(regions.Hold(50000, 1000));
   const FileRegions::Misses before = FileRegions::MissedInProcess();
@@ -87,7 +87,7 @@ TEST_F(FileRegionsTest, ReadsElsewhereGoThroughASmallWindowAndAreCounted) {
 }
 
 TEST_F(FileRegionsTest, AWindowThatReadsGoOnThroughInOrderGrows) {
-  FileRegions regions(fd_.Get());
+  FileRegions regions{OpenedFile(fd_.Get())};
   std::vector<uint8_t> walked;
   for (uint64_t at = 60000; at < content_.size(); ++at) {
     uint8_t byte = 0;

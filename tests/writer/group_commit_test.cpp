@@ -89,7 +89,7 @@ bool KilledWhen(const std::function<void()>& work, const std::function<bool()>& 
 int EachWhollyOldOrNew(const Group& group) {
   int fresh = 0;
   for (int i = 0; i < kFiles; ++i) {
-    struct stat info;
+    FileStatus info;
     EXPECT_TRUE(OpenForConsistentRead(group.paths[i], info).has_value()) << group.paths[i];
     EXPECT_FALSE(Exists(JournalPath(group.paths[i]))) << group.paths[i];
     const Bytes now = ReadBytes(group.paths[i]);
@@ -192,7 +192,7 @@ TEST(GroupCommit, ReplacementsMadeTogetherAnswerAsEachAlone) {
   WriteBytes(other, group.old[4]);
   ASSERT_EQ(rename(other.c_str(), group.paths[4].c_str()), 0);
   std::vector<int> readBack(kFiles, 0);
-  for (int i = 0; i < kFiles; ++i) replacements[i].readBack = [&readBack, i](int) { ++readBack[i]; };
+  for (int i = 0; i < kFiles; ++i) replacements[i].readBack = [&readBack, i](const OpenedFile&) { ++readBack[i]; };
 
   const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
   const std::vector<WriteStatus> expected = {WriteStatus::Ok, WriteStatus::Ok, WriteStatus::Ok,

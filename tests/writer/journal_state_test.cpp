@@ -59,7 +59,7 @@ void KilledSave(const std::string& path, uint64_t offset, const Bytes& fresh, si
 }
 
 bool ReadsConsistently(const std::string& path, ReadRefusal* refusal = nullptr) {
-  struct stat info;
+  FileStatus info;
   return OpenForConsistentRead(path, info, refusal).has_value();
 }
 

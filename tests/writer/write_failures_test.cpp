@@ -10,18 +10,27 @@
 
 #include <memory>
 
+#include "io/fault_injection.h"
 #include "support/temp_dir.h"
 #include "writer/writer_fixtures.h"
 
 namespace {
 
-enum class Obstacle { None, ReadOnly, Locked, Deleted, Replaced, DiskFull, SizeLimit, SizeLimitSignalIgnored };
+enum class Obstacle { None, ReadOnly, Locked, Deleted, Replaced, DiskFull, SizeLimit, SizeLimitSignalIgnored, Fault };
+
+// A call of the seam that fails on purpose (io/fault_injection.h): the Nth of its kind.
+struct InjectedFault {
+  FaultPoint point = FaultPoint::Write;
+  unsigned nth = 0;
+  int error = 0;
+};
 
 struct Failure {
   const char* name;
   Obstacle obstacle;
   Edit edit;
   WriteStatus expected;
+  InjectedFault fault = {};
 };
 void PrintTo(const Failure& failure, std::ostream* os) { *os << failure.name; }
 
@@ -43,8 +52,58 @@ const Failure kFailures[] = {
     {"ReplacedNewFile", Obstacle::Replaced, {Edit::Remove, 0, 4096, 0}, WriteStatus::FileChanged},
     {"ReplacedTail", Obstacle::Replaced, {Edit::Tail, 0, 128, 128}, WriteStatus::FileChanged},
     {"DiskFullNewFile", Obstacle::DiskFull, {Edit::Replace, 0, 4096, 8192}, WriteStatus::NoSpace},
-    {"DiskFullRemove", Obstacle::DiskFull, {Edit::Remove, 0, 4096, 0}, WriteStatus::NoSpace},
-    {"DiskFullTailAppend", Obstacle::DiskFull, {Edit::Tail, 0, 128, 64 * 1024}, WriteStatus::NoSpace},
+    // The kernel's own answer once; the other ways of meeting a full disk at the seam.
+    {"DiskFullRemove",
+     Obstacle::Fault,
+     {Edit::Remove, 0, 4096, 0},
+     WriteStatus::NoSpace,
+     {FaultPoint::Write, 1, ENOSPC}},
+    {"DiskFullTailAppend",
+     Obstacle::Fault,
+     {Edit::Tail, 0, 128, 64 * 1024},
+     WriteStatus::NoSpace,
+     {FaultPoint::Write, 2, ENOSPC}},
+    {"QuotaFullInPlace",
+     Obstacle::Fault,
+     {Edit::Replace, 0, 4096, 4096},
+     WriteStatus::NoSpace,
+     {FaultPoint::Write, 1, EDQUOT}},
+    {"QuotaFullWhileTheRestIsCopied",
+     Obstacle::Fault,
+     {Edit::Replace, 0, 4096, 8192},
+     WriteStatus::NoSpace,
+     {FaultPoint::Write, 2, EDQUOT}},
+    {"WriteErrorInPlaceAfterTheJournal",
+     Obstacle::Fault,
+     {Edit::Replace, 0, 4096, 4096},
+     WriteStatus::IoError,
+     {FaultPoint::Write, 3, EIO}},
+    {"FailedFlushOfTheJournal",
+     Obstacle::Fault,
+     {Edit::Replace, 0, 4096, 4096},
+     WriteStatus::IoError,
+     {FaultPoint::Flush, 1, EIO}},
+    {"FailedFlushOfTheNewBytesInPlace",
+     Obstacle::Fault,
+     {Edit::Replace, 0, 4096, 4096},
+     WriteStatus::IoError,
+     {FaultPoint::Flush, 3, EIO}},
+    {"FailedFlushOfTheNewFile",
+     Obstacle::Fault,
+     {Edit::Replace, 0, 4096, 8192},
+     WriteStatus::IoError,
+     {FaultPoint::Flush, 1, EIO}},
+    {"FailedRenameInAGrowingWrite",
+     Obstacle::Fault,
+     {Edit::Replace, 0, 4096, 8192},
+     WriteStatus::IoError,
+     {FaultPoint::Rename, 1, EIO}},
+    {"FailedRenameOfATailThroughANewFile",
+     Obstacle::Fault,
+     {Edit::Tail, 0, 80 * 1024, 128},
+     WriteStatus::NotWritable,
+     {FaultPoint::Rename, 1, EACCES}},
+
     {"SizeLimitNewFile", Obstacle::SizeLimit, {Edit::Replace, 0, 4096, 8192}, WriteStatus::TooLarge},
     {"SizeLimitTailAppend", Obstacle::SizeLimit, {Edit::Tail, 0, 128, 4096}, WriteStatus::TooLarge},
     {"SizeLimitSignalIgnored", Obstacle::SizeLimitSignalIgnored, {Edit::Replace, 0, 0, 1}, WriteStatus::TooLarge},
@@ -134,6 +193,7 @@ TEST_P(WriteFailures, LeaveTheFileAsItWas) {
     case Obstacle::DiskFull:
       FillUp(place.directory + "/filler");
       break;
+    case Obstacle::Fault: InjectFault(failure.fault.point, failure.fault.nth, failure.fault.error); break;
   }
   const auto entries = Entries(place.directory);
 
@@ -142,6 +202,7 @@ TEST_P(WriteFailures, LeaveTheFileAsItWas) {
     status = UnderSizeLimit(failure.edit, path, *identity, failure.obstacle == Obstacle::SizeLimitSignalIgnored);
   else
     status = failure.edit.PerformOn(path, *identity, kFixtureSize).status;
+  ClearFaults();
 
   EXPECT_EQ(status, failure.expected);
   EXPECT_EQ(Entries(place.directory), entries) << "no partial file is left and nothing appears";
