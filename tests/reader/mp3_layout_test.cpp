@@ -1,14 +1,13 @@
 // Where the tags sit in an MP3 file: the ID3v2 tag a save replaces at the start, the tags
 // the strip of the end removes and where an ID3v1 record goes, read from files that hold
 // each mix of the tags.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
 
 #include "id3/mp3_layout.h"
+#include "io/file_handle.h"
 #include "mp3gen.h"
 #include "support/temp_dir.h"
 
@@ -19,12 +18,10 @@ namespace {
 std::optional<Mp3Layout> LayoutOf(const TempDir& dir, const Bytes& bytes) {
   const std::string path = dir.File("layout.mp3");
   EXPECT_TRUE(writeFile(path, bytes));
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  EXPECT_GE(fd, 0);
-  FileRegions regions(fd);
-  std::optional<Mp3Layout> layout = ReadMp3Layout(regions, bytes.size());
-  ::close(fd);
-  return layout;
+  const FileHandle opened = FileHandle::OpenForReading(path);
+  EXPECT_TRUE(opened.IsOpen());
+  FileRegions regions(opened.File());
+  return ReadMp3Layout(regions, bytes.size());
 }
 
 TEST(Mp3Layout, TheId3v2TagStartsTheFileTheEndTagsEndItAndTheAudioLiesBetween) {
