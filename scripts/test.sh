@@ -14,9 +14,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --wine
 bash scripts/check_format.sh
 jobs=$(nproc)
-# Runs a test preset: every test once, then those labelled quarantine (tests/test_labels.cmake:
-# they have failed now and then for a cause not yet understood) apart, each run once more if
-# it fails, both runs kept in the log. No other failure is retried.
+# Runs a test preset: every test once, then those labelled quarantine apart (they have failed
+# now and then for a cause not yet understood; tests/presets/test_labels.cmake), each run once
+# more if it fails, both runs kept in the log. No other failure is retried.
 run_tests() {
   ctest --preset "$1" --parallel "$jobs" -LE quarantine
   ctest --preset "$1" --parallel "$jobs" -L quarantine --repeat until-pass:2

@@ -11,7 +11,7 @@ set(quenbrook_test_labels
   # Failed once under heavy load; hundreds of runs since, alone and four at a time, passed.
   # The failing child now logs its status.
   "registry.Store.ProcessesCreatingItAtOnceAllWrite|quarantine")
-# tests/labelled_tests_exist.cmake reads the table alone.
+# tests/presets/labelled_tests_exist.cmake reads the table alone.
 if(DEFINED CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()

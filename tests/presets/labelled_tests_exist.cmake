@@ -1,5 +1,5 @@
-# Every test tests/test_labels.cmake names exists and carries its label (ctest would pass over
-# a name it does not know, and a renamed test would quietly lose its label).
+# Every test that test_labels.cmake names exists and carries its label (ctest would pass
+# over a name it does not know, and a renamed test would quietly lose its label).
 #   cmake -DCTEST=... -DBUILD_DIR=... -P labelled_tests_exist.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/test_labels.cmake)
 set(missing "")
@@ -21,5 +21,5 @@ foreach(entry IN LISTS quenbrook_test_labels)
 endforeach()
 if(missing)
   list(JOIN missing "\n  " missing)
-  message(FATAL_ERROR "tests/test_labels.cmake names tests that do not exist or lack their label:\n  ${missing}")
+  message(FATAL_ERROR "test_labels.cmake names tests that do not exist or lack their label:\n  ${missing}")
 endif()
