@@ -9,7 +9,7 @@ set(quenbrook_test_labels
   "host.VellumCollections.ShowListsEveryFrameOfATagOfManySmallFrames|slow"
   "typelib.DamagedTypeLibTest.EveryTruncationFailsWithADocumentedStatus|slow"
   # Failed once under heavy load; hundreds of runs since, alone and four at a time, passed.
-  # The failing child now logs its status.
+  # A failing child prints the registry's status (create's expectation) and the round.
   "registry.Store.ProcessesCreatingItAtOnceAllWrite|quarantine")
 # tests/presets/labelled_tests_exist.cmake reads the table alone.
 if(DEFINED CMAKE_SCRIPT_MODE_FILE)

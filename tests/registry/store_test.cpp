@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <ktmw32.h>
 #include <sqlite3.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <qbplatform.h>
 #include <fcntl.h>
@@ -228,10 +227,7 @@ TEST(Store, ProcessesCreatingItAtOnceAllWrite) {
       if (child == 0) {
         Key k;
         const std::u16string name = u"Software\\P" + std::u16string(1, char16_t(u'0' + i));
-        const LONG status = create(HKEY_CURRENT_USER, name.c_str(), k);
-        // The status goes to the log: this test has failed once under heavy load, cause unknown.
-        if (status != ERROR_SUCCESS) fprintf(stderr, "round %d, process %d: status %ld\n", round, i, long(status));
-        _exit(status == ERROR_SUCCESS ? 0 : 1);
+        _exit(create(HKEY_CURRENT_USER, name.c_str(), k) == ERROR_SUCCESS ? 0 : 1);
       }
       children.push_back(child);
     }
