@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The project's own C and C++ sources under .clang-format, one name per line (NUL-separated
 # with -z): every tracked file of these kinds but the links to others of them (the Winelib
 # build's include folder); none is generated or taken from elsewhere.
