@@ -53,6 +53,8 @@ def leading_comment(path):
     with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as source:
         for line in source:
             stripped = line.strip()
+            if stripped.startswith("#!") and not text:
+                continue
             comment = re.match(r"^(//|#(?!include|pragma|!)|\.\\\")\s?(.*)$", stripped)
             if comment:
                 text.append(comment.group(2))

@@ -14,10 +14,9 @@ root=$PWD
 seconds=${1:-60}
 shift || true
 bash scripts/setup.sh
-build=$root/build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQUENBROOK_FUZZ=ON -DQUENBROOK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel --target link_fuzzer make_seeds
+build=$root/build/fuzz  # the preset fuzz's folder
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --parallel "$(nproc)"
 seeds=$build/seeds
 corpus=$build/corpus  # what the fuzzer learns, kept between runs
 crashes=$build/crashes
@@ -25,9 +24,8 @@ rm -rf "$seeds"
 mkdir -p "$seeds" "$corpus" "$crashes"
 "$build/fuzz/make_seeds" "$seeds"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+# The sanitizer settings of the test suite.
+eval "$(/usr/bin/python3 scripts/preset_environment.py test)"
 status=0
 # From the build folder, so that the job logs of -jobs and -fork land there.
 (cd "$build" && "$build/fuzz/link_fuzzer" "$corpus" "$seeds" -dict="$root/fuzz/link.dict" -max_len=65536 \

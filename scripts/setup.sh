@@ -10,7 +10,7 @@ packages=(
   libid3-3.8.3-dev zlib1g-dev nettle-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-mutagen python3-dev pybind11-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libsqlite3-dev libffi-dev
   nlohmann-json3-dev
   id3v2

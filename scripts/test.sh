@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the project with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole test suite and the crash-safety trials
+# Sets up the machine, checks the layout of the sources (scripts/check_format.sh) and that
+# each room's README.md lists its files (scripts/check_room_files.py), builds the
+# project with AddressSanitizer and UndefinedBehaviorSanitizer (the presets of
+# CMakePresets.json) and runs the whole test suite and the crash-safety trials
 # (tests/stress), installs the Python package with pip in a virtual environment and runs the
 # Python tests from there, builds the Debian packages (lintian) and, as root, installs and
 # purges them, compares the type library with
@@ -11,15 +13,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --wine
+bash scripts/check_format.sh
+# Each room's README.md lists exactly the files of its folder.
+/usr/bin/python3 scripts/check_room_files.py
+jobs=$(nproc)
+# Runs a test preset: every test once, then those labelled quarantine apart (they have failed
+# now and then for a cause not yet understood; tests/presets/test_labels.cmake), each run once
+# more if it fails, both runs kept in the log. No other failure is retried.
+run_tests() {
+  ctest --preset "$1" --parallel "$jobs" -LE quarantine
+  ctest --preset "$1" --parallel "$jobs" -L quarantine --repeat until-pass:2
+}
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENBROOK_SANITIZE=ON >/dev/null
-cmake --build "$build" --parallel
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-# A test that fails is run once more (both runs stay in the log): one test has failed once
-# under heavy load without a cause found yet.
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --repeat until-pass:2
+cmake --preset test >/dev/null
+cmake --build --preset test --parallel "$jobs"
+run_tests test
+# The same sanitizer settings for the programs run outside ctest below.
+eval "$(/usr/bin/python3 scripts/preset_environment.py test)"
 # `pip install .` in a virtual environment, offline, and the Python tests run from that install.
 bash scripts/test_python_install.sh "$build"
 # The Debian packages, checked by lintian, then installed and purged again (as root only).
@@ -32,11 +42,9 @@ bash scripts/compare_typelib_with_wine.sh "$build/bin/Quenbrook.tlb" "$build"
 bash scripts/compare_typelib_with_widl.sh "$build"
 bash scripts/test_wine.sh "$build"
 
-tsan=build/tsan
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENBROOK_SANITIZE_THREAD=ON >/dev/null
-cmake --build "$tsan" --parallel --target module_tests platform_tests registry_tests dispatch_tests
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" --repeat until-pass:2 -R '^(module|platform|registry|dispatch)\.'
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --parallel "$jobs"
+run_tests tsan
 
 # The link fuzzer for a minute (clang, libFuzzer) and the object tests under valgrind.
 bash scripts/fuzz.sh 60

@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-build=build/valgrind
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENBROOK_SANITIZE=OFF >/dev/null
-cmake --build "$build" --parallel --target objects_tests
+build=build/valgrind  # the preset valgrind's folder
+cmake --preset valgrind >/dev/null
+cmake --build --preset valgrind --parallel "$(nproc)"
 valgrind --error-exitcode=1 --leak-check=full \
   --suppressions=tests/valgrind.supp "$build/tests/objects_tests" "$@"

@@ -1,0 +1,25 @@
+# Every test that test_labels.cmake names exists and carries its label (ctest would pass
+# over a name it does not know, and a renamed test would quietly lose its label).
+#   cmake -DCTEST=... -DBUILD_DIR=... -P labelled_tests_exist.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/test_labels.cmake)
+set(missing "")
+foreach(entry IN LISTS quenbrook_test_labels)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 test)
+  list(GET fields 1 label)
+  if(NOT DEFINED "listed_${label}")
+    execute_process(COMMAND ${CTEST} --test-dir ${BUILD_DIR} -N -L "^${label}$"
+      OUTPUT_VARIABLE "listed_${label}" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "ctest could not list the tests labelled ${label}")
+    endif()
+  endif()
+  string(FIND "${listed_${label}}" ": ${test}\n" at)
+  if(at EQUAL -1)
+    list(APPEND missing "${test} (${label})")
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing "\n  " missing)
+  message(FATAL_ERROR "test_labels.cmake names tests that do not exist or lack their label:\n  ${missing}")
+endif()
