@@ -74,7 +74,9 @@ WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected,
                           uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
                           const WrittenFileReader& readBack = {});
 
-// One replacement of a group (ReplaceRegionsTogether): the arguments of ReplaceRegion.
+// One replacement of a group (ReplaceRegionsTogether): the arguments of ReplaceRegion, or
+// of WriteTail when `tail` (the region is then from regionStart, the length to keep, to the
+// end of the file, whatever regionLength says).
 struct RegionReplacement {
   std::string path;
   ExpectedFile expected;
@@ -83,13 +85,21 @@ struct RegionReplacement {
   const uint8_t* newBytes;
   size_t newLength;
   WrittenFileReader readBack;
+  WriteMode mode = WriteMode::AllowInPlace;
+  bool tail = false;
 };
-// Makes each replacement as ReplaceRegion with WriteMode::AllowInPlace makes it, the files
-// distinct: those written in place share their flushes (every journal, one flush, every
-// write, one flush, every journal removed, one flush: WriteJournaledTogether in
-// io/write_journal.h), in groups of at most 128 files; the others go through a
-// new file each. Each file holds its exclusive lock until its write is durable and read
-// back; the results, in order, are answered only once every write is.
+// The replacement WriteTail makes.
+RegionReplacement TailReplacement(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
+                                  const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack = {});
+// Makes each replacement as ReplaceRegion (or WriteTail) makes it, the files distinct, in
+// groups of at most 128 files, with the flushes shared. Those written in place go through
+// one run of the journal's steps (every journal, one flush, every write, one flush, every
+// journal removed, one flush: WriteJournaledTogether in io/write_journal.h); the others
+// each write their new file, then all new files are flushed at once, renamed over their
+// targets after each one's last check, and the renames flushed at once. Each file holds its
+// exclusive lock until its write is durable and read back; the results, in order, are
+// answered only once every write is. ReplaceRegion, RemoveRegion and WriteTail are a group
+// of one, flushed file by file.
 std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacement>& replacements);
 
 // Cuts bytes [regionStart, regionStart + regionLength) out of the file; what follows moves

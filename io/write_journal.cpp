@@ -19,6 +19,7 @@
 
 #include "io/directory_entry.h"
 #include "io/extended_attributes.h"
+#include "io/file_system_flush.h"
 #include "io/positional_io.h"
 #include "io/unique_fd.h"
 
@@ -498,19 +499,10 @@ struct EachFileFlushed {
 // are on once (syncfs), whatever the number of files.
 struct FileSystemsFlushed {
   static int Flush(const std::vector<WriteUnderWay>& writes) {
-    std::vector<std::pair<dev_t, int>> systems;
-    for (const WriteUnderWay& w : writes) {
-      if (w.error != 0) continue;
-      for (int fd : {w.write->fd, w.journal.fd.Get()}) {
-        struct stat info;
-        if (fstat(fd, &info) != 0) return errno;
-        if (std::none_of(systems.begin(), systems.end(), [&](const auto& s) { return s.first == info.st_dev; }))
-          systems.emplace_back(info.st_dev, fd);
-      }
-    }
-    for (const auto& system : systems)
-      if (syncfs(system.second) != 0) return errno;
-    return 0;
+    std::vector<int> fds;
+    for (const WriteUnderWay& w : writes)
+      if (w.error == 0) fds.insert(fds.end(), {w.write->fd, w.journal.fd.Get()});
+    return FlushFileSystemsOf(fds);
   }
   int Journals(std::vector<WriteUnderWay>& writes) const { return Flush(writes); }
   int Writes(std::vector<WriteUnderWay>& writes) const { return Flush(writes); }
