@@ -11,23 +11,39 @@
 
 namespace {
 // Files a chunk holds: each keeps its tag object and, while the group writes, two
-// descriptors.
-constexpr size_t kChunk = 64;
+// descriptors (the writer makes groups of 128 files).
+constexpr size_t kChunk = 128;
 
 void PrintSaveFailure(const std::string& path, const std::string& why) {
   std::fprintf(stderr, "vellum: %s: saving the ID3v2 tag failed: %s\n", path.c_str(), why.c_str());
 }
-}  // namespace
 
-bool SaveV1After(IVellumTag* tag, const std::string& path) {
-  HRESULT hr = tag->SaveV1Tag();
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s: the ID3v2 tag was saved, but writing the ID3v1 record failed: %s\n",
-                 path.c_str(), WriteFailureText(path, hr).c_str());
-    return false;
-  }
-  return true;
+void PrintRecordFailure(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "vellum: %s: the ID3v2 tag was saved, but writing the ID3v1 record failed: %s\n", path.c_str(),
+               why.c_str());
 }
+
+// Calls the member `name` of `object` with `arguments` (in the order of the call); the
+// method's status, with its answer in `answer` and the description of a failure.
+HRESULT CallByName(IDispatch* object, const OLECHAR* name, std::vector<VARIANT> arguments, VARIANT& answer,
+                   std::string& description) {
+  std::basic_string<OLECHAR> own(name);
+  LPOLESTR names[] = {own.data()};
+  DISPID id = DISPID_UNKNOWN;
+  if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return DISP_E_UNKNOWNNAME;
+  // Invoke takes the arguments last first.
+  std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend());
+  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  EXCEPINFO excep{};
+  const HRESULT hr =
+      object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, &excep, nullptr);
+  description = Utf8(excep.bstrDescription);
+  SysFreeString(excep.bstrSource);
+  SysFreeString(excep.bstrDescription);
+  SysFreeString(excep.bstrHelpFile);
+  return hr;
+}
+}  // namespace
 
 bool SaveAlone(IVellumTag* tag, const std::string& path, bool rewriteV1) {
   HRESULT hr = tag->SaveV2Tag();
@@ -35,104 +51,129 @@ bool SaveAlone(IVellumTag* tag, const std::string& path, bool rewriteV1) {
     PrintSaveFailure(path, WriteFailureText(path, hr));
     return false;
   }
-  return !rewriteV1 || SaveV1After(tag, path);
+  if (!rewriteV1) return true;
+  hr = tag->SaveV1Tag();
+  if (FAILED(hr)) {
+    PrintRecordFailure(path, WriteFailureText(path, hr));
+    return false;
+  }
+  return true;
+}
+
+void WriteBatchTogether(SaveGroup& group, BatchSettings& settings) {
+  settings.tagPerFile = true;
+  settings.beforeLink = [&group](const std::string& path) { group.BeforeLink(path); };
 }
 
 void SaveBatchTogether(SaveGroup& group, SaveSettings& save, BatchSettings& settings) {
   if (save.dryRun) return;
   save.group = &group;
-  settings.tagPerFile = true;
-  settings.beforeLink = [&group](const std::string& path) { group.BeforeLink(path); };
+  WriteBatchTogether(group, settings);
 }
 
-void SaveGroup::Add(IVellumTag* tag, const std::string& path, bool rewriteV1) {
+SaveGroup::SaveGroup()
+    : m_steps{{VELLUM_SAVE_V2_TAG, &IVellumTag::SaveV2Tag, PrintSaveFailure},
+              {VELLUM_SAVE_V1_TAG, &IVellumTag::SaveV1Tag, PrintRecordFailure}} {}
+
+void SaveGroup::Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done) {
   struct stat info{};
   stat(path.c_str(), &info);
-  m_members.push_back({tag, path, rewriteV1, info.st_dev, info.st_ino});
-  if (m_members.size() == kChunk) SaveChunk();
+  m_members.push_back({tag, path, steps, done, info.st_dev, info.st_ino});
+  if (m_members.size() == kChunk) WriteChunk();
 }
 
 void SaveGroup::BeforeLink(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return;
   for (const Member& member : m_members)
-    if (member.device == info.st_dev && member.inode == info.st_ino) return SaveChunk();
+    if (member.device == info.st_dev && member.inode == info.st_ino) return WriteChunk();
 }
 
 bool SaveGroup::Commit() {
-  SaveChunk();
+  WriteChunk();
   return !m_failed;
 }
 
-bool SaveGroup::SaveTogether(std::vector<std::string>& failures) {
+bool SaveGroup::WriteTogether(const Step& step, const std::vector<Member*>& members,
+                              std::vector<std::string>& failures) {
   CComPtr<IDispatch> object;
-  OLECHAR name[] = OLESTR("SaveTogether");
-  LPOLESTR names[] = {name};
-  DISPID id = DISPID_UNKNOWN;
-  if (FAILED(m_members.front().tag->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object))) || !object ||
-      FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)))
+  if (FAILED(members.front()->tag->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object))) || !object)
     return false;
   VARIANT tags;
   VariantInit(&tags);
   tags.vt = VT_ARRAY | VT_DISPATCH;
-  tags.parray = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(m_members.size()));
+  tags.parray = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(members.size()));
   if (tags.parray == nullptr) return false;
   void* data = nullptr;
   SafeArrayAccessData(tags.parray, &data);
-  for (size_t i = 0; i < m_members.size(); ++i) {
-    IDispatch* tag = m_members[i].tag;
+  for (size_t i = 0; i < members.size(); ++i) {
+    IDispatch* tag = members[i]->tag;
     tag->AddRef();
     static_cast<IDispatch**>(data)[i] = tag;
   }
   SafeArrayUnaccessData(tags.parray);
-  DISPPARAMS params{&tags, nullptr, 1, 0};
+  VARIANT write;
+  VariantInit(&write);
+  write.vt = VT_I4;
+  write.lVal = step.write;
   VARIANT answers;
   VariantInit(&answers);
-  EXCEPINFO excep{};
-  const HRESULT hr =
-      object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answers, &excep, nullptr);
+  std::string description;
+  HRESULT hr = CallByName(object, OLESTR("WriteTogether"), {tags, write}, answers, description);
+  // A server of the first group member saves ID3v2 tags only.
+  if (hr == DISP_E_UNKNOWNNAME && step.write == VELLUM_SAVE_V2_TAG)
+    hr = CallByName(object, OLESTR("SaveTogether"), {tags}, answers, description);
   VariantClear(&tags);
-  const std::string description = Utf8(excep.bstrDescription);
-  SysFreeString(excep.bstrSource);
-  SysFreeString(excep.bstrDescription);
-  SysFreeString(excep.bstrHelpFile);
-  failures.assign(m_members.size(), std::string());
+  if (hr == DISP_E_UNKNOWNNAME) return false;
+  failures.assign(members.size(), std::string());
   if (FAILED(hr) || answers.vt != (VT_ARRAY | VT_VARIANT) || answers.parray == nullptr ||
-      answers.parray->rgsabound[0].cElements != m_members.size()) {
-    // The server saved nothing it can vouch for: every file of the chunk says so.
+      answers.parray->rgsabound[0].cElements != members.size()) {
+    // The server wrote nothing it can vouch for: every file of the chunk says so.
     const std::string why = description.empty() ? StatusText(FAILED(hr) ? hr : E_UNEXPECTED) : description;
-    failures.assign(m_members.size(), why);
+    failures.assign(members.size(), why);
     VariantClear(&answers);
     return true;
   }
   SafeArrayAccessData(answers.parray, &data);
-  for (size_t i = 0; i < m_members.size(); ++i) {
+  for (size_t i = 0; i < members.size(); ++i) {
     const VARIANT& answer = static_cast<VARIANT*>(data)[i];
     if (answer.vt == VT_BSTR) failures[i] = Utf8(answer.bstrVal);
-    else if (answer.vt != VT_EMPTY) failures[i] = "the server answered neither saved nor why not";
+    else if (answer.vt != VT_EMPTY) failures[i] = "the server answered neither written nor why not";
   }
   SafeArrayUnaccessData(answers.parray);
   VariantClear(&answers);
   return true;
 }
 
-void SaveGroup::SaveChunk() {
-  if (m_members.empty()) return;
-  std::vector<std::string> failures;
-  if (!SaveTogether(failures)) {
-    for (const Member& member : m_members) m_failed |= !SaveAlone(member.tag, member.path, member.rewriteV1);
-  } else {
-    for (size_t i = 0; i < m_members.size(); ++i) {
-      const Member& member = m_members[i];
-      if (!failures[i].empty()) {
-        // As the save alone would say it: the server's text, its status, the folder.
-        const std::string status = StatusText(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
-        PrintSaveFailure(member.path, WithFolderHint(member.path, failures[i] + " (" + status + ")"));
-        m_failed = true;
-      } else if (member.rewriteV1) {
-        m_failed |= !SaveV1After(member.tag, member.path);
+void SaveGroup::WriteChunk() {
+  for (size_t k = 0; k < m_steps.size(); ++k) {
+    const Step& step = m_steps[k];
+    std::vector<Member*> taking;
+    for (Member& member : m_members)
+      if (!member.failed && member.steps > k) taking.push_back(&member);
+    if (taking.empty()) continue;
+    std::vector<std::string> failures;
+    if (!WriteTogether(step, taking, failures)) {
+      for (Member* member : taking) {
+        const HRESULT hr = (member->tag->*step.alone)();
+        if (FAILED(hr)) {
+          step.report(member->path, WriteFailureText(member->path, hr));
+          member->failed = true;
+        }
       }
+      continue;
     }
+    for (size_t i = 0; i < taking.size(); ++i) {
+      if (failures[i].empty()) continue;
+      // As the write alone would say it: the server's text, its status, the folder.
+      const std::string status = StatusText(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
+      step.report(taking[i]->path, WithFolderHint(taking[i]->path, failures[i] + " (" + status + ")"));
+      taking[i]->failed = true;
+    }
+  }
+  for (const Member& member : m_members) {
+    m_failed |= member.failed;
+    if (!member.failed && !member.done.empty()) std::fputs(member.done.c_str(), stdout);
   }
   m_members.clear();
 }
