@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,9 +32,21 @@ constexpr size_t kCopyChunk = 256 * 1024;
 constexpr size_t kKernelCopyStep = size_t{1} << 30;
 // End-of-file tags (Lyrics3 and ID3v1) are a few KB; a longer old tail is not kept in memory.
 constexpr uint64_t kLargestTailKeptInMemory = 64 * 1024;
-// A group of writes holds two descriptors per file while it runs (the file and its
-// journal): a larger batch goes in groups of this many.
-constexpr size_t kLargestWriteGroup = 128;
+// A group of writes holds two descriptors per file while it runs (the file and its journal
+// or new file): a group takes at most half of the descriptors the process may open beyond
+// those kept for the rest of it, and no more than this many files; a larger batch goes in
+// several groups.
+constexpr size_t kLargestWriteGroup = 1024;
+constexpr size_t kSmallestWriteGroup = 16;
+constexpr rlim_t kDescriptorsKeptFree = 64;
+
+size_t WriteGroupSize() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kLargestWriteGroup;
+  const rlim_t room = limit.rlim_cur > kDescriptorsKeptFree ? (limit.rlim_cur - kDescriptorsKeptFree) / 2 : 0;
+  return std::clamp(static_cast<size_t>(std::min<rlim_t>(room, kLargestWriteGroup)), kSmallestWriteGroup,
+                    kLargestWriteGroup);
+}
 
 WriteResult Failure(WriteStatus status, int error) { return {status, error}; }
 
@@ -378,8 +391,9 @@ RegionReplacement TailReplacement(const std::string& path, const ExpectedFile& e
 std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacement>& replacements) {
   std::vector<WriteResult> results(replacements.size());
   FileSizeSignalBlock signalBlock;
-  for (size_t first = 0; first < replacements.size(); first += kLargestWriteGroup) {
-    const size_t end = std::min(replacements.size(), first + kLargestWriteGroup);
+  const size_t groupSize = WriteGroupSize();
+  for (size_t first = 0; first < replacements.size(); first += groupSize) {
+    const size_t end = std::min(replacements.size(), first + groupSize);
     // Each file open, locked and checked; those that can go in place go together.
     std::vector<LinkedReplacement> to(end - first);
     std::vector<size_t> inPlace, throughNew;

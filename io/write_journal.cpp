@@ -528,14 +528,16 @@ std::vector<int> RunJournaledWrites(const std::vector<JournaledWrite>& writes, c
     if (w.error == 0)
       if (int error = CheckAndWrite(w)) Abandon(w, error);
   if (int error = flushes.Writes(underWay)) everyOneFailing(error);
-  for (WriteUnderWay& w : underWay)
+  // The marker goes with its journal, in the flush that makes the removal durable: a
+  // journal left by a crash before that flush is still found beside the file's name, and
+  // the write it belongs to was not yet answered.
+  for (WriteUnderWay& w : underWay) {
     if (w.error == 0 && unlink(w.journal.path.c_str()) != 0 && errno != ENOENT) w.error = errno;
+    if (w.error == 0) RemoveMarker(w.write->fd);
+  }
   flushes.Removals(underWay);
   std::vector<int> results;
-  for (WriteUnderWay& w : underWay) {
-    if (w.error == 0) RemoveMarker(w.write->fd);
-    results.push_back(w.error);
-  }
+  for (WriteUnderWay& w : underWay) results.push_back(w.error);
   return results;
 }
 }  // namespace

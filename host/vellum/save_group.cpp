@@ -11,8 +11,9 @@
 
 namespace {
 // Files a chunk holds: each keeps its tag object and, while the group writes, two
-// descriptors (the writer makes groups of 128 files).
-constexpr size_t kChunk = 128;
+// descriptors (the writer makes groups as large as the descriptor limit allows: 480 files
+// under the usual 1024). Every chunk costs its flushes, whatever its size.
+constexpr size_t kChunk = 512;
 
 void PrintSaveFailure(const std::string& path, const std::string& why) {
   std::fprintf(stderr, "vellum: %s: saving the ID3v2 tag failed: %s\n", path.c_str(), why.c_str());

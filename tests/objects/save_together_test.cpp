@@ -69,6 +69,14 @@ std::vector<std::string> Answers(const VARIANT& answers) {
   return texts;
 }
 
+// The tag of the file, with saves deferred and the title changed.
+CComPtr<IVellumTag> ChangedTag(const std::string& path, const std::u16string& title) {
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  EXPECT_EQ(Second(tag)->put_DeferSaves(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(Put(tag, TextProperty::Title, title), S_OK);
+  return tag;
+}
+
 TEST(SaveTogether, EachTagIsSavedAsSaveV2TagWouldAndAnswersInItsPlace) {
   TempDir dir;
   std::vector<CComPtr<IVellumTag>> tags;
@@ -99,9 +107,7 @@ TEST(SaveTogether, AnythingButAnArrayOfDistinctTagsIsRefusedAndNothingIsWritten)
   TempDir dir;
   const std::string path = WriteSample(dir.File("a.mp3"));
   const Bytes before = ReadBytes(path);
-  CComPtr<IVellumTag> tag = LinkedTag(path);
-  ASSERT_EQ(Second(tag)->put_DeferSaves(VARIANT_TRUE), S_OK);
-  ASSERT_EQ(Put(tag, TextProperty::Title, u"New"), S_OK);
+  CComPtr<IVellumTag> tag = ChangedTag(path, u"New");
   CComPtr<IVellumFrame> frame;
   ASSERT_EQ(tag->get_Item(0, &frame), S_OK);
   VARIANT number;
@@ -153,13 +159,8 @@ TEST(WriteTogether, EachWriteOfAGroupLeavesEveryFileAsTheTagsOwnMemberWould) {
     std::vector<CComPtr<IVellumTag>> tags;
     std::vector<IUnknown*> group;
     for (const std::string& name : names) {
-      CComPtr<IVellumTag> one = LinkedTag(alone.File(name));
-      ASSERT_EQ(Second(one)->put_DeferSaves(VARIANT_TRUE), S_OK);
-      ASSERT_EQ(Put(one, TextProperty::Title, title), S_OK);
-      EXPECT_EQ((one->*c.alone)(), S_OK) << c.write << " " << name;
-      tags.push_back(LinkedTag(together.File(name)));
-      ASSERT_EQ(Second(tags.back())->put_DeferSaves(VARIANT_TRUE), S_OK);
-      ASSERT_EQ(Put(tags.back(), TextProperty::Title, title), S_OK);
+      EXPECT_EQ((ChangedTag(alone.File(name), title)->*c.alone)(), S_OK) << c.write << " " << name;
+      tags.push_back(ChangedTag(together.File(name), title));
       group.push_back(tags.back());
     }
     VARIANT array = ArrayOf(group);
@@ -186,9 +187,7 @@ TEST(WriteTogether, AWriteThatIsNoneOfTheKindsIsRefusedAndNothingIsWritten) {
   TempDir dir;
   const std::string path = WriteSample(dir.File("a.mp3"));
   const Bytes before = ReadBytes(path);
-  CComPtr<IVellumTag> tag = LinkedTag(path);
-  ASSERT_EQ(Second(tag)->put_DeferSaves(VARIANT_TRUE), S_OK);
-  ASSERT_EQ(Put(tag, TextProperty::Title, u"New"), S_OK);
+  CComPtr<IVellumTag> tag = ChangedTag(path, u"New");
   VARIANT array = ArrayOf({tag});
   for (const long write : {-1L, 4L}) {
     VARIANT answers;
