@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -281,6 +282,34 @@ TEST(GroupCommit, AKillOfAGroupOfGrowingReplacementsLeavesEachFileWhollyOldOrNew
       EXPECT_TRUE(WriteWholeFile(group.paths[i], now.data(), now.size()).Succeeded());
     }
     EXPECT_EQ(Entries(group.dir.Path()).size(), static_cast<size_t>(kFiles)) << "left beside when killed " << moment.name;
+  }
+}
+
+// Under a low descriptor limit a batch goes in groups that fit it: every file is written,
+// none fails for want of a descriptor.
+TEST(GroupCommit, ABatchLargerThanTheDescriptorLimitAllowsIsWrittenInGroupsThatFit) {
+  TempDir dir;
+  constexpr int kMany = 100;
+  std::vector<std::string> paths;
+  const Bytes old = Pattern(8192, 5), fresh = Pattern(4096, 6);
+  std::vector<RegionReplacement> replacements;
+  for (int i = 0; i < kMany; ++i) {
+    paths.push_back(dir.File("song" + std::to_string(i) + ".mp3"));
+    WriteBytes(paths.back(), old);
+    replacements.push_back({paths.back(), ExpectedFile(*IdentifyFile(paths.back())), 0, 4096, fresh.data(), 4096, {}});
+  }
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  struct rlimit low = before;
+  low.rlim_cur = 128;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  Bytes written = old;
+  std::copy(fresh.begin(), fresh.end(), written.begin());
+  for (int i = 0; i < kMany; ++i) {
+    EXPECT_TRUE(results[i].Succeeded()) << i << ": " << WriteStatusName(results[i].status);
+    EXPECT_TRUE(SameBytes(ReadBytes(paths[i]), written)) << i;
   }
 }
 
