@@ -1,5 +1,8 @@
 #include "id3/tag_file.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "id3/library_io.h"
 #include "id3/mp3_layout.h"
 #include "id3/version24_tag.h"
@@ -148,82 +151,74 @@ void TagFile::RecordV2Save(const V2Save& save) {
   ReleaseFrameLayout(file);
 }
 
-RegionReplacement TagFile::V2Replacement(V2Save& save, bool& readBack) {
-  LinkedFile& file = *m_file;
-  ComposeBytes compose = [this, &save](const OpenedFile& opened) -> std::optional<std::vector<uint8_t>> {
-    save.refused = ComposeV2(save, opened);
-    if (save.refused) return std::nullopt;
-    return save.tag;
-  };
-  return {file.path, Expected(file), 0, save.oldExtent, nullptr, 0, RefreshFrom(file, readBack), std::move(compose)};
+void TagFile::Replace(PreparedWrite& write, const std::string& path, uint64_t regionStart, uint64_t regionLength,
+                      bool tail, WriteMode mode) {
+  write.replacement = RegionReplacement{path,
+                                        Expected(*m_file),
+                                        regionStart,
+                                        regionLength,
+                                        write.bytes.data(),
+                                        write.bytes.size(),
+                                        RefreshFrom(*m_file, write.readBack),
+                                        mode,
+                                        tail};
 }
 
-WriteFailure TagFile::SaveV2() {
+void TagFile::PrepareSaveV2(PreparedWrite& write) {
   std::optional<V2Save> save;
-  if (WriteFailure failure = PrepareV2(save)) return failure;
-  if (!save) return std::nullopt;
-  bool readBack;
-  WriteResult result = ReplaceRegion(V2Replacement(*save, readBack));
-  if (WriteFailure failure = Written(result, readBack, save->refused)) return failure;
-  RecordV2Save(*save);
-  return std::nullopt;
+  if ((write.failure = PrepareV2(save)) || !save) return;
+  auto recorded = std::make_shared<V2Save>(std::move(*save));
+  Replace(write, m_file->path, 0, recorded->oldExtent, false, WriteMode::AllowInPlace);
+  // The tag is composed under the writer's lock, from the file as the writer holds it.
+  write.replacement->compose = [this, recorded](const OpenedFile& opened) -> std::optional<std::vector<uint8_t>> {
+    recorded->refused = ComposeV2(*recorded, opened);
+    if (recorded->refused) return std::nullopt;
+    return recorded->tag;
+  };
+  write.refusal = [recorded] { return recorded->refused; };
+  write.settle = [this, recorded](bool written) {
+    if (written) RecordV2Save(*recorded);
+  };
 }
 
-std::vector<WriteFailure> TagFile::SaveV2Together(const std::vector<TagFile*>& files) {
-  const size_t count = files.size();
-  std::vector<WriteFailure> failures(count);
-  std::vector<std::optional<V2Save>> saves(count);
-  std::unique_ptr<bool[]> readBack(new bool[count]());
-  std::vector<RegionReplacement> replacements;
-  std::vector<size_t> writing;
-  for (size_t i = 0; i < count; ++i) {
-    TagFile& file = *files[i];
-    failures[i] = file.PrepareV2(saves[i]);
-    if (failures[i] || !saves[i]) continue;
-    replacements.push_back(file.V2Replacement(*saves[i], readBack[i]));
-    writing.push_back(i);
-  }
-  const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
-  for (size_t k = 0; k < writing.size(); ++k) {
-    const size_t i = writing[k];
-    failures[i] = Written(results[k], readBack[i], saves[i]->refused);
-    if (!failures[i]) files[i]->RecordV2Save(*saves[i]);
-  }
-  return failures;
-}
-
-WriteFailure TagFile::StripV2() {
-  if (!m_nameGiven) return std::nullopt;
-  if (WriteFailure failure = Unwritable()) return failure;
-  LinkedFile& file = *m_file;
-  if (!file.v2.present) return std::nullopt;
-  bool readBack;
-  WriteResult result = RemoveRegion(file.path, Expected(file), 0, file.V2End(), RefreshFrom(file, readBack));
-  if (WriteFailure failure = Written(result, readBack)) return failure;
-  // The frames stay in memory; the file now holds none of them.
-  file.storedFrames.clear();
-  RecordKinds();
-  file.saved = TagStateDigest::NoFrames(m_document.Padding(), m_document.Unsync());
-  return std::nullopt;
+void TagFile::PrepareStripV2(PreparedWrite& write) {
+  if (!m_nameGiven) return;
+  if ((write.failure = Unwritable())) return;
+  if (!m_file->v2.present) return;
+  Replace(write, m_file->path, 0, m_file->V2End(), false, WriteMode::NewFileOnly);
+  write.settle = [this](bool written) {
+    if (!written) return;
+    // The frames stay in memory; the file now holds none of them.
+    m_file->storedFrames.clear();
+    RecordKinds();
+    m_file->saved = TagStateDigest::NoFrames(m_document.Padding(), m_document.Unsync());
+  };
 }
 
 // The tags at the end of the file go as one group: a Lyrics3 tag with the ID3v1 record.
-WriteFailure TagFile::StripTail() {
-  if (!m_nameGiven) return std::nullopt;
-  if (!m_file) return "it could not be read when it was linked";
+void TagFile::PrepareStripTail(PreparedWrite& write) {
+  if (!m_nameGiven) return;
+  if (!m_file) {
+    write.failure = "it could not be read when it was linked";
+    return;
+  }
   const tagreader::TrailingTags& trailing = m_file->trailing;
-  if (!trailing.hasId3v1 && !trailing.hasLyrics3) return std::nullopt;
-  if (WriteFailure failure = WriteFileTail(m_file->path, EndStripStart(trailing), nullptr, 0)) return failure;
-  m_file->kinds.lyrics = false;
-  RecordKinds();
-  return std::nullopt;
+  if (!trailing.hasId3v1 && !trailing.hasLyrics3) return;
+  PrepareFileTail(m_file->path, EndStripStart(trailing), write);
+  write.settle = [this, tailSettled = std::move(write.settle)](bool written) {
+    tailSettled(written);
+    if (!written) return;
+    m_file->kinds.lyrics = false;
+    RecordKinds();
+  };
 }
 
-WriteFailure TagFile::WriteV1Record(const std::string& path, const Id3v1Record& record) {
+void TagFile::PrepareV1Record(const std::string& path, const Id3v1Record& record, PreparedWrite& write) {
   std::optional<FileIdentity> identity = IdentifyFile(path);
-  if (!identity || !m_file || !(*identity == m_file->identity))
-    return "the file its name names is not the file that was linked";
-
+  if (!identity || !m_file || !(*identity == m_file->identity)) {
+    write.failure = "the file its name names is not the file that was linked";
+    return;
+  }
   // Read as every reader of the server reads, after an interrupted save is rolled back.
   std::optional<tagreader::TrailingTags> trailing;
   {
@@ -231,23 +226,78 @@ WriteFailure TagFile::WriteV1Record(const std::string& path, const Id3v1Record& 
     if (std::optional<FileHandle> opened = OpenForConsistentRead(path, status))
       trailing = tagreader::locateTrailingTagsInFile(opened->File());
   }
-  if (!trailing) return "it could not be read";
-  uint64_t keep = Id3v1RecordStart(*trailing);
+  if (!trailing) {
+    write.failure = "it could not be read";
+    return;
+  }
+  write.bytes.assign(record.begin(), record.end());
   // HasV1Tag and StripV1Tag know of the record from now on.
-  return WriteFileTail(path, keep, record.data(), record.size());
+  PrepareFileTail(path, Id3v1RecordStart(*trailing), write);
 }
 
 // Reads the record of the file back under the writer's lock, so HasV1Tag and StripV1Tag
 // know what is there now. The ID3v2 kind stays as the library found it (a tag it cannot
 // read may count as none).
-WriteFailure TagFile::WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length) {
-  LinkedFile& file = *m_file;
-  bool hadV2 = file.kinds.v2;
-  bool readBack;
-  WriteResult result = WriteTail(path, Expected(file), keepLength, bytes, length, RefreshFrom(file, readBack));
-  ReleaseFrameLayout(file);
-  if (WriteFailure failure = Written(result, readBack)) return failure;
-  file.kinds.v2 = hadV2;
-  RecordKinds();
-  return std::nullopt;
+void TagFile::PrepareFileTail(const std::string& path, uint64_t keepLength, PreparedWrite& write) {
+  Replace(write, path, keepLength, 0, true, WriteMode::AllowInPlace);
+  const bool hadV2 = m_file->kinds.v2;
+  write.settle = [this, hadV2](bool written) {
+    ReleaseFrameLayout(*m_file);
+    if (!written) return;
+    m_file->kinds.v2 = hadV2;
+    RecordKinds();
+  };
+}
+
+std::vector<WriteFailure> TagFile::WriteTogether(const std::vector<PreparedWrite*>& writes) {
+  std::vector<WriteFailure> failures(writes.size());
+  std::vector<RegionReplacement> replacements;
+  std::vector<size_t> writing;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    failures[i] = writes[i]->failure;
+    if (failures[i] || !writes[i]->replacement) continue;
+    replacements.push_back(*writes[i]->replacement);
+    writing.push_back(i);
+  }
+  const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
+  for (size_t k = 0; k < writing.size(); ++k) {
+    PreparedWrite& write = *writes[writing[k]];
+    failures[writing[k]] = Written(results[k], write.readBack, write.refusal ? write.refusal() : std::nullopt);
+    write.settle(!failures[writing[k]]);
+  }
+  return failures;
+}
+
+WriteFailure TagFile::SaveV2() {
+  PreparedWrite write;
+  PrepareSaveV2(write);
+  return WriteAlone(write);
+}
+
+std::vector<WriteFailure> TagFile::SaveV2Together(const std::vector<TagFile*>& files) {
+  std::vector<PreparedWrite> prepared(files.size());
+  std::vector<PreparedWrite*> writes;
+  for (size_t i = 0; i < files.size(); ++i) {
+    files[i]->PrepareSaveV2(prepared[i]);
+    writes.push_back(&prepared[i]);
+  }
+  return WriteTogether(writes);
+}
+
+WriteFailure TagFile::StripV2() {
+  PreparedWrite write;
+  PrepareStripV2(write);
+  return WriteAlone(write);
+}
+
+WriteFailure TagFile::StripTail() {
+  PreparedWrite write;
+  PrepareStripTail(write);
+  return WriteAlone(write);
+}
+
+WriteFailure TagFile::WriteV1Record(const std::string& path, const Id3v1Record& record) {
+  PreparedWrite write;
+  PrepareV1Record(path, record, write);
+  return WriteAlone(write);
 }

@@ -6,6 +6,7 @@
 // (id3/mp3_layout.h): another container would be another such class over its own layout.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,9 +69,7 @@ class TagFile {
   // Each reads the record of the file back from the file as written, under the writer's lock.
   // The ID3v2 tag as the document holds it, unless the file holds that state already.
   WriteFailure SaveV2();
-  // SaveV2 of each, the linked files distinct, with the writes in place sharing their
-  // flushes (ReplaceRegionsTogether, io/file_writer.h): each answer is what SaveV2 would
-  // answer, given only once every write is durable.
+  // SaveV2 of each, the linked files distinct, in one group (WriteTogether).
   static std::vector<WriteFailure> SaveV2Together(const std::vector<TagFile*>& files);
   // Removes the ID3v2 tag from the file; the frames stay in memory.
   WriteFailure StripV2();
@@ -79,6 +78,38 @@ class TagFile {
   // Writes `record` at the end of the file at `path` (native), which must be the linked
   // file, in place of its ID3v1 record.
   WriteFailure WriteV1Record(const std::string& path, const Id3v1Record& record);
+
+  // A write of the linked file made ready by one of the Prepare members below, to be made
+  // alone or with others (WriteTogether). It stays where it was made: the write it holds
+  // points into it.
+  class PreparedWrite {
+   public:
+    PreparedWrite() = default;
+    PreparedWrite(const PreparedWrite&) = delete;
+    PreparedWrite& operator=(const PreparedWrite&) = delete;
+    // Why it cannot be made; nothing is written then.
+    WriteFailure failure;
+
+   private:
+    friend class TagFile;
+    // None when there is nothing to write.
+    std::optional<RegionReplacement> replacement;
+    std::vector<uint8_t> bytes;  // what the replacement writes, unless it composes them under the lock
+    bool readBack = false;
+    // Why the bytes composed under the writer's lock were refused (WriteStatus::Refused).
+    std::function<WriteFailure()> refusal;
+    // What the file records once the writer answered (`written`: it succeeded).
+    std::function<void(bool written)> settle;
+  };
+  // The writes above, made ready: SaveV2, StripV2, StripTail and WriteV1Record.
+  void PrepareSaveV2(PreparedWrite& write);
+  void PrepareStripV2(PreparedWrite& write);
+  void PrepareStripTail(PreparedWrite& write);
+  void PrepareV1Record(const std::string& path, const Id3v1Record& record, PreparedWrite& write);
+  // Makes the writes, of distinct files, in one group of the writer (ReplaceRegionsTogether,
+  // io/file_writer.h: those in place share their flushes, and so do those through a new
+  // file) and answers what each would answer alone, only once every one is durable.
+  static std::vector<WriteFailure> WriteTogether(const std::vector<PreparedWrite*>& writes);
 
  private:
   // Why the linked file must not be written, or nothing.
@@ -100,13 +131,16 @@ class TagFile {
   // The new tag of `save`, its unchanged frames read from `file`, the writer's open file
   // under its lock; or why it cannot be written.
   WriteFailure ComposeV2(V2Save& save, const OpenedFile& file);
-  // The write of `save` over the linked file, its tag composed under the writer's lock;
-  // `readBack` tells whether the record was read back from the file as written.
-  RegionReplacement V2Replacement(V2Save& save, bool& readBack);
   // What is recorded once the file holds `save`.
   void RecordV2Save(const V2Save& save);
-  // Cuts the linked file at `path` to `keepLength` bytes and appends `bytes`.
-  WriteFailure WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length);
+  // `write` replaces the region of the linked file at `path` by `write.bytes` (or its
+  // tail, from `regionStart`), reading the record back as written.
+  void Replace(PreparedWrite& write, const std::string& path, uint64_t regionStart, uint64_t regionLength, bool tail,
+               WriteMode mode);
+  // Cuts the linked file at `path` to `keepLength` bytes and appends `write.bytes`.
+  void PrepareFileTail(const std::string& path, uint64_t keepLength, PreparedWrite& write);
+  // One prepared write made alone.
+  static WriteFailure WriteAlone(PreparedWrite& write) { return WriteTogether({&write}).front(); }
   // Records the kinds of tag of the file record as the file's (after a write).
   void RecordKinds() { m_kinds = m_file->kinds; }
   // A version was set that differs from the version of the file's tag: a save writes it

@@ -8,12 +8,14 @@
 #include "io/file_calls.h"
 #include "io/file_lock.h"
 #include "io/native_status.h"
+#include "io/file_system_flush.h"
 #include "io/positional_io.h"
 #include "io/temporary_file.h"
 #include "io/write_journal.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,9 +37,21 @@ constexpr size_t kCopyChunk = 256 * 1024;
 constexpr size_t kKernelCopyStep = size_t{1} << 30;
 // End-of-file tags (Lyrics3 and ID3v1) are a few KB; a longer old tail is not kept in memory.
 constexpr uint64_t kLargestTailKeptInMemory = 64 * 1024;
-// A group of writes holds two descriptors per file while it runs (the file and its
-// journal): a larger batch goes in groups of this many.
-constexpr size_t kLargestWriteGroup = 128;
+// A group of writes holds two descriptors per file while it runs (the file and its journal
+// or new file): a group takes at most half of the descriptors the process may open beyond
+// those kept for the rest of it, and no more than this many files; a larger batch goes in
+// several groups.
+constexpr size_t kLargestWriteGroup = 1024;
+constexpr size_t kSmallestWriteGroup = 16;
+constexpr rlim_t kDescriptorsKeptFree = 64;
+
+size_t WriteGroupSize() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kLargestWriteGroup;
+  const rlim_t room = limit.rlim_cur > kDescriptorsKeptFree ? (limit.rlim_cur - kDescriptorsKeptFree) / 2 : 0;
+  return std::clamp(static_cast<size_t>(std::min<rlim_t>(room, kLargestWriteGroup)), kSmallestWriteGroup,
+                    kLargestWriteGroup);
+}
 
 WriteResult Failure(WriteStatus status, int error) { return {status, error}; }
 
@@ -188,11 +202,6 @@ WriteResult OpenLinkedFile(const std::string& path, const ExpectedFile& expected
   return CheckExpected(linked, expected);
 }
 
-bool RegionLiesInFile(const LockedTarget& linked, uint64_t start, uint64_t length) {
-  const auto size = static_cast<uint64_t>(linked.info.st_size);
-  return start <= size && length <= size - start;
-}
-
 // The writer's last check before the first byte of a write in place: the path still names
 // the file and it still holds the tags the caller read.
 LastCheck StillAsRead(const LockedTarget& linked, const ExpectedFile& expected) {
@@ -213,23 +222,6 @@ std::optional<WriteResult> InPlaceResult(int error) {
   return WriteResult{};
 }
 
-// Makes bytes [start, start + length) `bytes` and the size `newSize`, in the file itself,
-// through the journal; journals and partial writes stay within the file's directory. The
-// file is checked against what the caller read once more just before its first byte is
-// written. Nothing, with nothing written, where the file cannot name its journal.
-std::optional<WriteResult> WriteInPlace(const LockedTarget& linked, const ExpectedFile& expected, uint64_t start,
-                                        const uint8_t* bytes, size_t length, uint64_t newSize,
-                                        const WrittenFileReader& readBack) {
-  std::optional<WriteResult> result;
-  {
-    FileSizeSignalBlock signalBlock;
-    result = InPlaceResult(WriteJournaled(linked.target, linked.fd.Get(), static_cast<uint64_t>(linked.info.st_size),
-                                          start, bytes, length, newSize, StillAsRead(linked, expected)));
-  }
-  if (result && result->Succeeded() && readBack) readBack(OpenedFile(linked.fd.Get()));
-  return result;
-}
-
 // Gives the new file the original's owner, group, mode and extended attributes. The owner
 // can only be kept by a privileged process; the group also by an owner who belongs to it.
 // Ownership goes first: changing it clears the set-user-ID and set-group-ID bits. The access
@@ -242,48 +234,137 @@ WriteResult TakeOverOwnership(int from, int fd, const struct stat& original) {
   return {};
 }
 
-// Writes the changed file as a new file in the same directory and renames it over the
-// target. The rename replaces only this directory entry: other hard links keep the old
-// content, the price of never exposing a half-written file.
-WriteResult ReplaceThroughNewFile(LockedTarget& linked, const ExpectedFile& expected, uint64_t start, uint64_t length,
-                                  const uint8_t* newBytes, size_t newLength, const WrittenFileReader& readBack) {
+// The new file of a replacement through a new file: written and given the old file's
+// owner, mode and attributes, not yet flushed nor in place.
+struct NewCopy {
+  TemporaryFile temporary;
+  std::string directory;
+  struct stat copied {};  // the old file as it was when the copy began
+};
+
+// Writes the changed file as a new file in the target's directory. Meanwhile the old one
+// is only share-locked: readers may read it, writers may not change it.
+WriteResult WriteNewCopy(const LockedTarget& linked, uint64_t start, uint64_t length, const uint8_t* newBytes,
+                         size_t newLength, NewCopy& copy) {
   const DirectoryEntry entry = SplitPath(linked.target);
   RemoveStaleTemporaries(entry.directory, entry.name);
-
-  TemporaryFile temporary;
-  if (int error = temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
+  copy.directory = entry.directory;
+  copy.copied = linked.info;
+  if (int error = copy.temporary.Create(entry.directory, entry.name)) return CreateFailure(error);
   const int in = linked.fd.Get();
-  const int out = temporary.Fd();
+  const int out = copy.temporary.Fd();
   const uint64_t tailStart = start + length;
   const uint64_t tailLength = static_cast<uint64_t>(linked.info.st_size) - tailStart;
-  // Readers may read the old file while the new one is written; writers may not change it.
   if (int error = LockWithin(in, LockMode::Shared, kWriterPatience)) return LockFailure(error);
-  {
-    FileSizeSignalBlock signalBlock;
-    if (int error = CopyRange(in, 0, out, 0, start)) return WriteFailure(error);
-    if (int error = WriteAll(out, newBytes, newLength, start)) return WriteFailure(error);
-    if (int error = CopyRange(in, tailStart, out, start + newLength, tailLength)) return WriteFailure(error);
-    // Owner, mode and attributes before the flush: no crash state shows the temporary's.
-    if (WriteResult owned = TakeOverOwnership(in, out, linked.info); !owned.Succeeded()) return owned;
-    if (int error = FlushFile(out)) return WriteFailure(error);
-  }
+  if (int error = CopyRange(in, 0, out, 0, start)) return WriteFailure(error);
+  if (int error = WriteAll(out, newBytes, newLength, start)) return WriteFailure(error);
+  if (int error = CopyRange(in, tailStart, out, start + newLength, tailLength)) return WriteFailure(error);
+  // Owner, mode and attributes before the flush: no crash state shows the temporary's.
+  return TakeOverOwnership(in, out, linked.info);
+}
 
-  // The lock was given up for a moment while it changed: another writer may have written
-  // the file meanwhile (and been killed doing so), and the copy would not hold its change.
-  // Any write, rollback or change of attributes moves the change time.
-  const struct stat copied = linked.info;
+// Renames the flushed new copy over the target. The rename replaces only this directory
+// entry: other hard links keep the old content, the price of never exposing a half-written
+// file. The lock was given up for a moment while it changed to shared: another writer may
+// have written the file meanwhile (and been killed doing so), and the copy would not hold
+// its change. Any write, rollback or change of attributes moves the change time.
+WriteResult PutCopyInPlace(LockedTarget& linked, const ExpectedFile& expected, NewCopy& copy) {
+  const int in = linked.fd.Get();
   if (int error = LockWithin(in, LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
   if (int error = RollBackInterruptedWrite(linked.target, in)) return CreateFailure(error);
   if (fstat(in, &linked.info) != 0) return Failure(WriteStatus::IoError, errno);
   if (WriteResult unchanged = CheckExpected(linked, expected); !unchanged.Succeeded()) return unchanged;
-  if (linked.info.st_size != copied.st_size || linked.info.st_ctim.tv_sec != copied.st_ctim.tv_sec ||
-      linked.info.st_ctim.tv_nsec != copied.st_ctim.tv_nsec)
+  if (linked.info.st_size != copy.copied.st_size || linked.info.st_ctim.tv_sec != copy.copied.st_ctim.tv_sec ||
+      linked.info.st_ctim.tv_nsec != copy.copied.st_ctim.tv_nsec)
     return Failure(WriteStatus::TagsChanged, 0);
-  if (int error = temporary.Commit(linked.target)) return CreateFailure(error);
-  SyncDirectory(entry.directory);
-  // The new file is locked by the temporary until it goes.
-  if (readBack) readBack(OpenedFile(out));
+  if (int error = copy.temporary.Commit(linked.target)) return CreateFailure(error);
   return {};
+}
+
+// One file flushed on its own, or many with their file systems at once. 0 or errno.
+int FlushFiles(const std::vector<int>& fds) {
+  if (fds.size() == 1) return FlushFile(fds.front());
+  return FlushFileSystemsOf(fds);
+}
+
+// The new bytes of a replacement: the caller's, or composed from the file it holds locked.
+struct NewBytes {
+  std::optional<std::vector<uint8_t>> composed;
+  const uint8_t* data = nullptr;
+  size_t length = 0;
+};
+
+// A replacement of a group, its file open and locked: the region it replaces (a tail's
+// measured in the file) and whether it is written in place.
+struct LinkedReplacement {
+  LockedTarget linked;
+  uint64_t regionLength = 0;
+  bool inPlace = false;
+  uint64_t newSize = 0;
+  NewBytes bytes;
+};
+
+// Opens and checks the file of `r`, composes its new bytes where it composes them, and
+// decides how it is written.
+WriteResult Prepare(const RegionReplacement& r, LinkedReplacement& to) {
+  if (WriteResult opened = OpenLinkedFile(r.path, r.expected, to.linked); !opened.Succeeded()) return opened;
+  const auto size = static_cast<uint64_t>(to.linked.info.st_size);
+  if (r.regionStart > size) return Failure(WriteStatus::IoError, EINVAL);
+  to.regionLength = r.tail ? size - r.regionStart : r.regionLength;
+  if (to.regionLength > size - r.regionStart) return Failure(WriteStatus::IoError, EINVAL);
+  if (r.compose) {
+    to.bytes.composed = r.compose(OpenedFile(to.linked.fd.Get()));
+    if (!to.bytes.composed) return Failure(WriteStatus::Refused, 0);
+    to.bytes.data = to.bytes.composed->data();
+    to.bytes.length = to.bytes.composed->size();
+  } else {
+    to.bytes.data = r.newBytes;
+    to.bytes.length = r.newLength;
+  }
+  if (r.tail) {
+    to.inPlace = to.regionLength <= kLargestTailKeptInMemory;
+    to.newSize = r.regionStart + to.bytes.length;
+  } else {
+    to.inPlace = r.mode == WriteMode::AllowInPlace && to.bytes.length == to.regionLength;
+    to.newSize = size;
+  }
+  return {};
+}
+
+// The replacements `throughNew` of a group (indices into `replacements`, `to` from
+// `first`), each through a new file: every copy written, the copies flushed together,
+// each renamed over its target after its last check, the renames flushed together, and
+// only then read back.
+void ReplaceThroughNewFiles(const std::vector<RegionReplacement>& replacements, std::vector<LinkedReplacement>& to,
+                            size_t first, const std::vector<size_t>& throughNew, std::vector<WriteResult>& results) {
+  std::vector<NewCopy> copies(throughNew.size());
+  std::vector<int> written;
+  for (size_t k = 0; k < throughNew.size(); ++k) {
+    const size_t i = throughNew[k];
+    const RegionReplacement& r = replacements[i];
+    const LinkedReplacement& target = to[i - first];
+    results[i] = WriteNewCopy(target.linked, r.regionStart, target.regionLength, target.bytes.data, target.bytes.length,
+                              copies[k]);
+    if (results[i].Succeeded()) written.push_back(copies[k].temporary.Fd());
+  }
+  const int flushed = written.empty() ? 0 : FlushFiles(written);
+  std::vector<int> renamed;
+  for (size_t k = 0; k < throughNew.size(); ++k) {
+    const size_t i = throughNew[k];
+    if (!results[i].Succeeded()) continue;
+    results[i] = flushed != 0 ? WriteFailure(flushed) : PutCopyInPlace(to[i - first].linked, replacements[i].expected, copies[k]);
+    if (results[i].Succeeded()) renamed.push_back(copies[k].temporary.Fd());
+  }
+  // Best effort, as for every directory flush: the renames are made.
+  if (renamed.size() == 1)
+    SyncDirectory(copies.front().directory);
+  else if (!renamed.empty())
+    FlushFileSystemsOf(renamed);
+  // Each new file is locked by its temporary until the copies go.
+  for (size_t k = 0; k < throughNew.size(); ++k) {
+    const size_t i = throughNew[k];
+    if (results[i].Succeeded() && replacements[i].readBack) replacements[i].readBack(OpenedFile(copies[k].temporary.Fd()));
+  }
 }
 
 // The process's file mode creation mask, read without changing it (umask() would change it
@@ -305,107 +386,57 @@ WriteResult Traced(const char* operation, const std::string& path, const WriteRe
   return result;
 }
 
-// The new bytes of a replacement: the caller's, or composed from the file it holds locked.
-struct NewBytes {
-  std::optional<std::vector<uint8_t>> composed;
-  const uint8_t* data = nullptr;
-  size_t length = 0;
-};
-
-// Checks the region of the opened, locked file and fills `bytes`.
-WriteResult CheckRegionAndCompose(const RegionReplacement& r, const LockedTarget& linked, NewBytes& bytes) {
-  if (!RegionLiesInFile(linked, r.regionStart, r.regionLength)) return Failure(WriteStatus::IoError, EINVAL);
-  if (!r.compose) {
-    bytes.data = r.newBytes;
-    bytes.length = r.newLength;
-    return {};
-  }
-  bytes.composed = r.compose(OpenedFile(linked.fd.Get()));
-  if (!bytes.composed) return Failure(WriteStatus::Refused, 0);
-  bytes.data = bytes.composed->data();
-  bytes.length = bytes.composed->size();
-  return {};
-}
-
-WriteResult Replace(const RegionReplacement& r, WriteMode mode) {
-  LockedTarget linked;
-  if (WriteResult opened = OpenLinkedFile(r.path, r.expected, linked); !opened.Succeeded()) return opened;
-  NewBytes bytes;
-  if (WriteResult checked = CheckRegionAndCompose(r, linked, bytes); !checked.Succeeded()) return checked;
-  if (mode == WriteMode::AllowInPlace && bytes.length == r.regionLength)
-    if (std::optional<WriteResult> written = WriteInPlace(linked, r.expected, r.regionStart, bytes.data, bytes.length,
-                                                          static_cast<uint64_t>(linked.info.st_size), r.readBack))
-      return *written;
-  return ReplaceThroughNewFile(linked, r.expected, r.regionStart, r.regionLength, bytes.data, bytes.length, r.readBack);
-}
-
 }  // namespace
 
 WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected, uint64_t regionStart,
                           uint64_t regionLength, const uint8_t* newBytes, size_t newLength, WriteMode mode,
                           const WrittenFileReader& readBack) {
-  return Traced("replacement", path,
-                Replace({path, expected, regionStart, regionLength, newBytes, newLength, readBack}, mode));
+  return ReplaceRegionsTogether({{path, expected, regionStart, regionLength, newBytes, newLength, readBack, mode}})
+      .front();
 }
 
-WriteResult ReplaceRegion(const RegionReplacement& replacement) {
-  return Traced("replacement", replacement.path, Replace(replacement, WriteMode::AllowInPlace));
+WriteResult ReplaceRegion(const RegionReplacement& replacement) { return ReplaceRegionsTogether({replacement}).front(); }
+
+RegionReplacement TailReplacement(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
+                                  const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack) {
+  return {path, expected, keepLength, 0, tailBytes, tailLength, readBack, WriteMode::AllowInPlace, true};
 }
 
 std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacement>& replacements) {
   std::vector<WriteResult> results(replacements.size());
-  for (size_t first = 0; first < replacements.size(); first += kLargestWriteGroup) {
-    const size_t end = std::min(replacements.size(), first + kLargestWriteGroup);
-    // Each file open, locked and checked; those whose new bytes fit go in place together.
-    std::vector<LockedTarget> linked(end - first);
-    std::vector<NewBytes> bytes(end - first);
-    // A replacement of another length, or of a file that cannot name its journal, goes
-    // through a new file, as alone.
-    auto throughNewFile = [&](size_t i) {
-      const RegionReplacement& r = replacements[i];
-      const NewBytes& b = bytes[i - first];
-      return ReplaceThroughNewFile(linked[i - first], r.expected, r.regionStart, r.regionLength, b.data, b.length,
-                                   r.readBack);
-    };
-    std::vector<size_t> inPlace;
+  FileSizeSignalBlock signalBlock;
+  const size_t groupSize = WriteGroupSize();
+  for (size_t first = 0; first < replacements.size(); first += groupSize) {
+    const size_t end = std::min(replacements.size(), first + groupSize);
+    // Each file open, locked and checked; those that can go in place go together.
+    std::vector<LinkedReplacement> to(end - first);
+    std::vector<size_t> inPlace, throughNew;
     for (size_t i = first; i < end; ++i) {
-      const RegionReplacement& r = replacements[i];
-      LockedTarget& target = linked[i - first];
-      results[i] = OpenLinkedFile(r.path, r.expected, target);
-      if (!results[i].Succeeded()) continue;
-      results[i] = CheckRegionAndCompose(r, target, bytes[i - first]);
-      if (!results[i].Succeeded()) continue;
-      if (bytes[i - first].length == r.regionLength)
-        inPlace.push_back(i);
-      else
-        results[i] = throughNewFile(i);
+      results[i] = Prepare(replacements[i], to[i - first]);
+      if (results[i].Succeeded()) (to[i - first].inPlace ? inPlace : throughNew).push_back(i);
     }
     std::vector<JournaledWrite> writes;
     for (size_t i : inPlace) {
       const RegionReplacement& r = replacements[i];
-      const LockedTarget& target = linked[i - first];
-      const auto size = static_cast<uint64_t>(target.info.st_size);
-      const NewBytes& b = bytes[i - first];
-      writes.push_back({target.target, target.fd.Get(), size, r.regionStart, b.data, b.length, size,
-                        StillAsRead(target, r.expected)});
+      const LinkedReplacement& target = to[i - first];
+      writes.push_back({target.linked.target, target.linked.fd.Get(), static_cast<uint64_t>(target.linked.info.st_size),
+                        r.regionStart, target.bytes.data, target.bytes.length, target.newSize,
+                        StillAsRead(target.linked, r.expected)});
     }
-    std::vector<int> answers;
-    {
-      FileSizeSignalBlock signalBlock;
-      answers = WriteJournaledTogether(writes);
-    }
+    const std::vector<int> answers = WriteJournaledTogether(writes);
     for (size_t k = 0; k < inPlace.size(); ++k) {
       const size_t i = inPlace[k];
-      const RegionReplacement& r = replacements[i];
-      LockedTarget& target = linked[i - first];
       std::optional<WriteResult> result = InPlaceResult(answers[k]);
+      // A file that cannot name its journal goes through a new file.
       if (!result)
-        results[i] = throughNewFile(i);
-      else if ((results[i] = *result).Succeeded() && r.readBack)
-        r.readBack(OpenedFile(target.fd.Get()));
+        throughNew.push_back(i);
+      else if ((results[i] = *result).Succeeded() && replacements[i].readBack)
+        replacements[i].readBack(OpenedFile(to[i - first].linked.fd.Get()));
     }
+    ReplaceThroughNewFiles(replacements, to, first, throughNew, results);
   }
-  for (size_t i = 0; i < results.size(); ++i) Traced("grouped replacement", replacements[i].path, results[i]);
+  for (size_t i = 0; i < results.size(); ++i)
+    Traced(replacements[i].tail ? "tail write" : "replacement", replacements[i].path, results[i]);
   return results;
 }
 
@@ -447,16 +478,5 @@ WriteResult WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t
 
 WriteResult WriteTail(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
                       const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack) {
-  return Traced("tail write", path, [&]() -> WriteResult {
-    LockedTarget linked;
-    if (WriteResult opened = OpenLinkedFile(path, expected, linked); !opened.Succeeded()) return opened;
-    const auto oldSize = static_cast<uint64_t>(linked.info.st_size);
-    if (keepLength > oldSize) return Failure(WriteStatus::IoError, EINVAL);
-    const uint64_t oldTailLength = oldSize - keepLength;
-    if (oldTailLength <= kLargestTailKeptInMemory)
-      if (std::optional<WriteResult> written =
-              WriteInPlace(linked, expected, keepLength, tailBytes, tailLength, keepLength + tailLength, readBack))
-        return *written;
-    return ReplaceThroughNewFile(linked, expected, keepLength, oldTailLength, tailBytes, tailLength, readBack);
-  }());
+  return ReplaceRegionsTogether({TailReplacement(path, expected, keepLength, tailBytes, tailLength, readBack)}).front();
 }

@@ -61,8 +61,10 @@ WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected,
 // refuses the write (WriteStatus::Refused, the file untouched).
 using ComposeBytes = std::function<std::optional<std::vector<uint8_t>>(const OpenedFile& file)>;
 
-// One replacement: the arguments of ReplaceRegion, or new bytes composed under the lock
-// (`compose`, in place of `newBytes` and `newLength`).
+// One replacement of a group (ReplaceRegionsTogether): the arguments of ReplaceRegion, or
+// of WriteTail when `tail` (the region is then from regionStart, the length to keep, to the
+// end of the file, whatever regionLength says); its new bytes either given (`newBytes`,
+// `newLength`) or composed under the lock (`compose`).
 struct RegionReplacement {
   std::string path;
   ExpectedFile expected;
@@ -71,16 +73,25 @@ struct RegionReplacement {
   const uint8_t* newBytes;
   size_t newLength;
   WrittenFileReader readBack;
+  WriteMode mode = WriteMode::AllowInPlace;
+  bool tail = false;
   ComposeBytes compose = {};
 };
-// As ReplaceRegion with WriteMode::AllowInPlace.
+// As ReplaceRegion with the replacement's mode.
 WriteResult ReplaceRegion(const RegionReplacement& replacement);
-// Makes each replacement as ReplaceRegion makes it, the files
-// distinct: those written in place share their flushes (every journal, one flush, every
-// write, one flush, every journal removed, one flush: WriteJournaledTogether in
-// io/write_journal.h), in groups of at most 128 files; the others go through a
-// new file each. Each file holds its exclusive lock until its write is durable and read
-// back; the results, in order, are answered only once every write is.
+// The replacement WriteTail makes.
+RegionReplacement TailReplacement(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
+                                  const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack = {});
+// Makes each replacement as ReplaceRegion (or WriteTail) makes it, the files distinct, in
+// groups of as many files as two descriptors each allow (half of the process's limit, up
+// to 1024 files), with the flushes shared. Those written in place go through
+// one run of the journal's steps (every journal, one flush, every write, one flush, every
+// journal removed, one flush: WriteJournaledTogether in io/write_journal.h); the others
+// each write their new file, then all new files are flushed at once, renamed over their
+// targets after each one's last check, and the renames flushed at once. Each file holds its
+// exclusive lock until its write is durable and read back; the results, in order, are
+// answered only once every write is. ReplaceRegion, RemoveRegion and WriteTail are a group
+// of one, flushed file by file.
 std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacement>& replacements);
 
 // Cuts bytes [regionStart, regionStart + regionLength) out of the file; what follows moves

@@ -20,6 +20,7 @@
 #include "io/directory_entry.h"
 #include "io/file_calls.h"
 #include "io/extended_attributes.h"
+#include "io/file_system_flush.h"
 #include "io/positional_io.h"
 #include "io/unique_fd.h"
 
@@ -504,19 +505,10 @@ struct EachFileFlushed {
 // are on once (syncfs), whatever the number of files.
 struct FileSystemsFlushed {
   static int Flush(const std::vector<WriteUnderWay>& writes) {
-    std::vector<std::pair<dev_t, int>> systems;
-    for (const WriteUnderWay& w : writes) {
-      if (w.error != 0) continue;
-      for (int fd : {w.write->fd, w.journal.fd.Get()}) {
-        struct stat info;
-        if (fstat(fd, &info) != 0) return errno;
-        if (std::none_of(systems.begin(), systems.end(), [&](const auto& s) { return s.first == info.st_dev; }))
-          systems.emplace_back(info.st_dev, fd);
-      }
-    }
-    for (const auto& system : systems)
-      if (int error = FlushFileSystem(system.second)) return error;
-    return 0;
+    std::vector<int> fds;
+    for (const WriteUnderWay& w : writes)
+      if (w.error == 0) fds.insert(fds.end(), {w.write->fd, w.journal.fd.Get()});
+    return FlushFileSystemsOf(fds);
   }
   int Journals(std::vector<WriteUnderWay>& writes) const { return Flush(writes); }
   int Writes(std::vector<WriteUnderWay>& writes) const { return Flush(writes); }
@@ -542,14 +534,16 @@ std::vector<int> RunJournaledWrites(const std::vector<JournaledWrite>& writes, c
     if (w.error == 0)
       if (int error = CheckAndWrite(w)) Abandon(w, error);
   if (int error = flushes.Writes(underWay)) everyOneFailing(error);
-  for (WriteUnderWay& w : underWay)
+  // The marker goes with its journal, in the flush that makes the removal durable: a
+  // journal left by a crash before that flush is still found beside the file's name, and
+  // the write it belongs to was not yet answered.
+  for (WriteUnderWay& w : underWay) {
     if (w.error == 0 && unlink(w.journal.path.c_str()) != 0 && errno != ENOENT) w.error = errno;
+    if (w.error == 0) RemoveMarker(w.write->fd);
+  }
   flushes.Removals(underWay);
   std::vector<int> results;
-  for (WriteUnderWay& w : underWay) {
-    if (w.error == 0) RemoveMarker(w.write->fd);
-    results.push_back(w.error);
-  }
+  for (WriteUnderWay& w : underWay) results.push_back(w.error);
   return results;
 }
 }  // namespace

@@ -1,6 +1,8 @@
-// Saves of many tags together (IVellumTag2.SaveTogether): their tag files are saved in one
-// group (TagFile::SaveV2Together), whose writes in place share their flushes, and each
-// tag's answer comes only once every write of the group is durable.
+// Writes of many tags together (IVellumTag2.WriteTogether, and SaveTogether for the ID3v2
+// saves): their tag files are written in one group (TagFile::WriteTogether), whose writes
+// share their flushes, and each tag's answer comes only once every write of the group is
+// durable.
+#include <algorithm>
 #include <vector>
 
 #include "common/error_report.h"
@@ -47,32 +49,52 @@ CVellumTag* CVellumTag::TagOf(IUnknown* object, CComPtr<IVellumTag2>& held) {
 }
 
 STDMETHODIMP CVellumTag::SaveTogether(VARIANT Tags, VARIANT* pFailures) {
+  return WriteTogether(Tags, VELLUM_SAVE_V2_TAG, pFailures);
+}
+
+STDMETHODIMP CVellumTag::WriteTogether(VARIANT Tags, eVellumTagWrites Write, VARIANT* pFailures) {
   if (pFailures == nullptr) return E_POINTER;
   VariantInit(pFailures);
   return GuardedMember(kTagReport, [&] {
+    if (Write < VELLUM_SAVE_V2_TAG || Write > VELLUM_STRIP_V1_TAG)
+      return ReportRefusal(kTagReport, "Write is not one of the writes of eVellumTagWrites");
     std::vector<IUnknown*> objects;
     if (!ObjectsOf(Tags, objects)) return ReportRefusal(kTagReport, "Tags is not an array of tag objects");
     std::vector<CComPtr<IVellumTag2>> held(objects.size());
-    std::vector<TagFile*> saves;
+    std::vector<CVellumTag*> tags;
     for (size_t i = 0; i < objects.size(); ++i) {
       CVellumTag* tag = TagOf(objects[i], held[i]);
       if (tag == nullptr) return ReportRefusal(kTagReport, "Tags holds an object that is not a tag of this server");
-      for (const TagFile* save : saves)
-        if (save == &tag->m_tagFile) return ReportRefusal(kTagReport, "Tags holds a tag twice");
-      saves.push_back(&tag->m_tagFile);
+      if (std::find(tags.begin(), tags.end(), tag) != tags.end())
+        return ReportRefusal(kTagReport, "Tags holds a tag twice");
+      tags.push_back(tag);
     }
-    const std::vector<WriteFailure> failures = TagFile::SaveV2Together(saves);
-    // Empty for a tag saved (or with nothing to save), else the text of why it was not.
-    SAFEARRAY* answers = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(failures.size()));
+    // Each answer is Empty for a tag written (or with nothing to write), else the text of
+    // why not: the record of its properties refused, or the write failed.
+    std::vector<std::optional<std::string>> texts(tags.size());
+    std::vector<TagFile::PreparedWrite> prepared(tags.size());
+    std::vector<TagFile::PreparedWrite*> writes;
+    std::vector<size_t> writing;
+    for (size_t i = 0; i < tags.size(); ++i) {
+      if (std::optional<DocumentFailure> refused = tags[i]->PrepareWrite(Write, prepared[i])) {
+        texts[i] = refused->reason;
+        continue;
+      }
+      writes.push_back(&prepared[i]);
+      writing.push_back(i);
+    }
+    const std::vector<WriteFailure> failures = TagFile::WriteTogether(writes);
+    for (size_t k = 0; k < writing.size(); ++k)
+      if (failures[k]) texts[writing[k]] = WriteFailureText(*failures[k]);
+    SAFEARRAY* answers = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(texts.size()));
     if (answers == nullptr) return E_OUTOFMEMORY;
     void* data = nullptr;
     SafeArrayAccessData(answers, &data);
     auto* items = static_cast<VARIANT*>(data);
-    for (size_t i = 0; i < failures.size(); ++i) {
-      if (!failures[i]) continue;
-      const std::string text = WriteFailureText(*failures[i]);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (!texts[i]) continue;
       V_VT(&items[i]) = VT_BSTR;
-      V_BSTR(&items[i]) = AllocBstr(AnsiToWide(text.c_str()));
+      V_BSTR(&items[i]) = AllocBstr(AnsiToWide(texts[i]->c_str()));
     }
     SafeArrayUnaccessData(answers);
     V_VT(pFailures) = VT_ARRAY | VT_VARIANT;

@@ -7,12 +7,33 @@
 // and the file that was linked.
 STDMETHODIMP CVellumTag::SaveV1Tag() {
   return GuardedMember(kTagReport, [&] {
-    DocumentResult<Id3v1Record> record = m_document.Id3v1RecordOfProperties();
-    if (!record.Succeeded()) return AnswerDocumentFailure(kTagReport, record.Failure());
-    if (!m_tagFile.NameGiven()) return S_OK;
-    std::optional<std::string> path = NativeFileNameFromAnsi(m_linkedFileName.c_str());
-    if (!m_linkedNameExact || !path)
-      return ReportWriteFailure("its name cannot be written exactly in the ANSI code page");
-    return AnswerWrite(m_tagFile.WriteV1Record(*path, record.Get()));
+    TagFile::PreparedWrite write;
+    if (std::optional<DocumentFailure> failure = PrepareWrite(VELLUM_SAVE_V1_TAG, write)) return AnswerDocumentFailure(kTagReport, *failure);
+    return AnswerWrite(TagFile::WriteTogether({&write}).front());
   });
+}
+
+std::optional<DocumentFailure> CVellumTag::PrepareWrite(eVellumTagWrites what, TagFile::PreparedWrite& write) {
+  switch (what) {
+    case VELLUM_SAVE_V2_TAG:
+      m_tagFile.PrepareSaveV2(write);
+      return std::nullopt;
+    case VELLUM_STRIP_V2_TAG:
+      m_tagFile.PrepareStripV2(write);
+      return std::nullopt;
+    case VELLUM_STRIP_V1_TAG:
+      m_tagFile.PrepareStripTail(write);
+      return std::nullopt;
+    case VELLUM_SAVE_V1_TAG:
+      break;
+  }
+  DocumentResult<Id3v1Record> record = m_document.Id3v1RecordOfProperties();
+  if (!record.Succeeded()) return record.Failure();
+  if (!m_tagFile.NameGiven()) return std::nullopt;
+  std::optional<std::string> path = NativeFileNameFromAnsi(m_linkedFileName.c_str());
+  if (!m_linkedNameExact || !path)
+    write.failure = "its name cannot be written exactly in the ANSI code page";
+  else
+    m_tagFile.PrepareV1Record(*path, record.Get(), write);
+  return std::nullopt;
 }

@@ -95,10 +95,14 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   STDMETHOD(put_TagVersion)(LONG newVal) override;
   // (tag/save_together.cpp)
   STDMETHOD(SaveTogether)(VARIANT Tags, VARIANT* pFailures) override;
+  STDMETHOD(WriteTogether)(VARIANT Tags, eVellumTagWrites Write, VARIANT* pFailures) override;
 
  private:
   // The tag object behind `object` when it is one of this class's (held in `held`), or null.
   CVellumTag* TagOf(IUnknown* object, CComPtr<IVellumTag2>& held);
+  // Makes the write `what` of this tag ready for a group; a failure of the ID3v1 record
+  // itself (a text the ANSI code page cannot hold) is answered instead, with nothing to write.
+  std::optional<DocumentFailure> PrepareWrite(eVellumTagWrites what, TagFile::PreparedWrite& write);
   // Writes the ID3v2 tag into the linked file, as every text property put does at once;
   // S_OK without a linked file. A failure has made its record already.
   HRESULT WriteLinkedTag();

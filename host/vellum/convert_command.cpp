@@ -12,6 +12,7 @@
 #include "host/vellum/file_batch.h"
 #include "host/vellum/file_command.h"
 #include "host/vellum/host_text.h"
+#include "host/vellum/save_group.h"
 #include "host/vellum/tag_saving.h"
 #include "host/vellum/tag_versions.h"
 #include "host/vellum/usage_texts.h"
@@ -73,7 +74,11 @@ int ConvertCommand(const std::vector<std::string>& arguments) {
   BatchSettings& settings = command.settings;
   settings.linkFailureSuffix = "; nothing was changed";
   settings.prepare = [&](IVellumTag* tag) { save.deferred = DeferSaves(tag); };
-  return RunBatch(command.files, settings, [&](IVellumTag* tag, const std::string& path) {
+  // The files' saves are made together, their flushes shared; each conversion is told once
+  // its file's save is durable.
+  SaveGroup group;
+  SaveBatchTogether(group, save, settings);
+  const int status = RunBatch(command.files, settings, [&](IVellumTag* tag, const std::string& path) {
     const std::string current = ReadTagVersions(path).v2;
     if (current == wanted) {
       std::printf("%s: already %s\n", path.c_str(), wanted.c_str());
@@ -90,8 +95,9 @@ int ConvertCommand(const std::vector<std::string>& arguments) {
       std::fprintf(stderr, "vellum: %s: %s; nothing was changed\n", path.c_str(), error.c_str());
       return false;
     }
-    std::printf("%s%s: %s -> %s\n", save.dryRun ? "  " : "", path.c_str(), current.empty() ? "no ID3v2 tag" : current.c_str(),
-                wanted.c_str());
-    return session.Save();
+    const std::string done = (save.dryRun ? "  " : "") + path + ": " + (current.empty() ? "no ID3v2 tag" : current) +
+                             " -> " + wanted + "\n";
+    return session.Save(done);
   });
+  return group.Commit() ? status : 1;
 }

@@ -12,6 +12,7 @@
 #include "host/vellum/file_command.h"
 #include "host/vellum/name_format.h"
 #include "host/vellum/set_command.h"
+#include "host/vellum/save_group.h"
 #include "host/vellum/tag_saving.h"
 #include "host/vellum/usage_texts.h"
 
@@ -89,7 +90,10 @@ int FromNameCommand(const std::vector<std::string>& arguments) {
   BatchSettings& settings = parsed.command.settings;
   settings.linkFailureSuffix = "; nothing was changed";
   settings.prepare = [&](IVellumTag* tag) { save.deferred = DeferSaves(tag); };
-  return RunBatch(parsed.command.files, settings, [&](IVellumTag* tag, const std::string& path) {
+  // The files' saves are made together, their flushes shared.
+  SaveGroup group;
+  SaveBatchTogether(group, save, settings);
+  const int status = RunBatch(parsed.command.files, settings, [&](IVellumTag* tag, const std::string& path) {
     std::optional<std::vector<std::string>> keys = ParseName(SplitName(path).stem, parsed.pieces);
     if (!keys) {
       std::fprintf(stderr, "vellum: %s: its name does not have the form %s; nothing was changed\n", path.c_str(),
@@ -108,4 +112,5 @@ int FromNameCommand(const std::vector<std::string>& arguments) {
     }
     return session.Save();
   });
+  return group.Commit() ? status : 1;
 }

@@ -4,11 +4,17 @@
 
 #include "host/vellum/command_line.h"
 #include "host/vellum/file_batch.h"
+#include "host/vellum/save_group.h"
 #include "host/vellum/tag_session.h"
 #include "host/vellum/usage_texts.h"
 
 namespace {
-using Step = std::pair<const char*, HRESULT (STDMETHODCALLTYPE IVellumTag::*)()>;
+// A write of every file, with how it is told: "it could not be <done>".
+struct Step {
+  const char* done;
+  eVellumTagWrites write;
+  HRESULT (STDMETHODCALLTYPE IVellumTag::*alone)();
+};
 
 int Run(const FileCommandLine& line, const std::vector<Step>& steps) {
   std::vector<std::string> files = line.operands;
@@ -20,21 +26,23 @@ int Run(const FileCommandLine& line, const std::vector<Step>& steps) {
   BatchSettings settings;
   settings.recursive = line.recursive;
   settings.quiet = line.quiet;
-  return RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
-    for (const Step& step : steps) {
-      if (line.dryRun) {
-        std::printf("%s: would be %s\n", path.c_str(), step.first);
-        continue;
-      }
-      HRESULT hr = (tag->*step.second)();
-      if (FAILED(hr)) {
-        std::fprintf(stderr, "vellum: %s: it could not be %s: %s\n", path.c_str(), step.first,
-                     WriteFailureText(path, hr).c_str());
-        return false;
-      }
+  // The files' writes are made together, a step at a time, their flushes shared.
+  std::vector<SaveGroup::Step> groupSteps;
+  for (const Step& step : steps)
+    groupSteps.push_back({step.write, step.alone, [done = step.done](const std::string& path, const std::string& why) {
+                            std::fprintf(stderr, "vellum: %s: it could not be %s: %s\n", path.c_str(), done, why.c_str());
+                          }});
+  SaveGroup group(groupSteps);
+  if (!line.dryRun) WriteBatchTogether(group, settings);
+  const int status = RunBatch(files, settings, [&](IVellumTag* tag, const std::string& path) {
+    if (!line.dryRun) {
+      group.Add(tag, path, steps.size());
+      return true;
     }
+    for (const Step& step : steps) std::printf("%s: would be %s\n", path.c_str(), step.done);
     return true;
   });
+  return group.Commit() ? status : 1;
 }
 
 int UsageError(const char* command) {
@@ -47,7 +55,7 @@ int SaveV1Command(const std::vector<std::string>& arguments) {
   FileCommandLine line = ParseFileCommandLine(CommandKind::SaveV1, arguments);
   if (!line.error.empty()) std::fprintf(stderr, "vellum: save-v1: unknown option '%s'\n", line.error.c_str());
   if (!line.error.empty() || (line.operands.empty() && !line.filesFrom)) return UsageError("save-v1");
-  return Run(line, {{"given the ID3v1 record built from the properties", &IVellumTag::SaveV1Tag}});
+  return Run(line, {{"given the ID3v1 record built from the properties", VELLUM_SAVE_V1_TAG, &IVellumTag::SaveV1Tag}});
 }
 
 int StripCommand(const std::vector<std::string>& arguments) {
@@ -62,7 +70,7 @@ int StripCommand(const std::vector<std::string>& arguments) {
     return 2;
   }
   std::vector<Step> steps;
-  if (line.v1) steps.push_back({"stripped of its ID3v1 tag", &IVellumTag::StripV1Tag});
-  if (line.v2) steps.push_back({"stripped of its ID3v2 tag", &IVellumTag::StripV2Tag});
+  if (line.v1) steps.push_back({"stripped of its ID3v1 tag", VELLUM_STRIP_V1_TAG, &IVellumTag::StripV1Tag});
+  if (line.v2) steps.push_back({"stripped of its ID3v2 tag", VELLUM_STRIP_V2_TAG, &IVellumTag::StripV2Tag});
   return Run(line, steps);
 }

@@ -14,23 +14,20 @@
 
 namespace {
 // Files a chunk holds: each keeps its tag object and, while the group writes, two
-// descriptors.
-constexpr size_t kChunk = 64;
+// descriptors (the writer makes groups as large as the descriptor limit allows: 480 files
+// under the usual 1024). Every chunk costs its flushes, whatever its size.
+constexpr size_t kChunk = 512;
 
 void PrintSaveFailure(const std::string& path, const std::string& why) {
   std::fprintf(stderr, "vellum: %s: saving the ID3v2 tag failed: %s\n", path.c_str(), why.c_str());
 }
-}  // namespace
 
-bool SaveV1After(IVellumTag* tag, const std::string& path) {
-  HRESULT hr = tag->SaveV1Tag();
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "vellum: %s: the ID3v2 tag was saved, but writing the ID3v1 record failed: %s\n",
-                 path.c_str(), WriteFailureText(path, hr).c_str());
-    return false;
-  }
-  return true;
+void PrintRecordFailure(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "vellum: %s: the ID3v2 tag was saved, but writing the ID3v1 record failed: %s\n", path.c_str(),
+               why.c_str());
 }
+
+}  // namespace
 
 bool SaveAlone(IVellumTag* tag, const std::string& path, bool rewriteV1) {
   HRESULT hr = tag->SaveV2Tag();
@@ -38,94 +35,130 @@ bool SaveAlone(IVellumTag* tag, const std::string& path, bool rewriteV1) {
     PrintSaveFailure(path, WriteFailureText(path, hr));
     return false;
   }
-  return !rewriteV1 || SaveV1After(tag, path);
+  if (!rewriteV1) return true;
+  hr = tag->SaveV1Tag();
+  if (FAILED(hr)) {
+    PrintRecordFailure(path, WriteFailureText(path, hr));
+    return false;
+  }
+  return true;
+}
+
+void WriteBatchTogether(SaveGroup& group, BatchSettings& settings) {
+  settings.tagPerFile = true;
+  settings.beforeLink = [&group](const std::string& path) { group.BeforeLink(path); };
 }
 
 void SaveBatchTogether(SaveGroup& group, SaveSettings& save, BatchSettings& settings) {
   if (save.dryRun) return;
   save.group = &group;
-  settings.tagPerFile = true;
-  settings.beforeLink = [&group](const std::string& path) { group.BeforeLink(path); };
+  WriteBatchTogether(group, settings);
 }
 
-void SaveGroup::Add(IVellumTag* tag, const std::string& path, bool rewriteV1) {
+SaveGroup::SaveGroup()
+    : m_steps{{VELLUM_SAVE_V2_TAG, &IVellumTag::SaveV2Tag, PrintSaveFailure},
+              {VELLUM_SAVE_V1_TAG, &IVellumTag::SaveV1Tag, PrintRecordFailure}} {}
+
+void SaveGroup::Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done) {
   struct stat info{};
   stat(path.c_str(), &info);
-  m_members.push_back({tag, path, rewriteV1, info.st_dev, info.st_ino});
-  if (m_members.size() == kChunk) SaveChunk();
+  m_members.push_back({tag, path, steps, done, info.st_dev, info.st_ino});
+  if (m_members.size() == kChunk) WriteChunk();
 }
 
 void SaveGroup::BeforeLink(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return;
   for (const Member& member : m_members)
-    if (member.device == info.st_dev && member.inode == info.st_ino) return SaveChunk();
+    if (member.device == info.st_dev && member.inode == info.st_ino) return WriteChunk();
 }
 
 bool SaveGroup::Commit() {
-  SaveChunk();
+  WriteChunk();
   return !m_failed;
 }
 
-bool SaveGroup::SaveTogether(std::vector<std::string>& failures) {
+bool SaveGroup::WriteTogether(const Step& step, const std::vector<Member*>& members,
+                              std::vector<std::string>& failures) {
   CComPtr<IDispatch> object;
-  InvokeFailure failure;
-  std::optional<DISPID> id;
-  if (FAILED(m_members.front().tag->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object))) || !object ||
-      !(id = FindMember(object, OLESTR("SaveTogether"), failure)))
+  if (FAILED(members.front()->tag->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object))) || !object)
     return false;
-  DispatchArguments arguments(1, false);
+  // A server of the first group member that writes ID3v2 saves only has SaveTogether.
+  const bool saveOnly = step.write == VELLUM_SAVE_V2_TAG;
+  InvokeFailure failure;
+  std::optional<DISPID> id = FindMember(object, OLESTR("WriteTogether"), failure);
+  const bool withWrite = id.has_value();
+  if (!id && saveOnly) id = FindMember(object, OLESTR("SaveTogether"), failure);
+  if (!id) return false;
+  DispatchArguments arguments(withWrite ? 2 : 1, false);
   VARIANT& tags = arguments.Argument(0);
-  tags.parray = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(m_members.size()));
+  tags.parray = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(members.size()));
   if (tags.parray == nullptr) return false;
   tags.vt = VT_ARRAY | VT_DISPATCH;
   void* data = nullptr;
   SafeArrayAccessData(tags.parray, &data);
-  for (size_t i = 0; i < m_members.size(); ++i) {
-    IDispatch* tag = m_members[i].tag;
+  for (size_t i = 0; i < members.size(); ++i) {
+    IDispatch* tag = members[i]->tag;
     tag->AddRef();
     static_cast<IDispatch**>(data)[i] = tag;
   }
   SafeArrayUnaccessData(tags.parray);
+  if (withWrite) {
+    VARIANT& write = arguments.Argument(1);
+    write.vt = VT_I4;
+    write.lVal = step.write;
+  }
   OwnedVariant answers;
-  const bool saved = InvokeMember(object, *id, DISPATCH_METHOD, arguments, &answers.v, failure);
-  const HRESULT hr = saved ? S_OK : failure.status;
+  const bool written = InvokeMember(object, *id, DISPATCH_METHOD, arguments, &answers.v, failure);
+  const HRESULT hr = written ? S_OK : failure.status;
   const std::string description = failure.record ? Utf8Of(failure.record->description) : std::string();
-  failures.assign(m_members.size(), std::string());
+  failures.assign(members.size(), std::string());
   if (FAILED(hr) || answers.v.vt != (VT_ARRAY | VT_VARIANT) || answers.v.parray == nullptr ||
-      answers.v.parray->rgsabound[0].cElements != m_members.size()) {
-    // The server saved nothing it can vouch for: every file of the chunk says so.
+      answers.v.parray->rgsabound[0].cElements != members.size()) {
+    // The server wrote nothing it can vouch for: every file of the chunk says so.
     const std::string why = description.empty() ? StatusText(FAILED(hr) ? hr : E_UNEXPECTED) : description;
-    failures.assign(m_members.size(), why);
+    failures.assign(members.size(), why);
     return true;
   }
   SafeArrayAccessData(answers.v.parray, &data);
-  for (size_t i = 0; i < m_members.size(); ++i) {
+  for (size_t i = 0; i < members.size(); ++i) {
     const VARIANT& answer = static_cast<VARIANT*>(data)[i];
     if (answer.vt == VT_BSTR) failures[i] = Utf8(answer.bstrVal);
-    else if (answer.vt != VT_EMPTY) failures[i] = "the server answered neither saved nor why not";
+    else if (answer.vt != VT_EMPTY) failures[i] = "the server answered neither written nor why not";
   }
   SafeArrayUnaccessData(answers.v.parray);
   return true;
 }
 
-void SaveGroup::SaveChunk() {
-  if (m_members.empty()) return;
-  std::vector<std::string> failures;
-  if (!SaveTogether(failures)) {
-    for (const Member& member : m_members) m_failed |= !SaveAlone(member.tag, member.path, member.rewriteV1);
-  } else {
-    for (size_t i = 0; i < m_members.size(); ++i) {
-      const Member& member = m_members[i];
-      if (!failures[i].empty()) {
-        // As the save alone would say it: the server's text, its status, the folder.
-        const std::string status = StatusText(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
-        PrintSaveFailure(member.path, WithFolderHint(member.path, failures[i] + " (" + status + ")"));
-        m_failed = true;
-      } else if (member.rewriteV1) {
-        m_failed |= !SaveV1After(member.tag, member.path);
+void SaveGroup::WriteChunk() {
+  for (size_t k = 0; k < m_steps.size(); ++k) {
+    const Step& step = m_steps[k];
+    std::vector<Member*> taking;
+    for (Member& member : m_members)
+      if (!member.failed && member.steps > k) taking.push_back(&member);
+    if (taking.empty()) continue;
+    std::vector<std::string> failures;
+    if (!WriteTogether(step, taking, failures)) {
+      for (Member* member : taking) {
+        const HRESULT hr = (member->tag->*step.alone)();
+        if (FAILED(hr)) {
+          step.report(member->path, WriteFailureText(member->path, hr));
+          member->failed = true;
+        }
       }
+      continue;
     }
+    for (size_t i = 0; i < taking.size(); ++i) {
+      if (failures[i].empty()) continue;
+      // As the write alone would say it: the server's text, its status, the folder.
+      const std::string status = StatusText(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
+      step.report(taking[i]->path, WithFolderHint(taking[i]->path, failures[i] + " (" + status + ")"));
+      taking[i]->failed = true;
+    }
+  }
+  for (const Member& member : m_members) {
+    m_failed |= member.failed;
+    if (!member.failed && !member.done.empty()) std::fputs(member.done.c_str(), stdout);
   }
   m_members.clear();
 }

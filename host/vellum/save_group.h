@@ -1,14 +1,17 @@
-// The ID3v2 saves of a batch made together, a chunk of files at a time, through the tag's
-// SaveTogether (reached by name through IDispatch, so a server without it is saved file by
-// file): the writes in place share their flushes, and a file's save is reported (its
-// failure printed, its ID3v1 record written after it) only once the chunk's writes are all
-// durable. Each file of a chunk keeps a tag object of its own until then.
+// The writes of a batch made together, a chunk of files at a time, through the tag's
+// WriteTogether (reached by name through IDispatch; a server with only SaveTogether saves
+// its ID3v2 tags that way, and one with neither is written file by file): each step of the
+// group (the ID3v2 save, then the ID3v1 record; or the strips) is one group of the server's
+// writer, whose flushes its files share, and a file is reported (its failure printed, or
+// the line it was given) only once the chunk's writes are all durable. Each file of a chunk
+// keeps a tag object of its own until then.
 #pragma once
 #include <qbplatform.h>
 #include <atlbase.h>
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,38 +19,55 @@
 
 class SaveGroup {
  public:
-  // After the file's edits: its save joins the group (the chunk is saved once full).
-  void Add(IVellumTag* tag, const std::string& path, bool rewriteV1);
+  // One write of every file of the chunk that takes it.
+  struct Step {
+    eVellumTagWrites write;
+    // The same write of one file, for a server without WriteTogether.
+    HRESULT (STDMETHODCALLTYPE IVellumTag::*alone)();
+    // Prints why the write of the file at `path` failed.
+    std::function<void(const std::string& path, const std::string& why)> report;
+  };
+  // The ID3v2 save, then the ID3v1 record: the steps of the commands that edit tags.
+  SaveGroup();
+  explicit SaveGroup(std::vector<Step> steps) : m_steps(std::move(steps)) {}
+
+  // After the file's edits: its first `steps` steps join the group (the chunk is written
+  // once full); a step that fails skips the file's later ones. `done` is printed once the
+  // file's writes are durable.
+  void Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done = {});
   // Before the file at `path` is linked: a file the chunk holds already (under this name or
-  // another) is linked only once the chunk is saved, so it reads what that save wrote.
+  // another) is linked only once the chunk is written, so it reads what that write made.
   void BeforeLink(const std::string& path);
-  // Saves what the group still holds; false when any file of the batch failed.
+  // Writes what the group still holds; false when any file of the batch failed.
   bool Commit();
 
  private:
   struct Member {
     CComPtr<IVellumTag> tag;
     std::string path;
-    bool rewriteV1;
+    size_t steps;
+    std::string done;
     dev_t device;
     ino_t inode;
+    bool failed = false;
   };
-  void SaveChunk();
-  // The answers of SaveTogether over the chunk, one per member; false when the server has
-  // no such member (then nothing was saved).
-  bool SaveTogether(std::vector<std::string>& failures);
+  void WriteChunk();
+  // The answers of WriteTogether (or SaveTogether) for `step` over `members`, one each
+  // (empty: written); false when the server has no such member (then nothing was written).
+  bool WriteTogether(const Step& step, const std::vector<Member*>& members, std::vector<std::string>& failures);
 
+  std::vector<Step> m_steps;
   std::vector<Member> m_members;
   bool m_failed = false;
 };
 
 struct BatchSettings;
 struct SaveSettings;
-// Makes a batch's saves go to `group`, with a tag object per file, unless it is a dry run.
+// Makes a batch's files go to `group` with a tag object each.
+void WriteBatchTogether(SaveGroup& group, BatchSettings& settings);
+// Makes a batch's saves go to `group`, unless it is a dry run.
 void SaveBatchTogether(SaveGroup& group, SaveSettings& save, BatchSettings& settings);
 
 // Saves the file's ID3v2 tag, then its ID3v1 record when `rewriteV1`; false with the
 // message printed when a write failed.
 bool SaveAlone(IVellumTag* tag, const std::string& path, bool rewriteV1);
-// The ID3v1 record after the ID3v2 tag was saved; false with the message printed.
-bool SaveV1After(IVellumTag* tag, const std::string& path);

@@ -23,12 +23,13 @@ SaveSession::SaveSession(IVellumTag* tag, const std::string& path, const SaveSet
   if (settings.dryRun) std::printf("%s\n", path.c_str());
 }
 
-bool SaveSession::Save() {
+bool SaveSession::Save(const std::string& done) {
   // The record follows the properties: when the tag did not change, neither did they.
   VARIANT_BOOL changed = VARIANT_FALSE;
   m_tag->get_HasChanged(&changed);
   const bool rewriteV1 = m_hadV1 && !m_settings.keepV1 && changed == VARIANT_TRUE;
   if (m_settings.dryRun) {
+    std::fputs(done.c_str(), stdout);
     // A new tag, and an ID3v2.2 tag, are saved as ID3v2.3.
     std::string version = m_settings.version.empty() ? ReadTagVersions(m_path).v2 : m_settings.version;
     if (version.empty() || version == "ID3v2.2") version = "ID3v2.3";
@@ -40,8 +41,9 @@ bool SaveSession::Save() {
     return true;
   }
   if (m_settings.group) {
-    m_settings.group->Add(m_tag, m_path, rewriteV1);
+    m_settings.group->Add(m_tag, m_path, rewriteV1 ? 2 : 1, done);
     return true;
   }
+  std::fputs(done.c_str(), stdout);
   return SaveAlone(m_tag, m_path, rewriteV1);
 }

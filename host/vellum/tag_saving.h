@@ -28,8 +28,9 @@ class SaveSession {
  public:
   SaveSession(IVellumTag* tag, const std::string& path, const SaveSettings& settings);
   // After the edits: saves (or says what would be saved, or hands the save to the group);
-  // false when a write failed, with its message printed.
-  bool Save();
+  // false when a write failed, with its message printed. `done` is printed before a save
+  // alone, and after a group's save once it is durable.
+  bool Save(const std::string& done = {});
 
  private:
   IVellumTag* m_tag;

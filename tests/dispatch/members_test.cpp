@@ -142,6 +142,7 @@ class MembersTest : public DispatchTest {
         {"IVellumTag2", "TagVersion", G, "tag", {}, "I4 3"},
         {"IVellumTag2", "TagVersion", P, "tag", {Var::I4(4)}, "EMPTY", "TagVersion", {}, "I4 4"},
         {"IVellumTag2", "SaveTogether", M, "tag", {Var::NoVariants()}, "VARIANTS 0"},
+        {"IVellumTag2", "WriteTogether", M, "tag", {Var::NoVariants(), Var::I4(1)}, "VARIANTS 0"},
         {"IVellumField", "Text", G, "field", {Var::I4(1)}, "BSTR \"Song\""},
         {"IVellumField", "Text", P, "field", {Var::I4(1), Var::Text(u"Other")}, "EMPTY", "Text", {Var::I4(1)}, "BSTR \"Other\""},
         {"IVellumField", "Long", G, "counter", {}, "I4 9"},

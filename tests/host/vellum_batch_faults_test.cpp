@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "host/host_run.h"
 #include "mp3gen.h"
@@ -55,6 +58,57 @@ TEST_F(VellumBatchFaults, FilesSavedTogetherAreEachReportedAsAlone) {
   }
   const std::string bytes = ReadText(last);
   EXPECT_EQ(bytes.substr(bytes.size() - 125, 3), "New") << "the ID3v1 record follows the properties";
+}
+
+// Every command that writes many files writes them together; each file ends as the
+// command given that file alone leaves it, and is told of as alone: a file the server
+// refuses to rewrite fails alone, the others are written, and the exit status is the same.
+TEST_F(VellumBatchFaults, EveryBatchLeavesEachFileAsTheCommandOnItAloneAndSaysTheSame) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"strip", "--v1"},       {"strip", "--all"},          {"save-v1"},
+      {"convert", "--to", "2.4"}, {"from-name", "--format", "{title}"}, {"set", "Comment=together"}};
+  const std::vector<std::string> names = {"One.mp3", "Refused.mp3", "Three.mp3", "Four.mp3"};
+  for (const std::vector<std::string>& command : commands) {
+    std::string label;
+    for (const std::string& word : command) label += word + " ";
+    std::vector<std::string> alone, batch;
+    for (const std::string& folder : {std::string("alone"), std::string("batch")}) {
+      std::filesystem::create_directories(dir_ + "/" + folder);
+      for (const std::string& name : names) {
+        const std::string path = Tagged(folder + "/" + name);
+        if (name == "Refused.mp3") {
+          mp3gen::Tag unknown(5);
+          unknown.add(mp3gen::textFrame("TIT2", "Tagged")).padding(32);
+          mp3gen::writeFile(path, mp3gen::assembleFile({unknown.build(), mp3gen::mpegFrames(3), {}, {}}));
+        }
+        (folder == "alone" ? alone : batch).push_back(path);
+      }
+    }
+    std::string out, err;
+    int status = 0;
+    for (const std::string& path : alone) {
+      std::vector<std::string> arguments = command;
+      arguments.insert(arguments.begin() + (command[0] == "set" ? 1 : command.size()), path);
+      HostRun one = RunVellum(arguments);
+      out += one.out;
+      err += one.err;
+      status = std::max(status, one.status);
+    }
+    std::vector<std::string> arguments = command;
+    arguments.insert(arguments.begin() + (command[0] == "set" ? 1 : command.size()), batch.begin(), batch.end());
+    HostRun together = RunVellum(arguments);
+    auto inBatch = [](std::string text) {
+      for (size_t at; (at = text.find("/alone/")) != std::string::npos;) text.replace(at, 7, "/batch/");
+      return text;
+    };
+    EXPECT_EQ(together.status, status) << label;
+    EXPECT_EQ(together.out, inBatch(out)) << label;
+    EXPECT_EQ(together.err, inBatch(err)) << label;
+    for (size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(ReadText(batch[i]), ReadText(alone[i])) << label << " " << names[i];
+    std::filesystem::remove_all(dir_ + "/alone");
+    std::filesystem::remove_all(dir_ + "/batch");
+  }
 }
 
 TEST_F(VellumBatchFaults, AnEmptyFileAfterATaggedOneShowsNoTags) {

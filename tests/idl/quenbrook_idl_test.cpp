@@ -158,8 +158,9 @@ TEST(QuenbrookIdl, SecondInterfacesDeriveFromTheDocumentedOnes) {
         {"Linked", K::PropertyGet},
         {"TagVersion", K::PropertyGet},
         {"TagVersion", K::PropertyPut},
-        {"SaveTogether", K::Method}},
-       {41, 41, 42, 43, 43, 44}},
+        {"SaveTogether", K::Method},
+        {"WriteTogether", K::Method}},
+       {41, 41, 42, 43, 43, 44, 45}},
   };
   for (const Second& second : seconds) {
     const idl::Interface* itf = Quenbrook().find_interface(second.name);
@@ -188,7 +189,8 @@ TEST(QuenbrookIdl, TypeLibraryEntryOrder) {
   const std::vector<idl::TypeLibraryEntry> expected = {
       {E::Coclass, 0},   {E::Interface, 0}, {E::Coclass, 1},   {E::Interface, 1},
       {E::Alias, 0},     {E::Enum, 0},      {E::Alias, 1},     {E::Enum, 1},
-      {E::Interface, 2}, {E::Coclass, 2},   {E::Interface, 3}, {E::Interface, 4}};
+      {E::Interface, 2}, {E::Coclass, 2},   {E::Interface, 3}, {E::Interface, 4},
+      {E::Alias, 2},     {E::Enum, 2}};
   EXPECT_EQ(idl::TypeLibraryOrder(Quenbrook()), expected);
   EXPECT_EQ(Quenbrook().enums[0].name, "eID3FieldTypes");
   EXPECT_EQ(Quenbrook().interfaces[1].name, "IVellumFrame");

@@ -1,6 +1,7 @@
-// IVellumTag2.SaveTogether: the tags given are saved as each SaveV2Tag would save them, the
-// writes in place sharing their flushes; each tag's answer (Empty, or why its file was not
-// written) comes in its place, and anything but an array of this server's tags is refused.
+// IVellumTag2.SaveTogether and WriteTogether: the tags given are saved (or stripped, or
+// given their ID3v1 records) as each tag's own member would do it, the writes sharing their
+// flushes; each tag's answer (Empty, or why its file was not written) comes in its place,
+// and anything but an array of this server's tags is refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +69,14 @@ std::vector<std::string> Answers(const VARIANT& answers) {
   return texts;
 }
 
+// The tag of the file, with saves deferred and the title changed.
+CComPtr<IVellumTag> ChangedTag(const std::string& path, const std::u16string& title) {
+  CComPtr<IVellumTag> tag = LinkedTag(path);
+  EXPECT_EQ(Second(tag)->put_DeferSaves(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(Put(tag, TextProperty::Title, title), S_OK);
+  return tag;
+}
+
 TEST(SaveTogether, EachTagIsSavedAsSaveV2TagWouldAndAnswersInItsPlace) {
   TempDir dir;
   std::vector<CComPtr<IVellumTag>> tags;
@@ -98,9 +107,7 @@ TEST(SaveTogether, AnythingButAnArrayOfDistinctTagsIsRefusedAndNothingIsWritten)
   TempDir dir;
   const std::string path = WriteSample(dir.File("a.mp3"));
   const Bytes before = ReadBytes(path);
-  CComPtr<IVellumTag> tag = LinkedTag(path);
-  ASSERT_EQ(Second(tag)->put_DeferSaves(VARIANT_TRUE), S_OK);
-  ASSERT_EQ(Put(tag, TextProperty::Title, u"New"), S_OK);
+  CComPtr<IVellumTag> tag = ChangedTag(path, u"New");
   CComPtr<IVellumFrame> frame;
   ASSERT_EQ(tag->get_Item(0, &frame), S_OK);
   VARIANT number;
@@ -116,6 +123,78 @@ TEST(SaveTogether, AnythingButAnArrayOfDistinctTagsIsRefusedAndNothingIsWritten)
   }
   EXPECT_EQ(Second(tag)->SaveTogether(twice, nullptr), E_POINTER);
   for (VARIANT* given : {&twice, &notATag, &empty}) VariantClear(given);
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A file of each shape a write meets: room for the new tag, no room (a growing save), an
+// ID3v1 record and a Lyrics3 tag at its end.
+void WriteShapes(const std::string& folder) {
+  mp3gen::Tag roomy(3), tight(3);
+  roomy.add(mp3gen::textFrame("TIT2", "Old")).padding(512);
+  tight.add(mp3gen::textFrame("TIT2", "Old")).padding(0);
+  const Bytes record = mp3gen::id3v1({"Old", "Someone", "", "1999", "", 3, 12});
+  mp3gen::writeFile(folder + "/roomy.mp3", mp3gen::assembleFile({roomy.build(), mp3gen::mpegFrames(4), {}, {}}));
+  mp3gen::writeFile(folder + "/tight.mp3", mp3gen::assembleFile({tight.build(), mp3gen::mpegFrames(4), {}, record}));
+  mp3gen::writeFile(folder + "/lyrics.mp3",
+                    mp3gen::assembleFile({roomy.build(), mp3gen::mpegFrames(4),
+                                          mp3gen::Lyrics3().field("LYR", "la la").build(), record}));
+}
+
+TEST(WriteTogether, EachWriteOfAGroupLeavesEveryFileAsTheTagsOwnMemberWould) {
+  struct Case {
+    eVellumTagWrites write;
+    HRESULT (STDMETHODCALLTYPE IVellumTag::*alone)();
+  };
+  const Case cases[] = {{VELLUM_SAVE_V2_TAG, &IVellumTag::SaveV2Tag},
+                        {VELLUM_SAVE_V1_TAG, &IVellumTag::SaveV1Tag},
+                        {VELLUM_STRIP_V2_TAG, &IVellumTag::StripV2Tag},
+                        {VELLUM_STRIP_V1_TAG, &IVellumTag::StripV1Tag}};
+  const std::vector<std::string> names = {"roomy.mp3", "tight.mp3", "lyrics.mp3"};
+  for (const Case& c : cases) {
+    TempDir alone, together;
+    WriteShapes(alone.Path());
+    WriteShapes(together.Path());
+    // A long title: the tight file's save grows its tag.
+    const std::u16string title(300, u'n');
+    std::vector<CComPtr<IVellumTag>> tags;
+    std::vector<IUnknown*> group;
+    for (const std::string& name : names) {
+      EXPECT_EQ((ChangedTag(alone.File(name), title)->*c.alone)(), S_OK) << c.write << " " << name;
+      tags.push_back(ChangedTag(together.File(name), title));
+      group.push_back(tags.back());
+    }
+    VARIANT array = ArrayOf(group);
+    VARIANT answers;
+    ASSERT_EQ(Second(tags[0])->WriteTogether(array, c.write, &answers), S_OK);
+    EXPECT_EQ(Answers(answers), std::vector<std::string>(names.size())) << c.write;
+    VariantClear(&answers);
+    VariantClear(&array);
+    for (const std::string& name : names)
+      EXPECT_EQ(ReadBytes(together.File(name)), ReadBytes(alone.File(name))) << c.write << " " << name;
+    // What the tags know of their files is what the files hold: a second write of the
+    // same kind finds nothing left to do and changes nothing.
+    for (size_t i = 0; i < names.size(); ++i) {
+      const Bytes written = ReadBytes(together.File(names[i]));
+      if (c.write != VELLUM_SAVE_V1_TAG) {
+        EXPECT_EQ((tags[i]->*c.alone)(), S_OK) << c.write << " " << names[i];
+      }
+      EXPECT_EQ(ReadBytes(together.File(names[i])), written) << c.write << " " << names[i];
+    }
+  }
+}
+
+TEST(WriteTogether, AWriteThatIsNoneOfTheKindsIsRefusedAndNothingIsWritten) {
+  TempDir dir;
+  const std::string path = WriteSample(dir.File("a.mp3"));
+  const Bytes before = ReadBytes(path);
+  CComPtr<IVellumTag> tag = ChangedTag(path, u"New");
+  VARIANT array = ArrayOf({tag});
+  for (const long write : {-1L, 4L}) {
+    VARIANT answers;
+    EXPECT_EQ(Second(tag)->WriteTogether(array, static_cast<eVellumTagWrites>(write), &answers), E_INVALIDARG);
+    EXPECT_EQ(answers.vt, VT_EMPTY);
+  }
+  VariantClear(&array);
   EXPECT_EQ(ReadBytes(path), before);
 }
 

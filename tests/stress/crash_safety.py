@@ -8,9 +8,11 @@
    title first, and the next reader must keep that edit and set the journal aside.
 2. Saves that grow the tag (a new file replaces the old one), each killed at a random moment.
 3. Rounds of concurrent writers, each setting a key of its own, with readers beside them.
-4. Batches (`vellum set -r` of a folder, whose saves are made together, their flushes
-   shared), each killed at a random moment or once a file's journal appears: every file
-   of the batch on its own wholly old or wholly new, all new when the batch said so.
+4. Batches of a folder's files, whose writes are made together, their flushes shared (in
+   turns: `vellum set -r` of the title in place, of a comment that grows the tag, `convert`
+   between ID3v2.3 and ID3v2.4, `save-v1`), each killed at a random moment or once a
+   file's journal appears: every file of the batch on its own wholly old or wholly new,
+   all new when the batch said so.
 
 After every trial the next reader of the server (`vellum show`) must see the file wholly
 old or wholly new; mutagen must read the file, with the picture and the audio unchanged
@@ -58,13 +60,15 @@ def make_file(path):
 
 
 def audio_hash(path):
-    """The bytes after the ID3v2 tag (the fixtures have no tags at the end)."""
+    """The bytes after the ID3v2 tag, without an ID3v1 record (the only tag at the end a
+    trial writes)."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:3] != b"ID3":
         return None
     size = (data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9]
-    return hashlib.sha256(data[10 + size:]).hexdigest()
+    end = len(data) - 128 if len(data) >= 10 + size + 128 and data[-128:-125] == b"TAG" else len(data)
+    return hashlib.sha256(data[10 + size:end]).hexdigest()
 
 
 def picture_hash(tag):
@@ -247,29 +251,47 @@ def killed_batches(directory, deadline):
         fail("batch: the timed batch failed")
     span = time.monotonic() - started
     current = {path: "timed" for path in paths}
+    comments = {path: None for path in paths}
     trials = killed = journals = 0
     while time.monotonic() < deadline:
         trials += 1
         trial = f"batch {trials}"
         new = f"b-{trials:05d}"
-        writer = subprocess.Popen([VELLUM, "set", "-rq", directory, f"Title={new}"], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE)
+        # The kinds of batch in turns: what each runs, and the frame it changes with the
+        # values each file may hold after it.
+        kind = trials % 4
+        if kind == 1:
+            comment = "c" * (3000 + 2100 * (trials % 7))
+            command = ["set", "-rq", directory, f"Comment={comment}"]
+        elif kind == 2:
+            command = ["convert", "-rq", "--to", "2.4" if trials % 8 == 2 else "2.3", directory]
+        elif kind == 3:
+            command = ["save-v1", "-rq", directory]
+        else:
+            command = ["set", "-rq", directory, f"Title={new}"]
+        writer = subprocess.Popen([VELLUM, *command], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         # Every other batch is killed once one file's journal appears: the group's journals
         # are being written.
         chosen = random.randrange(BATCH_FILES)
         journal = os.path.join(directory, str(chosen), f".{chosen}.mp3.quenbrook-journal")
         status = kill_writer(writer, span, journal if trials % 2 == 0 else None)
         if status != 0 and status != -signal.SIGKILL:
-            fail(f"{trial}: vellum set failed: {writer.stderr.read().decode().strip()}")
+            fail(f"{trial}: vellum {command[0]} failed: {writer.stderr.read().decode().strip()}")
         killed += status == -signal.SIGKILL
         writer.stderr.close()
         for path in paths:
             folder, name = os.path.split(path)
             journals += os.path.exists(os.path.join(folder, f".{name}.quenbrook-journal"))
-            expected = {new} if status == 0 else {current[path], new}
-            value = check_file(path, expected, references[path], f"{trial} {name}")
-            if value in expected:
-                current[path] = value
+            if kind == 1:
+                expected = {comment} if status == 0 else {comments[path], comment}
+                value = check_file(path, expected, references[path], f"{trial} {name}", "COMM")
+                if value in expected:
+                    comments[path] = value
+            else:
+                expected = {new} if status == 0 and kind == 0 else {current[path], new} if kind == 0 else {current[path]}
+                value = check_file(path, expected, references[path], f"{trial} {name}")
+                if value in expected:
+                    current[path] = value
             check_leftovers(folder, name, f"{trial} {name}")
     print(f"batch: {trials} batches of {BATCH_FILES} files, {killed} killed, {journals} journals left to roll back",
           flush=True)

@@ -94,7 +94,7 @@ TEST(TypeLibRegistration, LoadedLibraryRegistersAndLoadsByLibid) {
 
   ITypeLib* again = nullptr;
   ASSERT_EQ(LoadRegTypeLib(libid, 1, 0, 0x409, &again), S_OK);
-  EXPECT_EQ(again->GetTypeInfoCount(), 12u);
+  EXPECT_EQ(again->GetTypeInfoCount(), 14u);
   again->Release();
   // Machine-wide: the per-user form finds nothing to remove.
   EXPECT_EQ(UnRegisterTypeLibForUser(libid, 1, 0, 0, SYS_WIN32), TYPE_E_REGISTRYACCESS);

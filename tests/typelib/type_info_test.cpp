@@ -83,7 +83,7 @@ TEST_F(QuenbrookTypeLibTest, DualInterfaceHasADispatchViewAndAnInterfaceView) {
 // IDispatch's), so a late-bound caller finds the documented members through it by name;
 // its v-table view holds its own members after IVellumTag's.
 TEST_F(QuenbrookTypeLibTest, ADerivedDualInterfaceListsWhatItInherits) {
-  const size_t kTagMembers = 45, kOwnMembers = 6;
+  const size_t kTagMembers = 45, kOwnMembers = 7;
   ITypeInfo* dispatch = TypeInfoNamed(u"IVellumTag2");
   ASSERT_NE(dispatch, nullptr);
   TYPEATTR* attr = nullptr;
@@ -153,7 +153,7 @@ TEST_F(QuenbrookTypeLibTest, LibraryLivesWhileATypeInfoDoes) {
   UINT index = 99;
   ASSERT_EQ(info->GetContainingTypeLib(&lib, &index), S_OK);
   EXPECT_EQ(index, 1u);
-  EXPECT_EQ(lib->GetTypeInfoCount(), 12u);
+  EXPECT_EQ(lib->GetTypeInfoCount(), 14u);
   lib->Release();
   void* other = nullptr;
   EXPECT_EQ(info->QueryInterface(kIID_ITypeInfo2, &other), E_NOINTERFACE);
@@ -195,9 +195,9 @@ TEST_F(QuenbrookTypeLibTest, DescriptionsAndDocumentationOfTheLibrary) {
   EXPECT_EQ(file, nullptr);
   SysFreeString(name);
   SysFreeString(help);
-  EXPECT_EQ(lib_->GetDocumentation(12, &name, nullptr, nullptr, nullptr), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(lib_->GetDocumentation(14, &name, nullptr, nullptr, nullptr), TYPE_E_ELEMENTNOTFOUND);
   ITypeInfo* info = nullptr;
-  EXPECT_EQ(lib_->GetTypeInfo(12, &info), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(lib_->GetTypeInfo(14, &info), TYPE_E_ELEMENTNOTFOUND);
   ITypeComp* comp = nullptr;
   EXPECT_EQ(lib_->GetTypeComp(&comp), E_NOTIMPL);
 

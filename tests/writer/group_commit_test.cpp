@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -209,6 +210,107 @@ TEST(GroupCommit, ReplacementsMadeTogetherAnswerAsEachAlone) {
   EXPECT_TRUE(SameBytes(ReadBytes(group.paths[2]), grown));
   EXPECT_TRUE(SameBytes(ReadBytes(group.paths[3]), changed));
   EXPECT_TRUE(SameBytes(ReadBytes(group.paths[4]), group.old[4]));
+}
+
+// Replacements of every kind made together: a growing region and a region removed (each
+// through a new file, their flushes and renames shared), a tail written in place and a tail
+// cut off. Each file holds what its replacement alone would make of it, is read back once,
+// and nothing is left beside it.
+TEST(GroupCommit, GrowingRegionsAndTailsOfAGroupAreMadeAsEachAlone) {
+  Group group;
+  const Bytes grown = Pattern(kRegion + 3000, 41), record = Pattern(128, 42);
+  std::vector<RegionReplacement> replacements;
+  auto expected = [&](int i) { return ExpectedFile(*IdentifyFile(group.paths[i]), FingerprintOfHead(group.paths[i], kRegion)); };
+  replacements.push_back({group.paths[0], expected(0), 0, kRegion, grown.data(), grown.size(), {}});
+  replacements.push_back({group.paths[1], expected(1), 0, kRegion, nullptr, 0, {}, WriteMode::NewFileOnly});
+  replacements.push_back(TailReplacement(group.paths[2], expected(2), kFileSize - 128, record.data(), record.size()));
+  replacements.push_back(TailReplacement(group.paths[3], expected(3), kFileSize, record.data(), record.size()));
+  replacements.push_back(TailReplacement(group.paths[4], expected(4), kFileSize - 1000, nullptr, 0));
+  std::vector<int> readBack(kFiles, 0);
+  for (int i = 0; i < kFiles; ++i) replacements[i].readBack = [&readBack, i](const OpenedFile&) { ++readBack[i]; };
+
+  const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
+  std::vector<Bytes> made(kFiles);
+  made[0] = grown;
+  made[0].insert(made[0].end(), group.old[0].begin() + kRegion, group.old[0].end());
+  made[1].assign(group.old[1].begin() + kRegion, group.old[1].end());
+  made[2].assign(group.old[2].begin(), group.old[2].end() - 128);
+  made[2].insert(made[2].end(), record.begin(), record.end());
+  made[3] = group.old[3];
+  made[3].insert(made[3].end(), record.begin(), record.end());
+  made[4].assign(group.old[4].begin(), group.old[4].end() - 1000);
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_TRUE(results[i].Succeeded()) << i << ": " << WriteStatusName(results[i].status);
+    EXPECT_EQ(readBack[i], 1) << i;
+    EXPECT_TRUE(SameBytes(ReadBytes(group.paths[i]), made[i])) << i;
+  }
+  EXPECT_EQ(Entries(group.dir.Path()).size(), static_cast<size_t>(kFiles)) << "something was left beside the files";
+}
+
+// A group of growing replacements killed at each step: before any new file is in place,
+// after the first one's rename, after the last one's. Each file is wholly old or wholly
+// new, and nothing of the group's is left beside them once their next writer has run.
+TEST(GroupCommit, AKillOfAGroupOfGrowingReplacementsLeavesEachFileWhollyOldOrNew) {
+  struct Moment {
+    const char* name;
+    std::function<bool(const Group&)> reached;
+  };
+  auto grown = [](const Group& g, int i) { return ReadBytes(g.paths[i]).size() > kFileSize; };
+  const std::vector<Moment> moments = {
+      {"at once", [](const Group&) { return true; }},
+      {"the first file is new", [grown](const Group& g) { return grown(g, 0); }},
+      {"the last file is new", [grown](const Group& g) { return grown(g, kFiles - 1); }},
+  };
+  for (const Moment& moment : moments) {
+    Group group;
+    const Bytes longer = Pattern(kRegion + 5000, 43);
+    KilledWhen(
+        [&] {
+          std::vector<RegionReplacement> replacements;
+          for (int i = 0; i < kFiles; ++i)
+            replacements.push_back(
+                {group.paths[i], ExpectedFile(*IdentifyFile(group.paths[i])), 0, kRegion, longer.data(), longer.size(), {}});
+          ReplaceRegionsTogether(replacements);
+        },
+        [&] { return moment.reached(group); });
+    for (int i = 0; i < kFiles; ++i) {
+      const Bytes now = ReadBytes(group.paths[i]);
+      Bytes made = longer;
+      made.insert(made.end(), group.old[i].begin() + kRegion, group.old[i].end());
+      EXPECT_TRUE(now == group.old[i] || now == made) << "a torn file when killed " << moment.name << ": " << i;
+      // The next save of the file removes whatever a killed one left of its name.
+      EXPECT_TRUE(WriteWholeFile(group.paths[i], now.data(), now.size()).Succeeded());
+    }
+    EXPECT_EQ(Entries(group.dir.Path()).size(), static_cast<size_t>(kFiles)) << "left beside when killed " << moment.name;
+  }
+}
+
+// Under a low descriptor limit a batch goes in groups that fit it: every file is written,
+// none fails for want of a descriptor.
+TEST(GroupCommit, ABatchLargerThanTheDescriptorLimitAllowsIsWrittenInGroupsThatFit) {
+  TempDir dir;
+  constexpr int kMany = 100;
+  std::vector<std::string> paths;
+  const Bytes old = Pattern(8192, 5), fresh = Pattern(4096, 6);
+  std::vector<RegionReplacement> replacements;
+  for (int i = 0; i < kMany; ++i) {
+    paths.push_back(dir.File("song" + std::to_string(i) + ".mp3"));
+    WriteBytes(paths.back(), old);
+    replacements.push_back({paths.back(), ExpectedFile(*IdentifyFile(paths.back())), 0, 4096, fresh.data(), 4096, {}});
+  }
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  struct rlimit low = before;
+  low.rlim_cur = 128;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  Bytes written = old;
+  std::copy(fresh.begin(), fresh.end(), written.begin());
+  for (int i = 0; i < kMany; ++i) {
+    EXPECT_TRUE(results[i].Succeeded()) << i << ": " << WriteStatusName(results[i].status);
+    EXPECT_TRUE(SameBytes(ReadBytes(paths[i]), written)) << i;
+  }
 }
 
 }  // namespace
