@@ -135,30 +135,61 @@ bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
   record.content = *content;
   return true;
 }
+
+// Whether the tag holds a part ReleaseLargeParts lets go of, which the library then reads
+// from the file again.
+bool HasLargeParts(const tagreader::TagReport& report) {
+  if (report.unsynchronised) return false;
+  for (const tagreader::FrameInfo& frame : report.frames)
+    if (frame.declaredSize > kLargestPartHeld) return true;
+  return report.paddingSize > kLargestPartHeld;
+}
 }  // namespace
 
 ExpectedFile Expected(const LinkedFile& file) { return {file.identity, file.content}; }
 
 std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach,
                                    std::string& failure) {
-  // Read under a shared lock, after rolling back a save that was interrupted.
-  struct stat info;
-  ReadRefusal refusal = ReadRefusal::None;
-  std::optional<UniqueFd> opened = OpenForConsistentRead(path, info, &refusal);
-  if (!opened) {
-    failure = ReadRefusalText(refusal);
-    return std::nullopt;
-  }
-  failure = "its tags could not be read";
-  const UniqueFd& fd = *opened;
-
   LinkedFile file;
   file.path = path;
-  file.identity = IdentityOf(info);
+  // First a read without the lock, checked after: it holds when nothing changed the file
+  // since well before it began and no journal may exist. The library then reads only what
+  // the regions hold (no large part is let go), so nothing is read from the file after the
+  // check. Otherwise the file is read again under a shared lock, after rolling back a save
+  // that was interrupted.
+  std::optional<UniqueFd> opened;
+  std::optional<FileRegions> held;
+  if (std::optional<LockFreeRead> lockFree = OpenForLockFreeRead(path)) {
+    held.emplace(lockFree->fd.Get());
+    if (ReadRecord(*held, static_cast<uint64_t>(lockFree->info.st_size), file) && !HasLargeParts(file.v2) &&
+        LockFreeReadHeld(*lockFree)) {
+      file.identity = IdentityOf(lockFree->info);
+      opened = std::move(lockFree->fd);
+    } else {
+      held.reset();
+      file = LinkedFile();
+      file.path = path;
+    }
+  }
+  if (!opened) {
+    struct stat info;
+    ReadRefusal refusal = ReadRefusal::None;
+    opened = OpenForConsistentRead(path, info, &refusal);
+    if (!opened) {
+      failure = ReadRefusalText(refusal);
+      return std::nullopt;
+    }
+    file.identity = IdentityOf(info);
+    held.emplace(opened->Get());
+    if (!ReadRecord(*held, static_cast<uint64_t>(info.st_size), file)) {
+      failure = "its tags could not be read";
+      return std::nullopt;
+    }
+  }
+  failure = "its tags could not be read";
   // The tags are read once and held in memory for the library; what else it asks for it gets
   // through a small window, the audio in between is never read.
-  FileRegions regions(fd.Get());
-  if (!ReadRecord(regions, static_cast<uint64_t>(info.st_size), file)) return std::nullopt;
+  FileRegions& regions = *held;
   const tagreader::TagReport* report = &file.v2;
 
   // The library reads the tag as the server repaired it, and the rest of the file, through

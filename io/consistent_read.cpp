@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 
 #include "io/directory_entry.h"
 #include "io/file_lock.h"
@@ -43,6 +46,33 @@ bool ReadsAsItsSize(int fd, const struct stat& info) {
   uint8_t byte;
   if (ReadSome(fd, &byte, 1, static_cast<uint64_t>(info.st_size)) != 0) return false;
   return info.st_size == 0 || ReadSome(fd, &byte, 1, 0) == 1;
+}
+
+struct timespec CoarseRealTime() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
+std::atomic<ReadStartClock> g_readStartClock{&CoarseRealTime};
+
+int64_t Nanoseconds(const struct timespec& time) { return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; }
+
+// How far apart two change times must be to be told apart: two ticks of the coarse clock the
+// file systems stamp with, and no less than 20 ms.
+int64_t ClockBlur() {
+  static const int64_t blur = [] {
+    struct timespec resolution {};
+    const int64_t tick = clock_getres(CLOCK_REALTIME_COARSE, &resolution) == 0 ? Nanoseconds(resolution) : 0;
+    return std::max<int64_t>(2 * tick, 20'000'000);
+  }();
+  return blur;
+}
+
+bool SameStatus(const struct stat& a, const struct stat& b) {
+  return SameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 std::optional<UniqueFd> Refused(ReadRefusal why, ReadRefusal* refusal) {
@@ -99,4 +129,34 @@ std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct st
     return fd;
   }
   return Refused(last, refusal);
+}
+
+void SetReadStartClock(ReadStartClock clock) { g_readStartClock.store(clock ? clock : &CoarseRealTime); }
+
+std::optional<LockFreeRead> OpenForLockFreeRead(const std::string& path) {
+  LockFreeRead read;
+  read.start = g_readStartClock.load()();
+  read.fd = UniqueFd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (read.fd.Get() < 0 || fstat(read.fd.Get(), &read.info) != 0 || !S_ISREG(read.info.st_mode)) return std::nullopt;
+  // A change too recent to be told from one during the read is not worth reading for.
+  if (Nanoseconds(read.start) - Nanoseconds(read.info.st_ctim) <= ClockBlur()) return std::nullopt;
+  std::optional<std::string> target = JournalTarget(path);
+  if (!target || JournalMayExist(*target, read.fd.Get()) || !ReadsAsItsSize(read.fd.Get(), read.info))
+    return std::nullopt;
+  read.target = std::move(*target);
+  return read;
+}
+
+bool LockFreeReadHeld(const LockFreeRead& read) {
+  struct stat now;
+  if (fstat(read.fd.Get(), &now) != 0 || !SameStatus(now, read.info)) return false;
+  if (Nanoseconds(read.start) - Nanoseconds(now.st_ctim) <= ClockBlur()) return false;
+  // A file replaced meanwhile is read anew, as under the lock.
+  struct stat named;
+  if (stat(read.target.c_str(), &named) != 0 || !SameFile(named, now)) return false;
+  // A journal made since would have changed the file's change time (its marker); one that
+  // appears beside it without the marker is looked for again all the same.
+  if (JournalMayExist(read.target, read.fd.Get())) return false;
+  RemoveLeftCopy(read.target);
+  return true;
 }

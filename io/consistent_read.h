@@ -32,3 +32,29 @@ const char* ReadRefusalText(ReadRefusal refusal);
 // complete copy a power loss left of a save that replaced the file (io/temporary_file.h).
 std::optional<UniqueFd> OpenForConsistentRead(const std::string& path, struct stat& info,
                                               ReadRefusal* refusal = nullptr);
+
+// A read without the lock, checked after it, as a cheaper first try of the consistent read:
+// the file is opened, the coarse clock and the file's status taken, the caller reads, and
+// LockFreeReadHeld then tells whether what it read is what the locked read would have read.
+// A writer of the server holds the exclusive lock and changes the file's change time, so a
+// write that overlaps the read moves the change time past the read's start; a change made
+// within one tick of the clock before the read began cannot be told from an older one, so
+// a file changed that recently is read again under the lock. So is a file that may have a
+// journal: only the locked read settles it.
+struct LockFreeRead {
+  UniqueFd fd;
+  struct stat info;        // as opened
+  struct timespec start;   // the coarse real-time clock before anything was read
+  std::string target;      // where the journal is looked for
+};
+// The file open for a lock-free read, or nothing when it is no regular file that reads as
+// its size, or may have a journal: the caller then takes OpenForConsistentRead.
+std::optional<LockFreeRead> OpenForLockFreeRead(const std::string& path);
+// Whether nothing changed the file from before `read` began until now, the change before it
+// lies further back than the clock can blur, and no journal may exist.
+bool LockFreeReadHeld(const LockFreeRead& read);
+
+// The clock of the lock-free read's start, which tests replace to put a read within the
+// tick of a change (nullptr restores the system's coarse real-time clock).
+using ReadStartClock = struct timespec (*)();
+void SetReadStartClock(ReadStartClock clock);
