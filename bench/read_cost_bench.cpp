@@ -520,8 +520,9 @@ void MeasureTaggerReads() {
   PrintReads("ID3v2.3 tags as taggers write them, each with a 30 KB cover", covers, MeasureReads(covers, kRounds));
 }
 
-// With the argument "taggers" only the reads of the tagger corpora run, with "reads" only the reads of the ~250 KB corpus run, with "server" only the
-// server's v-table reads of it, with "growing" only the growing save (for profiling).
+// With the argument "taggers" only the reads of the tagger corpora run, with "reads" only
+// the reads of the ~250 KB corpus, with "server" only the server's v-table reads of the
+// ID3v2.3 tagger corpus, with "growing" only the growing save (for profiling).
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   const bool readsOnly = only == "reads" || only == "server";
@@ -536,6 +537,15 @@ int main(int argc, char** argv) {
   std::printf("read_cost_bench: %u cores; TagLib %s\n", std::thread::hardware_concurrency(),
               taglib_peer::Available() ? "1.13 (Debian's libtag1-dev)" : "not built (install libtag1-dev)");
 
+  if (only == "server") {
+    Corpus v23("read-cost-tagger-v23", kSmallFiles, kSmallAudioFrames, [](int index, std::mt19937& random, const mp3gen::Bytes& audio) {
+      return TaggerFile(index, random, audio, 3);
+    });
+    ReadFigures reads = MeasureReads(v23, 40);
+    std::printf("server, v-table, ID3v2.3 tags as taggers write them: %.1f us/file\n", reads.vtable.microsPerFile);
+    std::filesystem::remove_all(registry);
+    return 0;
+  }
   if (only == "taggers" || only.empty()) {
     MeasureTaggerReads();
     if (only == "taggers") {

@@ -140,10 +140,8 @@ std::optional<LockFreeRead> OpenForLockFreeRead(const std::string& path) {
   if (read.fd.Get() < 0 || fstat(read.fd.Get(), &read.info) != 0 || !S_ISREG(read.info.st_mode)) return std::nullopt;
   // A change too recent to be told from one during the read is not worth reading for.
   if (Nanoseconds(read.start) - Nanoseconds(read.info.st_ctim) <= ClockBlur()) return std::nullopt;
-  std::optional<std::string> target = JournalTarget(path);
-  if (!target || JournalMayExist(*target, read.fd.Get()) || !ReadsAsItsSize(read.fd.Get(), read.info))
-    return std::nullopt;
-  read.target = std::move(*target);
+  if (!ReadsAsItsSize(read.fd.Get(), read.info)) return std::nullopt;
+  read.path = path;
   return read;
 }
 
@@ -151,12 +149,13 @@ bool LockFreeReadHeld(const LockFreeRead& read) {
   struct stat now;
   if (fstat(read.fd.Get(), &now) != 0 || !SameStatus(now, read.info)) return false;
   if (Nanoseconds(read.start) - Nanoseconds(now.st_ctim) <= ClockBlur()) return false;
-  // A file replaced meanwhile is read anew, as under the lock.
+  // A file replaced meanwhile is read anew, as under the lock: the path must still name it.
+  // Its last part is then no link, and the journal is looked for beside it.
   struct stat named;
-  if (stat(read.target.c_str(), &named) != 0 || !SameFile(named, now)) return false;
-  // A journal made since would have changed the file's change time (its marker); one that
-  // appears beside it without the marker is looked for again all the same.
-  if (JournalMayExist(read.target, read.fd.Get())) return false;
-  RemoveLeftCopy(read.target);
+  if (lstat(read.path.c_str(), &named) != 0 || !SameFile(named, now)) return false;
+  // A journal, or the marker that names one: only the locked read settles them. (A writer
+  // sets the marker before it writes, which moves the change time as well.)
+  if (JournalMayExist(read.path, read.fd.Get())) return false;
+  RemoveLeftCopy(read.path);
   return true;
 }

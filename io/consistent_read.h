@@ -45,13 +45,14 @@ struct LockFreeRead {
   UniqueFd fd;
   struct stat info;        // as opened
   struct timespec start;   // the coarse real-time clock before anything was read
-  std::string target;      // where the journal is looked for
+  std::string path;
 };
 // The file open for a lock-free read, or nothing when it is no regular file that reads as
-// its size, or may have a journal: the caller then takes OpenForConsistentRead.
+// its size, or changed too recently: the caller then takes OpenForConsistentRead.
 std::optional<LockFreeRead> OpenForLockFreeRead(const std::string& path);
 // Whether nothing changed the file from before `read` began until now, the change before it
-// lies further back than the clock can blur, and no journal may exist.
+// lies further back than the clock can blur, the path still names it (not through a
+// symbolic link: a link is read under the lock) and no journal may exist.
 bool LockFreeReadHeld(const LockFreeRead& read);
 
 // The clock of the lock-free read's start, which tests replace to put a read within the

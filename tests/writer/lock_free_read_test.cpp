@@ -111,14 +111,25 @@ TEST_F(LockFreeRead, AJournalBesideTheFileBeforeOrDuringTheReadSendsItToTheLocke
   ASSERT_TRUE(read);
   WriteBytes(journal, Bytes(16, 0));
   EXPECT_FALSE(LockFreeReadHeld(*read));
-  SetClock(After(ChangeTimeOf(m_path), 1000000000));
-  EXPECT_FALSE(OpenForLockFreeRead(m_path));
+  std::optional<::LockFreeRead> again = OpenForLockFreeRead(m_path);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(LockFreeReadHeld(*again));
 }
 
 TEST_F(LockFreeRead, AFileThatNamesAJournalInItsAttributeIsReadUnderTheLock) {
   if (setxattr(m_path.c_str(), kJournalMarker, "/elsewhere", 10, 0) != 0) GTEST_SKIP() << "no extended attributes here";
   SetClock(After(ChangeTimeOf(m_path), 1000000000));
-  EXPECT_FALSE(OpenForLockFreeRead(m_path));
+  std::optional<::LockFreeRead> read = OpenForLockFreeRead(m_path);
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(LockFreeReadHeld(*read));
+}
+
+TEST_F(LockFreeRead, AFileReadThroughASymbolicLinkIsReadUnderTheLock) {
+  const std::string link = m_dir.File("link.mp3");
+  ASSERT_EQ(symlink(m_path.c_str(), link.c_str()), 0);
+  std::optional<::LockFreeRead> read = OpenForLockFreeRead(link);
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(LockFreeReadHeld(*read));
 }
 
 TEST_F(LockFreeRead, OnlyRegularFilesAreReadWithoutTheLock) {
