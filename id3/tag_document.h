@@ -1,10 +1,11 @@
 // The ID3 document a tag object works on: the library tag and what the server keeps beside
-// it (the record of the linked file, the kinds of tag recorded for it, the lives of the
-// frames handed out, the frame index, the search position, the frames a text put marked,
-// the settings a save writes). Every change of the frames goes through it, so the index,
-// the lives, the marks and the search position stay in step with the library tag. Its
-// operations are the rules of the tag's properties, counters, dated values, searches by
-// value and writes, each with a plain result (id3/document_result.h).
+// it (the lives of the frames handed out, the frame index, the search position, the frames
+// a text put marked, the frames made from the ID3v1 record, the settings a save writes).
+// Every change of the frames goes through it, so the index, the lives, the marks and the
+// search position stay in step with the library tag. Its operations are the rules of the
+// tag's properties, counters, dated values and searches by value, each with a plain result
+// (id3/document_result.h). The file the frames are read from and written to is the
+// TagFile's (id3/tag_file.h), which owns the document.
 #pragma once
 #include <qbplatform.h>
 #include <id3/tag.h>
@@ -24,14 +25,8 @@
 #include "id3/frame_lives.h"
 #include "id3/frame_search.h"
 #include "id3/id3v1_record.h"
-#include "id3/linked_file.h"
-#include "id3/stored_frames.h"
+#include "id3/id3v1_merge.h"
 #include "id3/tag_state.h"
-#include "io/file_writer.h"
-
-// Why a write of the linked file did not happen (what follows "The linked file could not be
-// written: "), or nothing when it was written or there was nothing to write.
-using WriteFailure = std::optional<std::string>;
 
 // What a put of a property came to: the tag changed, or the value changes nothing. The put
 // writes no file: whether and when is the caller's.
@@ -46,22 +41,15 @@ class TagDocument {
 
   ID3_Tag& Tag() { return *m_tag; }
 
-  // Reads the file at `path` (native) into the tag, adding its frames to those it holds.
-  // A file that cannot be read leaves no record of a file, and the kinds of tag recorded
-  // before.
-  void Link(const std::string& path);
-  // No file: a name that has no native path.
-  void ForgetFile() {
-    m_file.reset();
-    m_linkFailure = "the name has no native path";
-  }
+  // Adds the frames `read` puts into the library tag (a Link), with those of an ID3v1
+  // record through the attach it is given; the index, the search and the marks follow.
+  using FrameRead = std::function<void(ID3_Tag& tag, const AttachFrameFn& attachId3v1Frame)>;
+  void AddFramesRead(const FrameRead& read);
   // Deletes every frame (their objects become stale) and restores the default settings.
   void Clear();
-  // The tag's state differs from the one last read from or written to the file, or a
-  // version was set that differs from the file's tag.
-  bool HasChanged() const;
-  // The tag's state as a save would write it.
-  TagStateDigest State() const;
+  // The tag's state as a save would write it; `known` gives the digests of frames taken
+  // already (id3/tag_state.h).
+  TagStateDigest State(const TagStateDigest::KnownFrame& known = {}) const;
 
   // Appends a frame to the library tag, which owns it from then on.
   ID3_Frame* Attach(std::unique_ptr<ID3_Frame> frame);
@@ -87,25 +75,13 @@ class TagDocument {
   bool Padding() const { return m_padding; }
   bool Unsync() const { return m_unsync; }
 
-  // The linked file as the server last read or wrote it; none before a Link that could
-  // read its file, and none after a Link that could not.
-  std::optional<LinkedFile>& File() { return m_file; }
-  // Why the last Link read no file ("a save of this file was interrupted; ..."); nullopt
-  // after a Link that read its file, and before any.
-  const std::optional<std::string>& LinkFailure() const { return m_linkFailure; }
-  // The kinds of tag recorded for the linked file.
-  const TagKinds& Kinds() const { return m_kinds; }
-
   // ---- The ID3v2 version (id3/tag_version.cpp) -------------------------------------------
-  // The ID3v2 version of the tag: 2, 3 or 4 as read from the file, or as set by
-  // SetTagVersion since; 0 when the file holds no ID3v2 tag and none was set.
-  int TagVersion() const;
-  // Makes the next save write ID3v2.`version` (3 or 4; anything else is refused),
-  // converting the frames that have another form in that version: to ID3v2.3 the recording
-  // time becomes TYER (with TDAT and TIME when it holds a day and a time), TDOR TORY, TIPL
-  // and TMCL one IPLS; to ID3v2.4 the reverse. A frame is converted only where the tag
-  // holds no frame of the other form already; frames without another form stay as they are.
-  ChangeFailure SetTagVersion(int version);
+  // Converts the frames that have another form in ID3v2.`version` (3 or 4; anything else
+  // is refused): to ID3v2.3 the recording time becomes TYER (with TDAT and TIME when it
+  // holds a day and a time), TDOR TORY, TIPL and TMCL one IPLS; to ID3v2.4 the reverse. A
+  // frame is converted only where the tag holds no frame of the other form already; frames
+  // without another form stay as they are. Which version a save writes is the TagFile's.
+  ChangeFailure ConvertToVersion(int version);
   // The frame's four-character ID as the file names it ("TDRC", "TCMP", "CHAP"; an
   // ID3v2.2 frame's ID3v2.3 name).
   std::string TextIdOf(const ID3_Frame& frame) const;
@@ -194,53 +170,7 @@ class TagDocument {
   // converted to the ANSI code page.
   DocumentResult<Id3v1Record> Id3v1RecordOfProperties();
 
-  // The writes of the linked file. `linked`: whether Link was given a name; without one
-  // there is no file to write and nothing fails. Each reads the record of the file back
-  // from the file as written, under the writer's lock.
-  // The ID3v2 tag as the document holds it, unless the file holds that state already.
-  WriteFailure SaveV2(bool linked);
-  // One document of SaveV2Together, with whether its Link was given a name.
-  struct DocumentSave {
-    TagDocument* document;
-    bool linked;
-  };
-  // SaveV2 of each document, the linked files distinct, with the writes in place sharing
-  // their flushes (ReplaceRegionsTogether, io/file_writer.h): each answer is what SaveV2
-  // would answer, given only once every write is durable.
-  static std::vector<WriteFailure> SaveV2Together(const std::vector<DocumentSave>& documents);
-  // Removes the ID3v2 tag from the file; the frames stay in memory.
-  WriteFailure StripV2(bool linked);
-  // Removes the tags at the end of the file (the ID3v1 record and a Lyrics3 tag).
-  WriteFailure StripTail(bool linked);
-  // Writes `record` at the end of the file at `path` (native), which must be the linked
-  // file, in place of its ID3v1 record.
-  WriteFailure WriteV1Record(const std::string& path, const Id3v1Record& record);
-
  private:
-  // Why the linked file must not be written, or nothing.
-  WriteFailure Unwritable() const;
-  // A save of the ID3v2 tag made ready: the new tag, and what the document records of it
-  // once the file holds it.
-  struct V2Save {
-    TagStateDigest digest;
-    SavedFrames saved;
-    std::vector<uint8_t> tag;
-    uint64_t oldExtent;
-    bool version24;
-  };
-  // The save SaveV2 would make (none when the file holds the state already, or there is no
-  // file), or why it cannot be made.
-  WriteFailure PrepareV2(bool linked, std::optional<V2Save>& save);
-  // The write of `save` over the linked file; `readBack` tells whether the record was read
-  // back from the file as written.
-  RegionReplacement V2Replacement(const V2Save& save, bool& readBack);
-  // What the document records once the file holds `save`.
-  void RecordV2Save(const V2Save& save);
-  // Cuts the linked file at `path` to `keepLength` bytes and appends `bytes`.
-  WriteFailure WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length);
-  // Records the kinds of tag of the file record as the file's (after a write).
-  void RecordKinds() { m_kinds = m_file->kinds; }
-
   // The frames the text properties of `frameId` search: those of the ID; for comments only
   // those without a description while the tag holds one.
   FrameSearch::Match TextFrames(ID3_FrameID frameId);
@@ -275,20 +205,11 @@ class TagDocument {
   DocumentResult<ID3_Frame*> FindByValue(long frameId, const FrameSearch::Match& matches, const FieldStore& store,
                                          bool create);
 
-  // A version was set that differs from the version of the file's tag: a save writes it
-  // even when no frame changed.
-  bool VersionChanges() const;
-  // The conversions of SetTagVersion.
+  // The conversions of ConvertToVersion.
   void ConvertToVersion3();
   void ConvertToVersion4();
 
   std::unique_ptr<ID3_Tag> m_tag;
-  std::optional<LinkedFile> m_file;
-  std::optional<std::string> m_linkFailure;
-  // The version SetTagVersion set since the last Link.
-  std::optional<int> m_versionSet;
-  // A Link that cannot read its file keeps those recorded before.
-  TagKinds m_kinds;
   FrameLives m_frameLives;
   FrameIndex m_frameIndex;
   FrameSearch m_search;

@@ -116,19 +116,12 @@ std::unique_ptr<ID3_Frame> PeopleFrame(long id, const std::vector<ID3_Frame*>& s
 }
 }  // namespace
 
-int TagDocument::TagVersion() const {
-  if (m_versionSet) return *m_versionSet;
-  return m_file && m_file->v2.present ? m_file->v2.major : 0;
-}
-
-ChangeFailure TagDocument::SetTagVersion(int version) {
+ChangeFailure TagDocument::ConvertToVersion(int version) {
   if (version != 3 && version != 4) return DocumentFailure::Refusal("an ID3v2 version other than 3 or 4");
   if (version == 3)
     ConvertToVersion3();
   else
     ConvertToVersion4();
-  m_versionSet = version;
-  if (m_file) m_file->saveVersion = static_cast<uint8_t>(version);
   return std::nullopt;
 }
 

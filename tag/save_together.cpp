@@ -1,5 +1,5 @@
-// Saves of many tags together (IVellumTag2.SaveTogether): the document saves them in one
-// group (TagDocument::SaveV2Together), whose writes in place share their flushes, and each
+// Saves of many tags together (IVellumTag2.SaveTogether): their tag files are saved in one
+// group (TagFile::SaveV2Together), whose writes in place share their flushes, and each
 // tag's answer comes only once every write of the group is durable.
 #include <vector>
 
@@ -53,15 +53,15 @@ STDMETHODIMP CVellumTag::SaveTogether(VARIANT Tags, VARIANT* pFailures) {
     std::vector<IUnknown*> objects;
     if (!ObjectsOf(Tags, objects)) return ReportRefusal(kTagReport, "Tags is not an array of tag objects");
     std::vector<CComPtr<IVellumTag2>> held(objects.size());
-    std::vector<TagDocument::DocumentSave> saves;
+    std::vector<TagFile*> saves;
     for (size_t i = 0; i < objects.size(); ++i) {
       CVellumTag* tag = TagOf(objects[i], held[i]);
       if (tag == nullptr) return ReportRefusal(kTagReport, "Tags holds an object that is not a tag of this server");
-      for (const TagDocument::DocumentSave& save : saves)
-        if (save.document == &tag->m_document) return ReportRefusal(kTagReport, "Tags holds a tag twice");
-      saves.push_back({&tag->m_document, tag->m_linked});
+      for (const TagFile* save : saves)
+        if (save == &tag->m_tagFile) return ReportRefusal(kTagReport, "Tags holds a tag twice");
+      saves.push_back(&tag->m_tagFile);
     }
-    const std::vector<WriteFailure> failures = TagDocument::SaveV2Together(saves);
+    const std::vector<WriteFailure> failures = TagFile::SaveV2Together(saves);
     // Empty for a tag saved (or with nothing to save), else the text of why it was not.
     SAFEARRAY* answers = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(failures.size()));
     if (answers == nullptr) return E_OUTOFMEMORY;

@@ -9,10 +9,10 @@ STDMETHODIMP CVellumTag::SaveV1Tag() {
   return GuardedMember(kTagReport, [&] {
     DocumentResult<Id3v1Record> record = m_document.Id3v1RecordOfProperties();
     if (!record.Succeeded()) return AnswerFailure(record.Failure());
-    if (!m_linked) return S_OK;
+    if (!m_tagFile.NameGiven()) return S_OK;
     std::optional<std::string> path = NativeFileNameFromAnsi(m_linkedFileName.c_str());
     if (!m_linkedNameExact || !path)
       return ReportWriteFailure("its name cannot be written exactly in the ANSI code page");
-    return AnswerWrite(m_document.WriteV1Record(*path, record.Get()));
+    return AnswerWrite(m_tagFile.WriteV1Record(*path, record.Get()));
   });
 }

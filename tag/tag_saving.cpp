@@ -2,7 +2,7 @@
 #include "common/member_guard.h"
 #include "tag/vellum_tag.h"
 
-// The saves and strips are the document's (id3/tag_document.h); the members answer what
+// The saves and strips are the tag file's (id3/tag_file.h); the members answer what
 // they came to, every failure with the one write-failure status and a record saying why.
 
 namespace {
@@ -18,18 +18,18 @@ HRESULT CVellumTag::ReportWriteFailure(const std::string& why) {
 
 HRESULT CVellumTag::AnswerWrite(const WriteFailure& failure) { return failure ? ReportWriteFailure(*failure) : S_OK; }
 
-HRESULT CVellumTag::WriteLinkedTag() { return AnswerWrite(m_document.SaveV2(m_linked)); }
+HRESULT CVellumTag::WriteLinkedTag() { return AnswerWrite(m_tagFile.SaveV2()); }
 
 STDMETHODIMP CVellumTag::SaveV2Tag() {
   return GuardedMember(kTagReport, [&] { return WriteLinkedTag(); });
 }
 
 STDMETHODIMP CVellumTag::StripV2Tag() {
-  return GuardedMember(kTagReport, [&] { return AnswerWrite(m_document.StripV2(m_linked)); });
+  return GuardedMember(kTagReport, [&] { return AnswerWrite(m_tagFile.StripV2()); });
 }
 
 STDMETHODIMP CVellumTag::StripV1Tag() {
-  return GuardedMember(kTagReport, [&] { return AnswerWrite(m_document.StripTail(m_linked)); });
+  return GuardedMember(kTagReport, [&] { return AnswerWrite(m_tagFile.StripTail()); });
 }
 
 STDMETHODIMP CVellumTag::get_DeferSaves(VARIANT_BOOL* pVal) {

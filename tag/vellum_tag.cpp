@@ -31,15 +31,14 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
     AnsiTextBuffer<128> ansiName(FileName);
     m_linkedFileName = ansiName.Text();
     m_linkedNameExact = AnsiToWide(m_linkedFileName.c_str()) == OleString(FileName);
-    m_linked = true;
     std::optional<std::string> path = NativeFileName(FileName);
     if (path)
-      m_document.Link(*path);
+      m_tagFile.Link(*path);
     else
-      m_document.ForgetFile();
+      m_tagFile.LinkNameWithoutPath();
     // Linking answers S_OK whether or not the file could be read, as documented; a file not
     // read leaves its reason in the thread's error record, and one read leaves none.
-    if (const std::optional<std::string>& failure = m_document.LinkFailure())
+    if (const std::optional<std::string>& failure = m_tagFile.LinkFailure())
       return ReportError(*kTagReport.clsid, failure->c_str(), *kTagReport.iid, S_OK);
     SetErrorInfo(0, nullptr);
     return S_OK;
@@ -49,7 +48,7 @@ STDMETHODIMP CVellumTag::Link(BSTR FileName) {
 // Whether the last Link read its file: a Link answers S_OK when it reads nothing.
 STDMETHODIMP CVellumTag::get_Linked(VARIANT_BOOL* pVal) {
   if (pVal == nullptr) return E_POINTER;
-  *pVal = m_document.File().has_value() ? VARIANT_TRUE : VARIANT_FALSE;
+  *pVal = m_tagFile.File().has_value() ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
 
@@ -64,7 +63,7 @@ STDMETHODIMP CVellumTag::get_HasChanged(VARIANT_BOOL* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = VARIANT_FALSE;
   return GuardedMember(kTagReport, [&] {
-    if (m_document.HasChanged()) *pVal = VARIANT_TRUE;
+    if (m_tagFile.HasChanged()) *pVal = VARIANT_TRUE;
     return S_OK;
   });
 }
@@ -109,7 +108,7 @@ STDMETHODIMP CVellumTag::get_Item(LONG FrameNum, IVellumFrame** pVal) {
 // The kinds of tag the server recorded for the linked file when it last read or wrote it.
 HRESULT CVellumTag::AnswerTagKind(bool TagKinds::*kind, VARIANT_BOOL* pVal) {
   if (pVal == nullptr) return E_POINTER;
-  *pVal = m_document.Kinds().*kind ? VARIANT_TRUE : VARIANT_FALSE;
+  *pVal = m_tagFile.Kinds().*kind ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
 

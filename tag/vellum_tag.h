@@ -1,6 +1,6 @@
-// The tag object: the automation members over one ID3 document (id3/tag_document.h),
-// which owns the library tag and the rules of the properties; links it to a file and hands
-// out its frames. Each member takes its arguments in, calls the document and answers its
+// The tag object: the automation members over one tag in a file (id3/tag_file.h: the
+// linked file and its writes) and its document (id3/tag_document.h: the library tag and the
+// rules of the properties); links it to a file and hands out its frames. Each member takes its arguments in, calls the document and answers its
 // result or its failure report.
 #pragma once
 #include <qbplatform.h>
@@ -13,7 +13,7 @@
 
 #include "Quenbrook_h.h"
 #include "common/member_guard.h"
-#include "id3/tag_document.h"
+#include "id3/tag_file.h"
 
 class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
                    public CComCoClass<CVellumTag, &CLSID_VellumTag>,
@@ -151,11 +151,10 @@ class CVellumTag : public CComObjectRootEx<CComSingleThreadModel>,
   // whether it converts back to the name given (no character became a default character).
   std::string m_linkedFileName;
   bool m_linkedNameExact = false;
-  // Whether Link was given a name: saves then write the file or report why they could not.
-  bool m_linked = false;
-  // The library tag, the linked file's record (saves report its absence) and the rest of
-  // the document.
-  TagDocument m_document;
+  // The linked file's record (saves report its absence) and its writes, and the document
+  // with the library tag, which the members of the properties work on.
+  TagFile m_tagFile;
+  TagDocument& m_document = m_tagFile.Document();
   // While set, the text, track and genre puts change the tag in memory only and the host
   // saves once with SaveV2Tag. A setting of the host's: Clear and Link keep it.
   bool m_deferSaves = false;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "id3/tag_document.h"
+#include "id3/tag_file.h"
 #include "id3/tag_reader.h"
 #include "mp3gen.h"
 #include "support/file_bytes.h"
@@ -56,21 +56,21 @@ TEST(TagVersionSaves, WriteTheVersionSetBackAndForth) {
   for (int start : {2, 3, 4}) {
     SCOPED_TRACE(start);
     const std::string path = WriteFile(dir, "from" + std::to_string(start) + ".mp3", start);
-    TagDocument document;
-    document.Link(path);
+    TagFile tagFile;
+    tagFile.Link(path);
     for (int version : {4, 3, 4, 3}) {
       SCOPED_TRACE(version);
-      ASSERT_EQ(document.SetTagVersion(version), std::nullopt);
-      ASSERT_EQ(document.SaveV2(true), std::nullopt);
-      EXPECT_FALSE(document.HasChanged());
+      ASSERT_EQ(tagFile.SetTagVersion(version), std::nullopt);
+      ASSERT_EQ(tagFile.SaveV2(), std::nullopt);
+      EXPECT_FALSE(tagFile.HasChanged());
       const FileTag written = ReadFileTag(path);
       EXPECT_EQ(written.major, version);
       EXPECT_EQ(written.ids, (std::vector<std::string>{"TIT2", "TALB"}));
-      TagDocument again;
+      TagFile again;
       again.Link(path);
       EXPECT_EQ(again.TagVersion(), version);
-      EXPECT_EQ(again.Title(), std::optional<OleString>(OLESTR("Title")));
-      EXPECT_EQ(again.Album(), std::optional<OleString>(OLESTR("Album")));
+      EXPECT_EQ(again.Document().Title(), std::optional<OleString>(OLESTR("Title")));
+      EXPECT_EQ(again.Document().Album(), std::optional<OleString>(OLESTR("Album")));
     }
   }
 }

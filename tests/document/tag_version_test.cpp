@@ -12,7 +12,7 @@
 
 #include "id3/defined_frames.h"
 #include "id3/frame_walk.h"
-#include "id3/tag_document.h"
+#include "id3/tag_file.h"
 #include "id3/tag_reader.h"
 #include "mp3gen.h"
 #include "support/temp_dir.h"
@@ -64,10 +64,10 @@ std::vector<std::string> MutagenFrames(const std::string& path) {
   return lines;
 }
 
-TagDocument& Linked(TagDocument& document, const std::string& path) {
-  document.Link(path);
-  EXPECT_TRUE(document.File().has_value());
-  return document;
+TagFile& Linked(TagFile& tagFile, const std::string& path) {
+  tagFile.Link(path);
+  EXPECT_TRUE(tagFile.File().has_value());
+  return tagFile;
 }
 }  // namespace
 
@@ -86,19 +86,19 @@ TEST(TagVersion, IsTheVersionReadOrSetAndOnlyThreeAndFourCanBeSet) {
   ASSERT_TRUE(writeFile(cases[3].path, assembleFile({{}, mpegFrames(6), {}, {}})));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TagDocument document;
-    Linked(document, c.path);
-    EXPECT_EQ(document.TagVersion(), c.version);
+    TagFile tagFile;
+    Linked(tagFile, c.path);
+    EXPECT_EQ(tagFile.TagVersion(), c.version);
     for (int refused : {0, 2, 5, -1}) {
-      ChangeFailure failure = document.SetTagVersion(refused);
+      ChangeFailure failure = tagFile.SetTagVersion(refused);
       ASSERT_TRUE(failure);
       EXPECT_EQ(failure->cause, DocumentFailure::Cause::Refused);
-      EXPECT_EQ(document.TagVersion(), c.version);
+      EXPECT_EQ(tagFile.TagVersion(), c.version);
     }
-    EXPECT_FALSE(document.SetTagVersion(3));
-    EXPECT_EQ(document.TagVersion(), 3);
+    EXPECT_FALSE(tagFile.SetTagVersion(3));
+    EXPECT_EQ(tagFile.TagVersion(), 3);
   }
-  TagDocument unlinked;
+  TagFile unlinked;
   EXPECT_EQ(unlinked.TagVersion(), 0);
   EXPECT_FALSE(unlinked.SetTagVersion(4));
   EXPECT_EQ(unlinked.TagVersion(), 4);
@@ -115,15 +115,15 @@ TEST(TagVersion, ToVersion3TheDatesAndPeopleTakeTheirVersion3FormsAndNothingIsDr
                                         .add(ListFrame("TMCL", {"guitar", "G"}))
                                         .add(textFrame("TSST", "Disc one"))
                                         .add(textFrame("TCMP", "1")));
-  TagDocument document;
-  Linked(document, path);
-  ASSERT_FALSE(document.SetTagVersion(3));
-  ASSERT_FALSE(document.SaveV2(true));
+  TagFile tagFile;
+  Linked(tagFile, path);
+  ASSERT_FALSE(tagFile.SetTagVersion(3));
+  ASSERT_FALSE(tagFile.SaveV2());
   int major = 0;
   EXPECT_EQ(FrameIdsInFile(path, &major),
             (std::vector<std::string>{"TIT2", "TYER", "TORY", "IPLS", "TSST", "TCMP", "TDAT", "TIME"}));
   EXPECT_EQ(major, 3);
-  EXPECT_EQ(document.TagVersion(), 3);
+  EXPECT_EQ(tagFile.TagVersion(), 3);
   if (!MutagenAvailable()) GTEST_SKIP() << "mutagen is not installed";
   EXPECT_EQ(MutagenFrames(path),
             (std::vector<std::string>{"{\"TIT2\": [\"Title\"]}", "{\"TYER\": [\"2004\"]}", "{\"TORY\": [\"1990\"]}",
@@ -142,10 +142,10 @@ TEST(TagVersion, ToVersion4TheYearDayAndTimeBecomeOneRecordingTime) {
                                         .add(textFrame("TIME", "0708"))
                                         .add(textFrame("TORY", "1990"))
                                         .add(ListFrame("IPLS", {"producer", "P"})));
-  TagDocument document;
-  Linked(document, path);
-  ASSERT_FALSE(document.SetTagVersion(4));
-  ASSERT_FALSE(document.SaveV2(true));
+  TagFile tagFile;
+  Linked(tagFile, path);
+  ASSERT_FALSE(tagFile.SetTagVersion(4));
+  ASSERT_FALSE(tagFile.SaveV2());
   int major = 0;
   EXPECT_EQ(FrameIdsInFile(path, &major), (std::vector<std::string>{"TIT2", "TDRC", "TDOR", "TIPL"}));
   EXPECT_EQ(major, 4);
@@ -160,20 +160,20 @@ TEST(TagVersion, ASetVersionIsWrittenEvenWhenNoFrameChanges) {
   for (int version : {3, 4}) {
     SCOPED_TRACE(version);
     const std::string path = WriteTag(dir, "same.mp3", Tag(7 - version).add(textFrame("TIT2", "Title")));
-    TagDocument document;
-    Linked(document, path);
-    ASSERT_FALSE(document.SetTagVersion(7 - version));
-    EXPECT_FALSE(document.HasChanged()) << "the version the file holds";
-    ASSERT_FALSE(document.SetTagVersion(version));
-    EXPECT_TRUE(document.HasChanged());
-    ASSERT_FALSE(document.SaveV2(true));
-    EXPECT_FALSE(document.HasChanged());
+    TagFile tagFile;
+    Linked(tagFile, path);
+    ASSERT_FALSE(tagFile.SetTagVersion(7 - version));
+    EXPECT_FALSE(tagFile.HasChanged()) << "the version the file holds";
+    ASSERT_FALSE(tagFile.SetTagVersion(version));
+    EXPECT_TRUE(tagFile.HasChanged());
+    ASSERT_FALSE(tagFile.SaveV2());
+    EXPECT_FALSE(tagFile.HasChanged());
     int major = 0;
     EXPECT_EQ(FrameIdsInFile(path, &major), std::vector<std::string>{"TIT2"});
     EXPECT_EQ(major, version);
     // Back again: the record of the file follows what was written.
-    ASSERT_FALSE(document.SetTagVersion(7 - version));
-    ASSERT_FALSE(document.SaveV2(true));
+    ASSERT_FALSE(tagFile.SetTagVersion(7 - version));
+    ASSERT_FALSE(tagFile.SaveV2());
     EXPECT_EQ(FrameIdsInFile(path, &major), std::vector<std::string>{"TIT2"});
     EXPECT_EQ(major, 7 - version);
   }
@@ -201,11 +201,11 @@ TEST(TagVersion, TextIdsAreTheFourCharacterIdsTheFileNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TagDocument document;
-    Linked(document, c.path);
+    TagFile tagFile;
+    Linked(tagFile, c.path);
     std::vector<std::string> ids;
-    LibraryIterator frames = IterateFrames(document.Tag());
-    while (ID3_Frame* frame = frames->GetNext()) ids.push_back(document.TextIdOf(*frame));
+    LibraryIterator frames = IterateFrames(tagFile.Document().Tag());
+    while (ID3_Frame* frame = frames->GetNext()) ids.push_back(tagFile.Document().TextIdOf(*frame));
     EXPECT_EQ(ids, c.ids);
   }
 }
@@ -226,10 +226,10 @@ TEST(TagVersion, AMutagenTagGoesToVersion3AndBackKeepingItsUnicodeTextAndTheFram
     return kept;
   };
   const std::vector<std::string> untouched = linesOf({"TIT2", "TPE1", "APIC", "CHAP", "CTOC", "RVA2", "TXXX"});
-  TagDocument document;
-  Linked(document, path);
-  ASSERT_FALSE(document.SetTagVersion(3));
-  ASSERT_FALSE(document.SaveV2(true));
+  TagFile tagFile;
+  Linked(tagFile, path);
+  ASSERT_FALSE(tagFile.SetTagVersion(3));
+  ASSERT_FALSE(tagFile.SaveV2());
   int major = 0;
   FrameIdsInFile(path, &major);
   EXPECT_EQ(major, 3);
@@ -240,8 +240,8 @@ TEST(TagVersion, AMutagenTagGoesToVersion3AndBackKeepingItsUnicodeTextAndTheFram
                                 "{\"TDAT\": [\"0605\"]}", "{\"TIME\": [\"0708\"]}"}));
   EXPECT_EQ(linesOf({"TIT2", "TPE1", "APIC", "CHAP", "CTOC", "RVA2", "TXXX"}), untouched);
 
-  ASSERT_FALSE(document.SetTagVersion(4));
-  ASSERT_FALSE(document.SaveV2(true));
+  ASSERT_FALSE(tagFile.SetTagVersion(4));
+  ASSERT_FALSE(tagFile.SaveV2());
   FrameIdsInFile(path, &major);
   EXPECT_EQ(major, 4);
   EXPECT_EQ(
@@ -269,13 +269,13 @@ TEST(DefinedFrameContents, ThoseThatParseAsTheirDefinitionAreItsFramesTheOthersS
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = WriteTag(dir, "odd.mp3", Tag(c.major).add(c.frame).add(textFrame("TIT2", "T")));
-    TagDocument document;
-    Linked(document, path);
-    ASSERT_EQ(document.Tag().NumFrames(), 2u);
-    LibraryIterator frames = IterateFrames(document.Tag());
+    TagFile tagFile;
+    Linked(tagFile, path);
+    ASSERT_EQ(tagFile.Document().Tag().NumFrames(), 2u);
+    LibraryIterator frames = IterateFrames(tagFile.Document().Tag());
     ID3_Frame* first = frames->GetNext();
     EXPECT_EQ(FrameIdOf(*first), c.id);
     const Bytes stored = c.frame.serialise(c.major);
-    EXPECT_EQ(document.TextIdOf(*first), std::string(stored.begin(), stored.begin() + 4));
+    EXPECT_EQ(tagFile.Document().TextIdOf(*first), std::string(stored.begin(), stored.begin() + 4));
   }
 }

@@ -1,0 +1,119 @@
+// The tag as it sits in a file: the document (id3/tag_document.h, the frames and the rules
+// of the properties) and the file it was linked to, with everything that reads or writes
+// that file: Link, the saves of the ID3v2 tag (in place or growing, ID3v2.3 or ID3v2.4,
+// alone or in a group), the strips, the ID3v1 write, the record of the linked file and
+// whether Link was given a name. Where the tags sit in the file is the MP3 layout's
+// (id3/mp3_layout.h): another container would be another such class over its own layout.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "id3/id3v1_record.h"
+#include "id3/linked_file.h"
+#include "id3/tag_document.h"
+#include "io/file_writer.h"
+
+// Why a write of the linked file did not happen (what follows "The linked file could not be
+// written: "), or nothing when it was written or there was nothing to write.
+using WriteFailure = std::optional<std::string>;
+
+class TagFile {
+ public:
+  TagFile() = default;
+  TagFile(const TagFile&) = delete;
+  TagFile& operator=(const TagFile&) = delete;
+
+  TagDocument& Document() { return m_document; }
+  const TagDocument& Document() const { return m_document; }
+
+  // Reads the file at `path` (native) into the document, adding its frames to those it
+  // holds. A file that cannot be read leaves no record of a file, and the kinds of tag
+  // recorded before.
+  void Link(const std::string& path);
+  // Link was given a name that has no native path: no file.
+  void LinkNameWithoutPath() {
+    m_nameGiven = true;
+    m_file.reset();
+    m_linkFailure = "the name has no native path";
+  }
+  // Whether Link was given a name: the writes then write the file or say why they could
+  // not; before, there is no file to write and nothing fails.
+  bool NameGiven() const { return m_nameGiven; }
+
+  // The linked file as the server last read or wrote it; none before a Link that could
+  // read its file, and none after a Link that could not.
+  const std::optional<LinkedFile>& File() const { return m_file; }
+  // Why the last Link read no file ("a save of this file was interrupted; ..."); nullopt
+  // after a Link that read its file, and before any.
+  const std::optional<std::string>& LinkFailure() const { return m_linkFailure; }
+  // The kinds of tag recorded for the linked file.
+  const TagKinds& Kinds() const { return m_kinds; }
+
+  // The document's state differs from the one last read from or written to the file, or a
+  // version was set that differs from the file's tag.
+  bool HasChanged() const;
+
+  // ---- The ID3v2 version -----------------------------------------------------------------
+  // The ID3v2 version of the tag: 2, 3 or 4 as read from the file, or as set by
+  // SetTagVersion since the last Link; 0 when the file holds no ID3v2 tag and none was set.
+  int TagVersion() const;
+  // Makes the next save write ID3v2.`version` (3 or 4; anything else is refused), with the
+  // document's frames converted to that version (TagDocument::ConvertToVersion). The save
+  // writes even when no frame changed.
+  ChangeFailure SetTagVersion(int version);
+
+  // ---- The writes ------------------------------------------------------------------------
+  // Each reads the record of the file back from the file as written, under the writer's lock.
+  // The ID3v2 tag as the document holds it, unless the file holds that state already.
+  WriteFailure SaveV2();
+  // SaveV2 of each, the linked files distinct, with the writes in place sharing their
+  // flushes (ReplaceRegionsTogether, io/file_writer.h): each answer is what SaveV2 would
+  // answer, given only once every write is durable.
+  static std::vector<WriteFailure> SaveV2Together(const std::vector<TagFile*>& files);
+  // Removes the ID3v2 tag from the file; the frames stay in memory.
+  WriteFailure StripV2();
+  // Removes the tags at the end of the file (the ID3v1 record and a Lyrics3 tag).
+  WriteFailure StripTail();
+  // Writes `record` at the end of the file at `path` (native), which must be the linked
+  // file, in place of its ID3v1 record.
+  WriteFailure WriteV1Record(const std::string& path, const Id3v1Record& record);
+
+ private:
+  // Why the linked file must not be written, or nothing.
+  WriteFailure Unwritable() const;
+  // A save of the ID3v2 tag made ready: the new tag, and what is recorded of it once the
+  // file holds it.
+  struct V2Save {
+    TagStateDigest digest;
+    SavedFrames saved;
+    std::vector<uint8_t> tag;
+    uint64_t oldExtent;
+    bool version24;
+  };
+  // The save SaveV2 would make (none when the file holds the state already, or there is no
+  // file), or why it cannot be made.
+  WriteFailure PrepareV2(std::optional<V2Save>& save);
+  // The write of `save` over the linked file; `readBack` tells whether the record was read
+  // back from the file as written.
+  RegionReplacement V2Replacement(const V2Save& save, bool& readBack);
+  // What is recorded once the file holds `save`.
+  void RecordV2Save(const V2Save& save);
+  // Cuts the linked file at `path` to `keepLength` bytes and appends `bytes`.
+  WriteFailure WriteFileTail(const std::string& path, uint64_t keepLength, const uint8_t* bytes, size_t length);
+  // Records the kinds of tag of the file record as the file's (after a write).
+  void RecordKinds() { m_kinds = m_file->kinds; }
+  // A version was set that differs from the version of the file's tag: a save writes it
+  // even when no frame changed.
+  bool VersionChanges() const;
+
+  TagDocument m_document;
+  bool m_nameGiven = false;
+  std::optional<LinkedFile> m_file;
+  std::optional<std::string> m_linkFailure;
+  // The version SetTagVersion set since the last Link.
+  std::optional<int> m_versionSet;
+  // A Link that cannot read its file keeps those recorded before.
+  TagKinds m_kinds;
+};
