@@ -96,7 +96,6 @@ bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, std::vector<StoredFr
     StoredFrame& source = stored[bound++];
     if (TextIdOfFrame(*frame) != std::string(source.id.begin(), source.id.end())) return false;
     source.frame = frame;
-    source.state = TagStateDigest::OfFrame(*frame);
   }
   return bound == stored.size();
 }
