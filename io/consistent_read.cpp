@@ -40,12 +40,17 @@ std::optional<std::string> JournalTarget(const std::string& path) {
   return ResolvedPath(path);
 }
 
+// Files of /proc announce 0 bytes and hold more, or fail to read.
+bool NothingPastItsEnd(int fd, const struct stat& info) {
+  uint8_t byte;
+  return ReadSome(fd, &byte, 1, static_cast<uint64_t>(info.st_size)) == 0;
+}
+
 // Whether reading the file gives what its size announces: its first byte can be read and
-// nothing lies past its end. Files of /proc announce 0 bytes and hold more, or fail to read.
+// nothing lies past its end.
 bool ReadsAsItsSize(int fd, const struct stat& info) {
   uint8_t byte;
-  if (ReadSome(fd, &byte, 1, static_cast<uint64_t>(info.st_size)) != 0) return false;
-  return info.st_size == 0 || ReadSome(fd, &byte, 1, 0) == 1;
+  return NothingPastItsEnd(fd, info) && (info.st_size == 0 || ReadSome(fd, &byte, 1, 0) == 1);
 }
 
 struct timespec CoarseRealTime() {
@@ -140,7 +145,9 @@ std::optional<LockFreeRead> OpenForLockFreeRead(const std::string& path) {
   if (read.fd.Get() < 0 || fstat(read.fd.Get(), &read.info) != 0 || !S_ISREG(read.info.st_mode)) return std::nullopt;
   // A change too recent to be told from one during the read is not worth reading for.
   if (Nanoseconds(read.start) - Nanoseconds(read.info.st_ctim) <= ClockBlur()) return std::nullopt;
-  if (!ReadsAsItsSize(read.fd.Get(), read.info)) return std::nullopt;
+  // Nothing may lie past its end (files of /proc); whether its first bytes read, the read of
+  // its tags tells, and a failed read goes to the locked read, which refuses it.
+  if (!NothingPastItsEnd(read.fd.Get(), read.info)) return std::nullopt;
   read.path = path;
   return read;
 }

@@ -132,9 +132,12 @@ TEST_F(LockFreeRead, AFileReadThroughASymbolicLinkIsReadUnderTheLock) {
   EXPECT_FALSE(LockFreeReadHeld(*read));
 }
 
-TEST_F(LockFreeRead, OnlyRegularFilesAreReadWithoutTheLock) {
+TEST_F(LockFreeRead, OnlyRegularFilesThatReadAsTheirSizeAreReadWithoutTheLock) {
+  SetClock(After(ChangeTimeOf(m_path), int64_t{3600} * 1000000000));
   EXPECT_FALSE(OpenForLockFreeRead(m_dir.Path()));
   EXPECT_FALSE(OpenForLockFreeRead(m_dir.File("missing.mp3")));
+  // A file of /proc announces no bytes and holds some.
+  EXPECT_FALSE(OpenForLockFreeRead("/proc/self/status"));
 }
 
 }  // namespace
