@@ -4,6 +4,21 @@
 
 using namespace mp3gen;
 
+namespace {
+// The ID3v1 record of file `index`, on every second file.
+Bytes Id3v1OfEverySecond(int index, uint8_t genre) {
+  if (index % 2 != 0) return {};
+  Id3v1 record;
+  record.title = "Song number " + std::to_string(index);
+  record.artist = "Bjork";
+  record.album = "Homogenic";
+  record.year = "1997";
+  record.track = static_cast<uint8_t>(index % 12 + 1);
+  record.genre = genre;
+  return id3v1(record);
+}
+}  // namespace
+
 Bytes BenchFile(int index, std::mt19937& random, const Bytes& audio, bool pictures) {
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   Tag tag(3);
@@ -24,18 +39,7 @@ Bytes BenchFile(int index, std::mt19937& random, const Bytes& audio, bool pictur
     tag.add(pictureFrame("image/jpeg", 3, "cover", picture));
   }
   tag.padding(static_cast<size_t>(pick(256, 4096)));
-  Bytes v1;
-  if (index % 2 == 0) {
-    Id3v1 record;
-    record.title = "Song number " + std::to_string(index);
-    record.artist = "Bjork";
-    record.album = "Homogenic";
-    record.year = "1997";
-    record.track = static_cast<uint8_t>(index % 12 + 1);
-    record.genre = 17;
-    v1 = id3v1(record);
-  }
-  return assembleFile({tag.build(), audio, {}, v1});
+  return assembleFile({tag.build(), audio, {}, Id3v1OfEverySecond(index, 17)});
 }
 
 Bytes TaggerFile(int index, std::mt19937& random, const Bytes& audio, int major) {
@@ -76,16 +80,5 @@ Bytes TaggerFile(int index, std::mt19937& random, const Bytes& audio, int major)
     tag.add(pictureFrame("image/jpeg", 3, "", cover));
   }
   tag.padding(static_cast<size_t>(pick(1024, 4096)));
-  Bytes v1;
-  if (index % 2 == 0) {
-    Id3v1 record;
-    record.title = "Song number " + number;
-    record.artist = "Bjork";
-    record.album = "Homogenic";
-    record.year = "1997";
-    record.track = static_cast<uint8_t>(index % 12 + 1);
-    record.genre = 52;
-    v1 = id3v1(record);
-  }
-  return assembleFile({tag.build(), audio, {}, v1});
+  return assembleFile({tag.build(), audio, {}, Id3v1OfEverySecond(index, 52)});
 }
