@@ -522,11 +522,12 @@ void MeasureTaggerReads() {
 
 // With the argument "taggers" only the reads of the tagger corpora run, with "reads" only
 // the reads of the ~250 KB corpus, with "server" only the server's v-table reads of the
-// ID3v2.3 tagger corpus, with "growing" only the growing save (for profiling).
+// ID3v2.3 tagger corpus (with "covers" of its files with a cover), with "growing" only the
+// growing save (for profiling).
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   const bool readsOnly = only == "reads" || only == "server";
-  g_serverOnly = only == "server";
+  g_serverOnly = only == "server" || only == "covers";
   if (only == "growing") {
     GrowingFigures growing = MeasureGrowingSave(2);
     std::printf("server: %.1f ms, cp + fsync: %.1f ms\n", growing.serverMillis, growing.copyMillis);
@@ -537,10 +538,12 @@ int main(int argc, char** argv) {
   std::printf("read_cost_bench: %u cores; TagLib %s\n", std::thread::hardware_concurrency(),
               taglib_peer::Available() ? "1.13 (Debian's libtag1-dev)" : "not built (install libtag1-dev)");
 
-  if (only == "server") {
+  if (only == "server" || only == "covers") {
+    // Every file with a cover, or one in ten.
+    const int keepEvery = only == "covers" ? 10 : 1;
     Corpus v23("read-cost-tagger-v23", kSmallFiles, kSmallAudioFrames, [](int index, std::mt19937& random, const mp3gen::Bytes& audio) {
       return TaggerFile(index, random, audio, 3);
-    });
+    }, keepEvery);
     ReadFigures reads = MeasureReads(v23, 40);
     std::printf("server, v-table, ID3v2.3 tags as taggers write them: %.1f us/file\n", reads.vtable.microsPerFile);
     std::filesystem::remove_all(registry);
