@@ -135,6 +135,18 @@ bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
   return true;
 }
 
+// Whether the ID3v2 tag the file's header announces is small enough to hold no part that
+// ReleaseLargeParts lets go of; a tag that could is read once, under the lock, rather than
+// first without it and then again.
+bool AnnouncesSmallTag(FileRegions& file) {
+  // Held, so the read of the tag that follows takes it from memory.
+  const uint8_t* header = file.Hold(0, kTagHeaderSize) ? file.Held(0, kTagHeaderSize) : nullptr;
+  if (header == nullptr || header[0] != 'I' || header[1] != 'D' || header[2] != '3') return true;
+  uint64_t size = 0;
+  for (int i = 6; i < 10; ++i) size = (size << 7) | (header[i] & 0x7F);
+  return size <= kLargestPartHeld;
+}
+
 // Whether the tag holds a part ReleaseLargeParts lets go of, which the library then reads
 // from the file again.
 bool HasLargeParts(const tagreader::TagReport& report) {
@@ -160,8 +172,8 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   std::optional<FileRegions> held;
   if (std::optional<LockFreeRead> lockFree = OpenForLockFreeRead(path)) {
     held.emplace(lockFree->fd.Get());
-    if (ReadRecord(*held, static_cast<uint64_t>(lockFree->info.st_size), file) && !HasLargeParts(file.v2) &&
-        LockFreeReadHeld(*lockFree)) {
+    if (AnnouncesSmallTag(*held) && ReadRecord(*held, static_cast<uint64_t>(lockFree->info.st_size), file) &&
+        !HasLargeParts(file.v2) && LockFreeReadHeld(*lockFree)) {
       file.identity = IdentityOf(lockFree->info);
       opened = std::move(lockFree->fd);
     } else {
