@@ -59,18 +59,48 @@ struct Corpus {
   double tagBytesPerFile = 0;  // the ID3v2 tags' size, padding included
   double fileBytesPerFile = 0;
 
-  Corpus(const char* purpose, int files, int audioFrames) : dir(TemporaryDirectory(purpose)) {
+  using FileMaker = std::function<mp3gen::Bytes(int index, std::mt19937& random, const mp3gen::Bytes& audio)>;
+  // The files `make` gives, with every `keepEvery`th index only (a corpus of the files with
+  // covers).
+  Corpus(const char* purpose, int files, int audioFrames, const FileMaker& make, int keepEvery = 1)
+      : dir(TemporaryDirectory(purpose)) {
     std::mt19937 random(1234);
     const mp3gen::Bytes audio = mp3gen::mpegFrames(audioFrames);
-    for (int i = 0; i < files; ++i) {
+    for (int i = 0; paths.size() < size_t(files); ++i) {
+      mp3gen::Bytes bytes = make(i, random, audio);
+      if (i % keepEvery != 0) continue;
       std::string path = dir + "/" + std::to_string(i) + ".mp3";
-      mp3gen::Bytes bytes = BenchFile(i, random, audio, false);
       if (!mp3gen::writeFile(path, bytes)) std::abort();
-      const uint64_t declared = (uint64_t{bytes[6]} << 21) | (uint64_t{bytes[7]} << 14) | (uint64_t{bytes[8]} << 7) | bytes[9];
-      tagBytesPerFile += double(10 + declared) / files;
-      fileBytesPerFile += double(bytes.size()) / files;
       paths.push_back(path);
       names.push_back(WideName(path));
+    }
+    Measure();
+  }
+  Corpus(const char* purpose, int files, int audioFrames)
+      : Corpus(purpose, files, audioFrames,
+               [](int index, std::mt19937& random, const mp3gen::Bytes& audio) {
+                 return BenchFile(index, random, audio, false);
+               }) {}
+  // The ID3v2 tags rewritten as ID3v2.4 by mutagen, as a tagger rewrites them; false when
+  // mutagen is not there.
+  bool RewriteAsVersion24() {
+    const std::string script =
+        "import sys\nfrom mutagen.id3 import ID3\nfor p in sys.argv[1:]:\n ID3(p).save(v2_version=4, v1=1)\n";
+    std::string command = "/usr/bin/python3 -c '" + script + "'";
+    for (const std::string& path : paths) command += " " + path;
+    if (std::system((command + " 2>/dev/null").c_str()) != 0) return false;
+    Measure();
+    return true;
+  }
+  void Measure() {
+    tagBytesPerFile = fileBytesPerFile = 0;
+    for (const std::string& path : paths) {
+      std::ifstream in(path, std::ios::binary);
+      uint8_t header[10] = {};
+      in.read(reinterpret_cast<char*>(header), sizeof header);
+      const uint64_t declared = (uint64_t{header[6]} << 21) | (uint64_t{header[7]} << 14) | (uint64_t{header[8]} << 7) | header[9];
+      tagBytesPerFile += double(10 + declared) / double(paths.size());
+      fileBytesPerFile += double(std::filesystem::file_size(path)) / double(paths.size());
     }
   }
   Corpus(const Corpus&) = delete;
@@ -95,6 +125,7 @@ ProcessIo IoSoFar() {
 
 struct Figures {
   double microsPerFile = 0;
+  std::vector<double> rounds;  // each round's time per file, in the order run
   double readPerFile = 0;
   double writtenPerFile = 0;
   double outsideRequestsPerFile = 0;  // the library's requests outside the held tags
@@ -127,6 +158,7 @@ std::vector<Figures> MeasureInTurns(size_t files, int rounds, const std::vector<
     }
   }
   for (size_t which = 0; which < passes.size(); ++which) {
+    figures[which].rounds = micros[which];
     std::sort(micros[which].begin(), micros[which].end());
     figures[which].microsPerFile = micros[which][micros[which].size() / 2];
   }
@@ -214,8 +246,31 @@ void ReadThroughLibrary(const std::string& path) {
   asm volatile("" : : "r"(numbers));
 }
 
+// The floor: a reader of its own that preads the ID3v2 header and the tag and walks the
+// frames once (their IDs and sizes), without looking into them.
+size_t ReadFloor(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  uint8_t header[10];
+  size_t frames = 0;
+  if (pread(fd, header, sizeof header, 0) == 10 && header[0] == 'I' && header[1] == 'D' && header[2] == '3') {
+    const size_t size = (size_t{header[6]} << 21) | (size_t{header[7]} << 14) | (size_t{header[8]} << 7) | header[9];
+    std::vector<uint8_t> tag(size);
+    if (pread(fd, tag.data(), size, 10) == ssize_t(size)) {
+      for (size_t at = 0; at + 10 <= size && tag[at] != 0; ++frames) {
+        const uint8_t* s = &tag[at + 4];
+        const size_t length = header[3] == 4 ? (size_t{s[0]} << 21) | (size_t{s[1]} << 14) | (size_t{s[2]} << 7) | s[3]
+                                             : (size_t{s[0]} << 24) | (size_t{s[1]} << 16) | (size_t{s[2]} << 8) | s[3];
+        at += 10 + length;
+      }
+    }
+  }
+  close(fd);
+  return frames;
+}
+
 struct ReadFigures {
-  Figures vtable, byDispid, byName, taglib, library;
+  Figures vtable, byDispid, byName, taglib, library, floor;
 };
 
 // Only the server's v-table reads when profiling them.
@@ -255,6 +310,11 @@ ReadFigures MeasureReads(Corpus& corpus, int rounds) {
       for (const std::string& path : corpus.paths) ReadThroughLibrary(path);
     });
     if (taglib_peer::Available()) passes.push_back([&](int) { taglib_peer::OpenAndRead(corpus.paths); });
+    passes.push_back([&](int) {
+      size_t frames = 0;
+      for (const std::string& path : corpus.paths) frames += ReadFloor(path);
+      asm volatile("" : : "r"(frames));
+    });
   }
   std::vector<Figures> measured = MeasureInTurns(files, rounds, passes);
   ReadFigures figures;
@@ -264,6 +324,7 @@ ReadFigures MeasureReads(Corpus& corpus, int rounds) {
   figures.byName = measured[2];
   figures.library = measured[3];
   if (taglib_peer::Available()) figures.taglib = measured[4];
+  figures.floor = measured.back();
   return figures;
 }
 
@@ -389,16 +450,30 @@ MemoryFigures MeasureLinkedTags(Corpus& corpus) {
   return figures;
 }
 
+// The ratio of `a` to `b` round by round (they ran in turns): "MEDIAN (LOWEST-HIGHEST)".
+std::string RatioSpread(const Figures& a, const Figures& b) {
+  std::vector<double> ratios;
+  for (size_t round = 0; round < std::min(a.rounds.size(), b.rounds.size()); ++round)
+    ratios.push_back(a.rounds[round] / b.rounds[round]);
+  if (ratios.empty()) return "-";
+  std::sort(ratios.begin(), ratios.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2fx (%.2f-%.2f)", ratios[ratios.size() / 2], ratios.front(), ratios.back());
+  return text;
+}
+
 void PrintReads(const char* title, const Corpus& corpus, const ReadFigures& f) {
   std::printf("\n== Link + seven properties + Count: %s (%zu files, %.0f KB each, ID3v2 tag %.0f bytes on average)\n",
               title, corpus.paths.size(), corpus.fileBytesPerFile / 1024, corpus.tagBytesPerFile);
-  std::printf("%-34s %12s %16s %22s\n", "", "us/file", "bytes read/file", "outside tags (req/B)");
+  std::printf("%-34s %12s %-15s %16s %22s\n", "", "us/file", " (spread)", "bytes read/file", "outside tags (req/B)");
   auto row = [](const char* name, const Figures& x, bool server) {
     if (x.microsPerFile == 0) {
       std::printf("%-34s %12s\n", name, "not built");
       return;
     }
-    std::printf("%-34s %12.1f %16.0f", name, x.microsPerFile, x.readPerFile);
+    std::vector<double> sorted = x.rounds;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("%-34s %12.1f %7.1f-%-7.1f %16.0f", name, x.microsPerFile, sorted.front(), sorted.back(), x.readPerFile);
     if (server) std::printf(" %12.2f / %-8.0f", x.outsideRequestsPerFile, x.outsideBytesPerFile);
     std::printf("\n");
   };
@@ -407,7 +482,12 @@ void PrintReads(const char* title, const Corpus& corpus, const ReadFigures& f) {
   row("server, late-bound by name (cached)", f.byName, true);
   row("TagLib 1.13", f.taglib, false);
   row("tag library alone", f.library, false);
-  if (f.taglib.microsPerFile > 0) std::printf("ratio server v-table / TagLib: %.2f\n", f.vtable.microsPerFile / f.taglib.microsPerFile);
+  row("floor (pread the tag, walk its frames)", f.floor, false);
+  if (f.taglib.microsPerFile > 0)
+    std::printf("ratio server v-table / TagLib: %s\n", RatioSpread(f.vtable, f.taglib).c_str());
+  if (f.floor.microsPerFile > 0)
+    std::printf("ratio server v-table / floor: %s, TagLib / floor: %s\n", RatioSpread(f.vtable, f.floor).c_str(),
+                f.taglib.microsPerFile > 0 ? RatioSpread(f.taglib, f.floor).c_str() : "-");
   std::printf("ratio late-bound by DISPID / v-table: %.2f, by name / v-table: %.2f\n",
               f.byDispid.microsPerFile / f.vtable.microsPerFile, f.byName.microsPerFile / f.vtable.microsPerFile);
   std::printf("bytes read per Link beyond the ID3v2 tag: %.0f (goal: at most 8192)\n",
@@ -415,12 +495,39 @@ void PrintReads(const char* title, const Corpus& corpus, const ReadFigures& f) {
 }
 }  // namespace
 
-// With the argument "reads" only the reads of the ~250 KB corpus run, with "server" only the
-// server's v-table reads of it, with "growing" only the growing save (for profiling).
+// Tags as taggers write them (bench/bench_files.h): ID3v2.3, the same tags rewritten as
+// ID3v2.4 by mutagen (made by the generator where mutagen is missing), and files that all
+// hold a cover.
+void MeasureTaggerReads() {
+  constexpr int kRounds = 9;
+  auto tagger = [](int major) {
+    return [major](int index, std::mt19937& random, const mp3gen::Bytes& audio) {
+      return TaggerFile(index, random, audio, major);
+    };
+  };
+  {
+    Corpus v23("read-cost-tagger-v23", kSmallFiles, kSmallAudioFrames, tagger(3));
+    PrintReads("tags as taggers write them, ID3v2.3 (22-24 frames, a cover in every 10th)", v23, MeasureReads(v23, kRounds));
+    const bool rewritten = v23.RewriteAsVersion24();
+    if (rewritten)
+      PrintReads("the same tags rewritten as ID3v2.4 by mutagen", v23, MeasureReads(v23, kRounds));
+  }
+  {
+    Corpus v24("read-cost-tagger-v24", kSmallFiles, kSmallAudioFrames, tagger(4));
+    PrintReads("tags as taggers write them, ID3v2.4 (UTF-8, generated)", v24, MeasureReads(v24, kRounds));
+  }
+  Corpus covers("read-cost-covers", 100, kSmallAudioFrames, tagger(3), 10);
+  PrintReads("ID3v2.3 tags as taggers write them, each with a 30 KB cover", covers, MeasureReads(covers, kRounds));
+}
+
+// With the argument "taggers" only the reads of the tagger corpora run, with "reads" only
+// the reads of the ~250 KB corpus, with "server" only the server's v-table reads of the
+// ID3v2.3 tagger corpus (with "covers" of its files with a cover), with "growing" only the
+// growing save (for profiling).
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   const bool readsOnly = only == "reads" || only == "server";
-  g_serverOnly = only == "server";
+  g_serverOnly = only == "server" || only == "covers";
   if (only == "growing") {
     GrowingFigures growing = MeasureGrowingSave(2);
     std::printf("server: %.1f ms, cp + fsync: %.1f ms\n", growing.serverMillis, growing.copyMillis);
@@ -431,6 +538,24 @@ int main(int argc, char** argv) {
   std::printf("read_cost_bench: %u cores; TagLib %s\n", std::thread::hardware_concurrency(),
               taglib_peer::Available() ? "1.13 (Debian's libtag1-dev)" : "not built (install libtag1-dev)");
 
+  if (only == "server" || only == "covers") {
+    // Every file with a cover, or one in ten.
+    const int keepEvery = only == "covers" ? 10 : 1;
+    Corpus v23("read-cost-tagger-v23", kSmallFiles, kSmallAudioFrames, [](int index, std::mt19937& random, const mp3gen::Bytes& audio) {
+      return TaggerFile(index, random, audio, 3);
+    }, keepEvery);
+    ReadFigures reads = MeasureReads(v23, 40);
+    std::printf("server, v-table, ID3v2.3 tags as taggers write them: %.1f us/file\n", reads.vtable.microsPerFile);
+    std::filesystem::remove_all(registry);
+    return 0;
+  }
+  if (only == "taggers" || only.empty()) {
+    MeasureTaggerReads();
+    if (only == "taggers") {
+      std::filesystem::remove_all(registry);
+      return 0;
+    }
+  }
   Corpus small("read-cost-small", kSmallFiles, kSmallAudioFrames);
   ReadFigures smallReads = MeasureReads(small, 7);
   PrintReads("~250 KB files", small, smallReads);

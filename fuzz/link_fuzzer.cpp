@@ -1,6 +1,8 @@
-// Fuzz target: a tag object links a file holding the input bytes, every frame, field and
-// property is read, the tag is saved without padding into the same file, and the saved
-// file is linked and read again. Any crash, sanitizer report or leak is a finding.
+// Fuzz target: a tag object links a file holding the input bytes (through the read without
+// the lock), the seven properties and the count are read as a reading host reads them (no
+// frame handed out), then every frame, field and property, the tag is saved without padding
+// into the same file, and the saved file is linked (under the lock) and read again. Any
+// crash, sanitizer report or leak is a finding.
 #include <dirent.h>
 #include <fcntl.h>
 #include <qbplatform.h>
@@ -12,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include "io/consistent_read.h"
 #include "tag/vellum_tag.h"
 
 namespace {
@@ -170,6 +174,28 @@ void ReadEnumeration(IVellumTag* tag) {
   }
 }
 
+// What a host that only reads the tag asks for.
+void ReadAsAReader(IVellumTag* tag) {
+  for (auto getter : {&IVellumTag::get_Title, &IVellumTag::get_Artist, &IVellumTag::get_Album,
+                      &IVellumTag::get_Comment, &IVellumTag::get_Year}) {
+    CComBSTR text;
+    (tag->*getter)(&text);
+  }
+  LONG number = 0;
+  tag->get_Genre(&number);
+  tag->get_Track(&number);
+  tag->get_Count(&number);
+}
+
+// The input was written a moment ago: a clock an hour ahead lets the first link take the
+// read without the lock, as it does for a file not changed just now.
+struct timespec AnHourAhead() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  now.tv_sec += 3600;
+  return now;
+}
+
 void ReadAll(IVellumTag* tag) {
   LONG count = 0;
   tag->get_Count(&count);
@@ -206,7 +232,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     CComPtr<IVellumTag> tag = NewTag();
     if (!tag) return 0;
+    SetReadStartClock(&AnHourAhead);
     tag->Link(*g_pathName);
+    SetReadStartClock(nullptr);
+    ReadAsAReader(tag);
     ReadAll(tag);
     // The write path: without padding the tag always differs from what was read, so a
     // save renders and writes whenever the server considers the tag safe to rewrite.

@@ -34,6 +34,7 @@ DocumentResult<uint32_t> TagDocument::PopularimeterValue(const OleString& addres
 }
 
 ChangeFailure TagDocument::SetPopularimeterValue(const OleString& address, ID3_FieldID id, uint32_t value) {
+  TakeStateAsRead();
   std::optional<std::string> bytes = Latin1Bytes(address);
   if (!bytes) return kUnfitAddress;
   ID3_Frame* frame = Next([&](ID3_Frame& f) { return IsPopularimeterOf(f, *bytes); });

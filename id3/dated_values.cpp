@@ -98,6 +98,7 @@ double TagDocument::StoredNumber(const char* description, double fallback) {
 }
 
 ChangeFailure TagDocument::SetStoredNumber(const char* description, double value) {
+  TakeStateAsRead();
   std::optional<std::string> text = NumberText(value);
   if (!text) return DocumentFailure::Refusal("a number that is not finite or too large for its text");
   ID3_Frame* frame = Next([&](ID3_Frame& f) { return IsUserTextWith(f, description); });

@@ -9,14 +9,22 @@
 #include "id3/library_io.h"
 
 namespace {
-// How the library parses a frame's fields after its encoding byte, for the frames whose
-// extent the server tells from their bytes: a digit is that many bytes, 'l' an ISO-8859-1
-// string with its NUL, 's' a string in the frame's encoding with its terminator, 'S' text
-// in that encoding to the end, 'r' bytes to the end.
-std::string_view ParsedLayout(const std::string& id) {
-  if (id == "COMM" || id == "USLT") return "3sS";
-  if (id == "APIC") return "l1sr";
-  if (id.size() == 4 && id[0] == 'T' && id != "TXXX") return "S";
+// How the library parses a frame's fields, for the frames whose extent the server tells from
+// their bytes: after an encoding byte when `encoded`, a digit is that many bytes, 'l' an
+// ISO-8859-1 string with its NUL, 's' a string in the frame's encoding with its terminator,
+// 'S' text in that encoding to the end, 'r' bytes to the end.
+struct ParsedLayout {
+  bool encoded = true;
+  std::string_view steps;
+};
+
+ParsedLayout LayoutOf(const std::string& id) {
+  if (id == "COMM" || id == "USLT") return {true, "3sS"};
+  if (id == "APIC") return {true, "l1sr"};
+  if (id == "TXXX") return {true, "sS"};
+  if (id == "WXXX") return {true, "sr"};  // the URL, ISO-8859-1, to the end
+  if (id == "UFID" || id == "PRIV") return {false, "lr"};  // an owner, then data
+  if (id.size() == 4 && id[0] == 'T') return {true, "S"};
   return {};
 }
 
@@ -26,16 +34,16 @@ constexpr size_t kLayoutBytes = 4096;
 
 bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {
   constexpr uint16_t kFormatFlags = 0x00FF;
-  const std::string_view layout = ParsedLayout(id);
-  if (layout.empty() || (flags & kFormatFlags) != 0 || !extras.empty() || data.Size() < 2) return false;
+  const ParsedLayout layout = LayoutOf(id);
+  if (layout.steps.empty() || (flags & kFormatFlags) != 0 || !extras.empty() || data.Size() < 2) return false;
   const uint64_t size = data.Size();
   const std::vector<uint8_t> head = data.Bytes(0, static_cast<size_t>(std::min<uint64_t>(size, kLayoutBytes)));
   if (head.size() != std::min<uint64_t>(size, kLayoutBytes)) return false;
   // With an encoding byte it does not know, the library stops reading early.
-  const uint8_t encoding = head[0];
+  const uint8_t encoding = layout.encoded ? head[0] : 0;
   if (encoding > 1) return false;
   const size_t unit = encoding == 1 ? 2 : 1;
-  size_t at = 1;
+  size_t at = layout.encoded ? 1 : 0;
   // The end of a string of `width`-byte units from `at`, past its terminator; 0 when the
   // bytes looked at hold no terminator.
   auto terminated = [&](size_t width) -> size_t {
@@ -43,7 +51,7 @@ bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<
       if (head[i] == 0 && (width == 1 || head[i + 1] == 0)) return i + width;
     return 0;
   };
-  for (char step : layout) {
+  for (char step : layout.steps) {
     if (step >= '1' && step <= '9') {
       at += static_cast<size_t>(step - '0');
       if (at > head.size()) return false;

@@ -44,7 +44,7 @@ ID3_Reader::pos_type FileImageReader::setCur(pos_type pos) {
   return m_cur;
 }
 
-ID3_Reader::int_type FileImageReader::peekChar() {
+ID3_Reader::int_type FileImageReader::SlowPeekChar() {
   char_type byte;
   if (!Spend(1) || Copy(&byte, 1) != 1) return END_OF_READER;
   return byte;

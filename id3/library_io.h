@@ -67,7 +67,18 @@ class FileImageReader : public ID3_Reader {
   pos_type getEnd() override { return m_end; }
   pos_type getCur() override { return m_cur; }
   pos_type setCur(pos_type pos) override;
-  int_type peekChar() override;
+  int_type peekChar() override {
+    if (!InSpan() || m_workLeft < 1) return SlowPeekChar();
+    m_workLeft -= 1;
+    return m_span[m_cur - m_spanStart];
+  }
+  // The library reads most bytes one at a time: a byte within the span costs and answers
+  // what readChars of one byte would, without the calls.
+  int_type readChar() override {
+    if (!InSpan() || m_workLeft < 2) return ID3_Reader::readChar();
+    m_workLeft -= 2;
+    return m_span[m_cur++ - m_spanStart];
+  }
   size_type readChars(char_type buf[], size_type len) override;
   size_type readChars(char buf[], size_type len) override {
     return readChars(reinterpret_cast<char_type*>(buf), len);
@@ -77,6 +88,9 @@ class FileImageReader : public ID3_Reader {
   bool Stopped() const { return m_stopped; }
 
  private:
+  // Whether the byte at the current position lies in the span, the image going on.
+  bool InSpan() const { return !m_stopped && m_span != nullptr && m_cur >= m_spanStart && m_cur < m_spanEnd; }
+  int_type SlowPeekChar();
   // Counts `units` of work; false when the image has stopped (now or before).
   bool Spend(uint64_t units);
   void Stop();

@@ -96,7 +96,6 @@ bool RecordStoredFrames(ID3_Tag& tag, size_t firstNewFrame, std::vector<StoredFr
     StoredFrame& source = stored[bound++];
     if (TextIdOfFrame(*frame) != std::string(source.id.begin(), source.id.end())) return false;
     source.frame = frame;
-    source.state = TagStateDigest::OfFrame(*frame);
   }
   return bound == stored.size();
 }
@@ -132,29 +131,73 @@ bool ReadRecord(FileRegions& file, uint64_t size, LinkedFile& record) {
   record.content = *content;
   return true;
 }
+
+// Whether the ID3v2 tag the file's header announces is small enough to hold no part that
+// ReleaseLargeParts lets go of; a tag that could is read once, under the lock, rather than
+// first without it and then again.
+bool AnnouncesSmallTag(FileRegions& file) {
+  // Held, so the read of the tag that follows takes it from memory.
+  const uint8_t* header = file.Hold(0, kTagHeaderSize) ? file.Held(0, kTagHeaderSize) : nullptr;
+  if (header == nullptr || header[0] != 'I' || header[1] != 'D' || header[2] != '3') return true;
+  uint64_t size = 0;
+  for (int i = 6; i < 10; ++i) size = (size << 7) | (header[i] & 0x7F);
+  return size <= kLargestPartHeld;
+}
+
+// Whether the tag holds a part ReleaseLargeParts lets go of, which the library then reads
+// from the file again.
+bool HasLargeParts(const tagreader::TagReport& report) {
+  if (report.unsynchronised) return false;
+  for (const tagreader::FrameInfo& frame : report.frames)
+    if (frame.declaredSize > kLargestPartHeld) return true;
+  return report.paddingSize > kLargestPartHeld;
+}
 }  // namespace
 
 ExpectedFile Expected(const LinkedFile& file) { return {file.identity, file.content}; }
 
 std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach,
                                    std::string& failure) {
-  // Read under a shared lock, after rolling back a save that was interrupted.
-  FileStatus status;
-  ReadRefusal refusal = ReadRefusal::None;
-  std::optional<FileHandle> opened = OpenForConsistentRead(path, status, &refusal);
-  if (!opened) {
-    failure = ReadRefusalText(refusal);
-    return std::nullopt;
-  }
-  failure = "its tags could not be read";
-
   LinkedFile file;
   file.path = path;
-  file.identity = status.identity;
+  // First a read without the lock, checked after: it holds when nothing changed the file
+  // since well before it began and no journal may exist. The library then reads only what
+  // the regions hold (no large part is let go), so nothing is read from the file after the
+  // check. Otherwise the file is read again under a shared lock, after rolling back a save
+  // that was interrupted.
+  std::optional<FileHandle> opened;
+  std::optional<FileRegions> held;
+  if (std::optional<LockFreeRead> lockFree = OpenForLockFreeRead(path)) {
+    held.emplace(lockFree->file.File());
+    if (AnnouncesSmallTag(*held) && ReadRecord(*held, lockFree->status.size, file) && !HasLargeParts(file.v2) &&
+        LockFreeReadHeld(*lockFree)) {
+      file.identity = lockFree->status.identity;
+      opened = std::move(lockFree->file);
+    } else {
+      held.reset();
+      file = LinkedFile();
+      file.path = path;
+    }
+  }
+  if (!opened) {
+    FileStatus status;
+    ReadRefusal refusal = ReadRefusal::None;
+    opened = OpenForConsistentRead(path, status, &refusal);
+    if (!opened) {
+      failure = ReadRefusalText(refusal);
+      return std::nullopt;
+    }
+    file.identity = status.identity;
+    held.emplace(opened->File());
+    if (!ReadRecord(*held, status.size, file)) {
+      failure = "its tags could not be read";
+      return std::nullopt;
+    }
+  }
+  failure = "its tags could not be read";
   // The tags are read once and held in memory for the library; what else it asks for it gets
   // through a small window, the audio in between is never read.
-  FileRegions regions(opened->File());
-  if (!ReadRecord(regions, status.size, file)) return std::nullopt;
+  FileRegions& regions = *held;
   const tagreader::TagReport* report = &file.v2;
 
   // The library reads the tag as the server repaired it, and the rest of the file, through

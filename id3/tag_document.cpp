@@ -6,12 +6,14 @@
 TagDocument::TagDocument() : m_tag(std::make_unique<ID3_Tag>()) {}
 
 void TagDocument::AddFramesRead(const FrameRead& read) {
+  TakeStateAsRead();
   m_frameIndex.Invalidate();
   read(*m_tag, [this](std::unique_ptr<ID3_Frame> frame) { m_id3v1Frames.insert(Attach(std::move(frame))); });
   m_search.Reset();
 }
 
 void TagDocument::Clear() {
+  TakeStateAsRead();
   m_frameLives.ForgetAll();
   m_putMarks.clear();
   m_id3v1Frames.clear();
@@ -24,10 +26,12 @@ void TagDocument::Clear() {
 
 // Rendered into the digest frame by frame: the tag is never held twice.
 TagStateDigest TagDocument::State(const TagStateDigest::KnownFrame& known) const {
+  TakeStateAsRead();
   return TagStateDigest::OfTag(*m_tag, m_padding, m_unsync, known);
 }
 
 ID3_Frame* TagDocument::Attach(std::unique_ptr<ID3_Frame> frame) {
+  TakeStateAsRead();
   m_tag->AttachFrame(frame.get());
   m_search.Reset();
   m_frameIndex.Appended(frame.get());
@@ -35,6 +39,7 @@ ID3_Frame* TagDocument::Attach(std::unique_ptr<ID3_Frame> frame) {
 }
 
 void TagDocument::Delete(ID3_Frame* frame) {
+  TakeStateAsRead();
   m_frameLives.Forget(frame);
   m_putMarks.erase(frame);
   m_id3v1Frames.erase(frame);
@@ -44,6 +49,7 @@ void TagDocument::Delete(ID3_Frame* frame) {
 }
 
 void TagDocument::Replace(ID3_Frame* old, std::unique_ptr<ID3_Frame> replacement, bool putMark) {
+  TakeStateAsRead();
   ID3_Frame* added = replacement.get();
   if (old != nullptr) {
     m_frameLives.Forget(old);
@@ -60,6 +66,7 @@ void TagDocument::Replace(ID3_Frame* old, std::unique_ptr<ID3_Frame> replacement
 }
 
 FileFrames TagDocument::Render() {
+  TakeStateAsRead();
   auto fromId3v1 = [this](const ID3_Frame& frame) { return m_id3v1Frames.count(&frame) > 0; };
   return RenderFileFrames(
       *m_tag, [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; },
@@ -67,11 +74,13 @@ FileFrames TagDocument::Render() {
 }
 
 void TagDocument::SetPadding(bool padding) {
+  TakeStateAsRead();
   m_padding = padding;
   m_tag->SetPadding(m_padding);
 }
 
 void TagDocument::SetUnsync(bool unsync) {
+  TakeStateAsRead();
   m_unsync = unsync;
   m_tag->SetUnsync(m_unsync);
 }

@@ -39,7 +39,24 @@ class TagDocument {
   TagDocument(const TagDocument&) = delete;
   TagDocument& operator=(const TagDocument&) = delete;
 
-  ID3_Tag& Tag() { return *m_tag; }
+  // The library tag, for a caller that may change it.
+  ID3_Tag& Tag() {
+    TakeStateAsRead();
+    return *m_tag;
+  }
+  size_t FrameCount() const { return m_tag->NumFrames(); }
+
+  // The tag's state as read is taken when first needed, not at Link: `take` (the tag file's)
+  // runs once, before the first change of the frames or of the settings, the first frame
+  // handed out (whose objects can change it) and the first State, whichever comes first.
+  void TakeStateBeforeChange(std::function<void()> take) { m_takeState = std::move(take); }
+  // Runs the `take` set, if it has not run.
+  void TakeStateAsRead() const {
+    if (!m_takeState) return;
+    std::function<void()> take = std::move(m_takeState);
+    m_takeState = nullptr;
+    take();
+  }
 
   // Adds the frames `read` puts into the library tag (a Link), with those of an ID3v1
   // record through the attach it is given; the index, the search and the marks follow.
@@ -60,12 +77,24 @@ class TagDocument {
   // properties, which the file does not get.
   void Replace(ID3_Frame* old, std::unique_ptr<ID3_Frame> replacement, bool putMark);
   // The frame at `position` in the tag's order, or null.
-  ID3_Frame* At(long position) { return m_frameIndex.At(*m_tag, position); }
+  ID3_Frame* At(long position) {
+    TakeStateAsRead();
+    return m_frameIndex.At(*m_tag, position);
+  }
   // The search position shared by the searches of the tag's members.
-  ID3_Frame* Next(const FrameSearch::Match& matches) { return m_search.Next(*m_tag, matches); }
-  ID3_Frame* NextWithId(long frameId) { return m_search.NextWithId(*m_tag, frameId); }
+  ID3_Frame* Next(const FrameSearch::Match& matches) {
+    TakeStateAsRead();
+    return m_search.Next(*m_tag, matches);
+  }
+  ID3_Frame* NextWithId(long frameId) {
+    TakeStateAsRead();
+    return m_search.NextWithId(*m_tag, frameId);
+  }
   // The life record of a frame handed out.
-  FrameLifeRef LifeOf(const ID3_Frame* frame) { return m_frameLives.Of(frame); }
+  FrameLifeRef LifeOf(const ID3_Frame* frame) {
+    TakeStateAsRead();
+    return m_frameLives.Of(frame);
+  }
 
   // The frames as a save writes them (id3/file_frames.h), without those made from the ID3v1
   // record whose kind the tag holds otherwise.
@@ -210,6 +239,8 @@ class TagDocument {
   void ConvertToVersion4();
 
   std::unique_ptr<ID3_Tag> m_tag;
+  // TakeStateBeforeChange's, until it runs.
+  mutable std::function<void()> m_takeState;
   FrameLives m_frameLives;
   FrameIndex m_frameIndex;
   FrameSearch m_search;

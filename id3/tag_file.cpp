@@ -11,6 +11,7 @@
 #include "io/file_writer.h"
 
 void TagFile::Link(const std::string& path) {
+  m_document.TakeStateAsRead();
   m_nameGiven = true;
   std::string failure;
   std::optional<LinkedFile> file;
@@ -19,12 +20,8 @@ void TagFile::Link(const std::string& path) {
   });
   m_versionSet.reset();
   if (file) {
-    // The frames stored as the file holds them had their digests taken as the link read them.
-    const std::vector<StoredFrame>& stored = file->storedFrames;
-    size_t next = 0;
-    file->saved = m_document.State([&](const ID3_Frame& frame) {
-      return next < stored.size() && stored[next].frame == &frame ? &stored[next++].state : nullptr;
-    });
+    // The state as read is taken when first needed: nothing can change a frame before then.
+    m_document.TakeStateBeforeChange([this] { TakeStateAsRead(); });
     m_kinds = file->kinds;
     m_linkFailure.reset();
   } else {
@@ -33,7 +30,20 @@ void TagFile::Link(const std::string& path) {
   m_file = std::move(file);
 }
 
+void TagFile::TakeStateAsRead() {
+  if (!m_file) return;
+  // Each frame stored as the file holds it gets its digest, which the tag's digest takes in.
+  std::vector<StoredFrame>& stored = m_file->storedFrames;
+  // (The library tag the document owns holds the frames; the record only refers to them.)
+  for (StoredFrame& frame : stored) frame.state = TagStateDigest::OfFrame(const_cast<ID3_Frame&>(*frame.frame));
+  size_t next = 0;
+  m_file->saved = m_document.State([&](const ID3_Frame& frame) {
+    return next < stored.size() && stored[next].frame == &frame ? &stored[next++].state : nullptr;
+  });
+}
+
 bool TagFile::HasChanged() const {
+  m_document.TakeStateAsRead();  // before the state as read is looked at
   return m_document.State() != (m_file ? m_file->saved : TagStateDigest()) || VersionChanges();
 }
 
@@ -47,6 +57,7 @@ int TagFile::TagVersion() const {
 }
 
 ChangeFailure TagFile::SetTagVersion(int version) {
+  m_document.TakeStateAsRead();
   if (ChangeFailure failure = m_document.ConvertToVersion(version)) return failure;
   m_versionSet = version;
   if (m_file) m_file->saveVersion = static_cast<uint8_t>(version);
@@ -88,6 +99,7 @@ WriteFailure TagFile::Unwritable() const {
 }
 
 WriteFailure TagFile::PrepareV2(std::optional<V2Save>& save) {
+  m_document.TakeStateAsRead();
   TagStateDigest digest = m_document.State();
   if (m_file && digest == m_file->saved && !VersionChanges()) return std::nullopt;
   if (!m_nameGiven) return std::nullopt;
@@ -182,6 +194,7 @@ void TagFile::PrepareSaveV2(PreparedWrite& write) {
 }
 
 void TagFile::PrepareStripV2(PreparedWrite& write) {
+  m_document.TakeStateAsRead();
   if (!m_nameGiven) return;
   if ((write.failure = Unwritable())) return;
   if (!m_file->v2.present) return;
@@ -197,6 +210,7 @@ void TagFile::PrepareStripV2(PreparedWrite& write) {
 
 // The tags at the end of the file go as one group: a Lyrics3 tag with the ID3v1 record.
 void TagFile::PrepareStripTail(PreparedWrite& write) {
+  m_document.TakeStateAsRead();
   if (!m_nameGiven) return;
   if (!m_file) {
     write.failure = "it could not be read when it was linked";
@@ -214,6 +228,7 @@ void TagFile::PrepareStripTail(PreparedWrite& write) {
 }
 
 void TagFile::PrepareV1Record(const std::string& path, const Id3v1Record& record, PreparedWrite& write) {
+  m_document.TakeStateAsRead();
   std::optional<FileIdentity> identity = IdentifyFile(path);
   if (!identity || !m_file || !(*identity == m_file->identity)) {
     write.failure = "the file its name names is not the file that was linked";

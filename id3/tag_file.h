@@ -45,7 +45,10 @@ class TagFile {
 
   // The linked file as the server last read or wrote it; none before a Link that could
   // read its file, and none after a Link that could not.
-  const std::optional<LinkedFile>& File() const { return m_file; }
+  const std::optional<LinkedFile>& File() const {
+    m_document.TakeStateAsRead();
+    return m_file;
+  }
   // Why the last Link read no file ("a save of this file was interrupted; ..."); nullopt
   // after a Link that read its file, and before any.
   const std::optional<std::string>& LinkFailure() const { return m_linkFailure; }
@@ -112,6 +115,9 @@ class TagFile {
   static std::vector<WriteFailure> WriteTogether(const std::vector<PreparedWrite*>& writes);
 
  private:
+  // The digests of the state as read (of the tag and of each stored frame), which Link leaves
+  // to the first need (TagDocument::TakeStateBeforeChange).
+  void TakeStateAsRead();
   // Why the linked file must not be written, or nothing.
   WriteFailure Unwritable() const;
   // A save of the ID3v2 tag made ready: the new tag, and what is recorded of it once the

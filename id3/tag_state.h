@@ -12,8 +12,9 @@
 // that can be hundreds of megabytes: of the settings and of each frame's own digest, of its
 // ID and flags and its fields as the library renders them for an ID3v2.3 tag, rendered field
 // by field into the digest (the library's frame render would copy the whole frame first).
-// Two states have the same digest exactly when a save would write the same tag; a link
-// takes each frame's digest once, for the tag and for the frames it stores.
+// Two states have the same digest exactly when a save would write the same tag; each frame's
+// digest is taken once, for the tag and for the frames it stores, when the state as read is
+// first needed (TagDocument::TakeStateBeforeChange).
 class TagStateDigest {
  public:
   TagStateDigest() : TagStateDigest(NoFrames(true, false)) {}

@@ -111,6 +111,7 @@ std::unique_ptr<ID3_Frame> PeopleFrame(long id, const std::vector<ID3_Frame*>& s
 }  // namespace
 
 ChangeFailure TagDocument::ConvertToVersion(int version) {
+  TakeStateAsRead();
   if (version != 3 && version != 4) return DocumentFailure::Refusal("an ID3v2 version other than 3 or 4");
   if (version == 3)
     ConvertToVersion3();

@@ -36,6 +36,7 @@ PutResult TagDocument::SetComment(const OleString& text) { return PutText(ID3FID
 
 PutResult TagDocument::SetArtist(const OleString& text) {
   ID3_FrameID chosen = ID3FID_LEADARTIST;
+  TakeStateAsRead();
   for (ID3_FrameID id : kArtist)
     if (NextWithId(id) != nullptr) {
       chosen = id;
@@ -62,7 +63,7 @@ FrameSearch::Match TagDocument::TextFrames(ID3_FrameID frameId) {
 // two (which other software may write) reads and replaces the same one whatever the
 // search position.
 ID3_Frame* TagDocument::FindText(ID3_FrameID frameId, const FrameSearch::Match& matches) {
-  return AllowedOncePerTag(frameId) ? m_search.First(*m_tag, matches) : Next(matches);
+  return AllowedOncePerTag(frameId) ? m_search.First(*m_tag, matches) : m_search.Next(*m_tag, matches);
 }
 
 std::optional<OleString> TagDocument::ReadText(ID3_FrameID frameId) {
@@ -94,6 +95,7 @@ PutResult TagDocument::PutText(ID3_FrameID frameId, const OleString& text) {
 // reader reads the new value; the frames it matches are chosen before the replacement (a
 // year put that replaces a recording time removes the other recording times).
 PutResult TagDocument::ReplaceText(ID3_FrameID frameId, const TextFrameBuild& build, bool putMark) {
+  TakeStateAsRead();
   const FrameSearch::Match matches = TextFrames(frameId);
   ID3_Frame* old = FindText(frameId, matches);
   DocumentResult<std::unique_ptr<ID3_Frame>> replacement = build(old);

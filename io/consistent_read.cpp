@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 
 #include "io/directory_entry.h"
 #include "io/file_lock.h"
@@ -38,12 +41,44 @@ std::optional<std::string> JournalTarget(const std::string& path) {
   return ResolvedPath(path);
 }
 
+// Files of /proc announce 0 bytes and hold more, or fail to read.
+bool NothingPastItsEnd(int fd, const struct stat& info) {
+  uint8_t byte;
+  return ReadSome(fd, &byte, 1, static_cast<uint64_t>(info.st_size)) == 0;
+}
+
 // Whether reading the file gives what its size announces: its first byte can be read and
-// nothing lies past its end. Files of /proc announce 0 bytes and hold more, or fail to read.
+// nothing lies past its end.
 bool ReadsAsItsSize(int fd, const struct stat& info) {
   uint8_t byte;
-  if (ReadSome(fd, &byte, 1, static_cast<uint64_t>(info.st_size)) != 0) return false;
-  return info.st_size == 0 || ReadSome(fd, &byte, 1, 0) == 1;
+  return NothingPastItsEnd(fd, info) && (info.st_size == 0 || ReadSome(fd, &byte, 1, 0) == 1);
+}
+
+struct timespec CoarseRealTime() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
+std::atomic<ReadStartClock> g_readStartClock{&CoarseRealTime};
+
+int64_t Nanoseconds(const struct timespec& time) { return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; }
+
+// How far apart two change times must be to be told apart: two ticks of the coarse clock the
+// file systems stamp with, and no less than 20 ms.
+int64_t ClockBlur() {
+  static const int64_t blur = [] {
+    struct timespec resolution {};
+    const int64_t tick = clock_getres(CLOCK_REALTIME_COARSE, &resolution) == 0 ? Nanoseconds(resolution) : 0;
+    return std::max<int64_t>(2 * tick, 20'000'000);
+  }();
+  return blur;
+}
+
+bool SameStatus(const struct stat& a, const struct stat& b) {
+  return SameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 std::optional<FileHandle> Refused(ReadRefusal why, ReadRefusal* refusal) {
@@ -102,4 +137,47 @@ std::optional<FileHandle> OpenForConsistentRead(const std::string& path, FileSta
     return FileHandle(std::move(fd));
   }
   return Refused(last, refusal);
+}
+
+void SetReadStartClock(ReadStartClock clock) { g_readStartClock.store(clock ? clock : &CoarseRealTime); }
+
+struct LockFreeRead::Snapshot {
+  struct stat info;       // as opened
+  struct timespec start;  // the coarse real-time clock before anything was read
+  std::string path;
+};
+
+std::optional<LockFreeRead> OpenForLockFreeRead(const std::string& path) {
+  auto read = std::make_shared<LockFreeRead::Snapshot>();
+  read->start = g_readStartClock.load()();
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.Get() < 0 || fstat(fd.Get(), &read->info) != 0 || !S_ISREG(read->info.st_mode)) return std::nullopt;
+  // A change too recent to be told from one during the read is not worth reading for.
+  if (Nanoseconds(read->start) - Nanoseconds(read->info.st_ctim) <= ClockBlur()) return std::nullopt;
+  // Nothing may lie past its end (files of /proc); whether its first bytes read, the read of
+  // its tags tells, and a failed read goes to the locked read, which refuses it.
+  if (!NothingPastItsEnd(fd.Get(), read->info)) return std::nullopt;
+  read->path = path;
+  LockFreeRead opened;
+  opened.status = FileStatusOf(read->info);
+  opened.file = FileHandle(std::move(fd));
+  opened.snapshot = std::move(read);
+  return opened;
+}
+
+bool LockFreeReadHeld(const LockFreeRead& opened) {
+  const LockFreeRead::Snapshot& read = *opened.snapshot;
+  const int fd = opened.file.File().Descriptor();
+  struct stat now;
+  if (fstat(fd, &now) != 0 || !SameStatus(now, read.info)) return false;
+  if (Nanoseconds(read.start) - Nanoseconds(now.st_ctim) <= ClockBlur()) return false;
+  // A file replaced meanwhile is read anew, as under the lock: the path must still name it.
+  // Its last part is then no link, and the journal is looked for beside it.
+  struct stat named;
+  if (lstat(read.path.c_str(), &named) != 0 || !SameFile(named, now)) return false;
+  // A journal, or the marker that names one: only the locked read settles them. (A writer
+  // sets the marker before it writes, which moves the change time as well.)
+  if (JournalMayExist(read.path, fd)) return false;
+  RemoveLeftCopy(read.path);
+  return true;
 }

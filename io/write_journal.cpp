@@ -588,6 +588,12 @@ int RollBackInterruptedWrite(const std::string& target, int fd) {
   return 0;
 }
 
+bool JournalMayExist(const std::string& target, int fd) {
+  if (fgetxattr(fd, kMarker, nullptr, 0) >= 0 || (errno != ENODATA && errno != ENOTSUP)) return true;
+  struct stat journal;
+  return lstat(JournalPath(target).c_str(), &journal) == 0 || errno != ENOENT;
+}
+
 bool NothingToRollBack(const std::string& target, int fd) {
   const JournalState state = FindJournal(target, fd).state;
   return state != JournalState::Interrupted && state != JournalState::Unreadable;

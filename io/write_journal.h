@@ -92,3 +92,7 @@ int RollBackInterruptedWrite(const std::string& target, int fd);
 // rolling its journal back: there is none the server may use, its write never began or
 // never touched the file, or the file changed since. For readers that may not write it.
 bool NothingToRollBack(const std::string& target, int fd);
+// Whether the file at `target`, open in `fd`, may have a journal: it carries the marker, or
+// anything is in the place of the journal beside it. Cheaper than ExamineJournal, for a
+// reader that falls back on the locked read whenever it answers true.
+bool JournalMayExist(const std::string& target, int fd);

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, build/bench) and runs them: the read cost of the server
-# against TagLib and the tag library alone, side by side on the same generated files (Link
+# against TagLib, the tag library alone and a floor reader (pread the tag, walk its frames),
+# in turns over 9 rounds with the median and spread of each and of the ratios, first on tags
+# as taggers write them (22-24 frames, a 30 KB cover in every tenth file, ID3v1 on every
+# second; ID3v2.3, the same rewritten as ID3v2.4 by mutagen, generated ID3v2.4, and files
+# that all hold a cover), then side by side on the same generated files (Link
 # plus the seven properties and the frame count, by v-table and late-bound; bytes read;
 # saves; a growing save against cp and fsync; 10,000 linked tags), then linking 300
 # generated files through the server's tag object and through the tag library alone,

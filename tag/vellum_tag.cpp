@@ -88,7 +88,7 @@ STDMETHODIMP CVellumTag::get_Count(LONG* pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = 0;
   return GuardedMember(kTagReport, [&] {
-    *pVal = static_cast<LONG>(m_document.Tag().NumFrames());
+    *pVal = static_cast<LONG>(m_document.FrameCount());
     return S_OK;
   });
 }

@@ -119,11 +119,34 @@ TEST(LibraryFrameExtent, TextCommentsAndPicturesOfTheUsualFormsAreVouchedFor) {
       {"lyrics", "USLT", {0, 'e', 'n', 'g', 'd', 0, 'l', 'a'}},
       {"a picture", "APIC", {0, 'p', 'n', 'g', 0, 3, 'd', 0, 0x89, 'P', 'N', 'G'}},
       {"a picture with a UTF-16 description", "APIC", {1, 'p', 'n', 'g', 0, 3, 0xFF, 0xFE, 'd', 0, 0, 0, 0x89}},
+      {"a user text", "TXXX", {0, 'd', 0, 'v'}},
+      {"a UTF-16 user text", "TXXX", {1, 0xFF, 0xFE, 'd', 0, 0, 0, 0xFF, 0xFE, 'v', 0}},
+      {"a user link", "WXXX", {0, 'd', 0, 'h', 't', 't', 'p'}},
+      {"a unique file identifier", "UFID", {'o', 0, '1', '2'}},
+      {"a private frame", "PRIV", {'o', 0, 0xBC, 0}},
   };
   for (const Case& c : cases) {
     FileImage image = InMemory(c.data);
     EXPECT_TRUE(LibraryReadsWhole(c.id, 0, {}, image)) << c.what;
     EXPECT_EQ(ParsedFrameExtent(c.id, 0, {}, image), c.data.size()) << c.what;
+  }
+}
+
+TEST(LibraryFrameExtent, LongIdentifiersLinksAndPrivateDataAreReadWhole) {
+  for (size_t length : {64, 65, 255, 256, 300, 5000}) {
+    const Bytes tail(length, 'x');
+    struct Case {
+      const char* id;
+      Bytes head;
+    } cases[] = {{"UFID", {'o', 0}}, {"PRIV", {'o', 0}}, {"WXXX", {0, 'd', 0}}, {"TXXX", {0, 'd', 0}}};
+    for (const Case& c : cases) {
+      Bytes data = c.head;
+      data.insert(data.end(), tail.begin(), tail.end());
+      FileImage image = InMemory(data);
+      EXPECT_TRUE(LibraryReadsWhole(c.id, 0, {}, image)) << c.id << " " << length;
+      FileImage parsed = InMemory(data);
+      EXPECT_EQ(ParsedFrameExtent(c.id, 0, {}, parsed), data.size()) << c.id << " " << length;
+    }
   }
 }
 
@@ -134,12 +157,15 @@ TEST(LibraryFrameExtent, FramesTheReaderCannotTellAreMeasured) {
     uint16_t flags;
     Bytes extras, data;
   } cases[] = {
-      {"a frame of other fields", "WXXX", 0, {}, {0, 'd', 0, 'h'}},
+      {"a frame of other fields", "GEOB", 0, {}, {0, 'm', 0, 'f', 0, 'd', 0, 'x'}},
       {"a comment without its description's end", "COMM", 0, {}, {0, 'e', 'n', 'g', 'd'}},
       {"a comment without text", "COMM", 0, {}, {0, 'e', 'n', 'g', 0}},
       {"a picture without data", "APIC", 0, {}, {0, 'p', 'n', 'g', 0, 3, 'd', 0}},
       {"a UTF-16 comment whose description ends at an odd byte", "COMM", 0, {}, {1, 'e', 'n', 'g', 'd', 0, 0, 'x', 0}},
-      {"a user text frame", "TXXX", 0, {}, {0, 'd', 0, 'v'}},
+      {"a user text frame without its description's end", "TXXX", 0, {}, {0, 'd', 'v'}},
+      {"a user text frame without text", "TXXX", 0, {}, {0, 'd', 0}},
+      {"a private frame without its owner's end", "PRIV", 0, {}, {'o', 'w', 'n'}},
+      {"an identifier without data", "UFID", 0, {}, {'o', 0}},
       {"an encoding the library does not read", "TIT2", 0, {}, {3, 'a'}},
       {"half a UTF-16 code unit", "TIT2", 0, {}, {1, 0xFF, 0xFE, 'a'}},
       {"no text after the encoding", "TIT2", 0, {}, {0}},
