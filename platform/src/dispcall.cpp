@@ -179,8 +179,9 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
           shape->inRegisters = widening.has_value();
           if (widening) shape->widenings[i] = *widening;
         }
-        if (ffi_prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(shape->types.size()), returnType,
-                         shape->types.data()) != FFI_OK)
+        // A call in registers never touches libffi, which then need not even be loaded.
+        if (!shape->inRegisters && ffi_prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(shape->types.size()),
+                                                returnType, shape->types.data()) != FFI_OK)
           return E_INVALIDARG;
         shape_ = std::move(shape);
         return S_OK;
