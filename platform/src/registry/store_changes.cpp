@@ -31,13 +31,13 @@ void noteStoreChange() { changes.fetch_add(1, std::memory_order_acq_rel); }
 
 uint64_t storeChanges() { return changes.load(std::memory_order_acquire); }
 
-std::string storeFilesSignature() {
+std::string storeFileSignature(const std::string& path) {
   std::string signature;
-  for (const std::string& store : {storePath(), machineStorePath()}) {
-    appendFileState(store, signature);
-    appendFileState(store + "-wal", signature);
-  }
+  appendFileState(path, signature);
+  appendFileState(path + "-wal", signature);
   return signature;
 }
+
+std::string storeFilesSignature() { return storeFileSignature(storePath()) + storeFileSignature(machineStorePath()); }
 
 }  // namespace quenbrook::registry

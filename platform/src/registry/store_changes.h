@@ -16,5 +16,7 @@ uint64_t storeChanges();
 // identity, size and time of change: equal signatures mean no other process committed in
 // between, short of a rewrite in the same clock tick at the same size.
 std::string storeFilesSignature();
+// The same for the one store at `path`.
+std::string storeFileSignature(const std::string& path);
 
 }  // namespace quenbrook::registry
