@@ -397,7 +397,7 @@ HRESULT TypeInfo::BuildInvokeTable(InvokeTable& table) {
     {
       TypeAttrOf a(base);
       if (SUCCEEDED(a.hr)) {
-        root = IsEqualGUID(a.attr->guid, IID_IUnknown) || IsEqualGUID(a.attr->guid, IID_IDispatch);
+        root = IsAutomationRoot(*a.attr);
         plain = a.attr->typekind == TKIND_INTERFACE;
       }
     }

@@ -13,6 +13,12 @@ namespace quenbrook::typelib {
 class TypeLib;
 struct InvokeTable;
 
+// Whether `attr` describes IUnknown or IDispatch, whose members are never called through
+// Invoke: where the walk through an interface's bases ends.
+inline bool IsAutomationRoot(const TYPEATTR& attr) {
+  return IsEqualGUID(attr.guid, IID_IUnknown) || IsEqualGUID(attr.guid, IID_IDispatch);
+}
+
 // One view of a type entry. A dual interface has two: the dispatch view (what the library
 // lists) and the v-table interface view; each finds the other through
 // GetRefTypeOfImplType(-1). Reference counts are forwarded to the library, which owns every
