@@ -481,9 +481,10 @@ STDMETHODIMP TypeInfo::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DIS
     return E_INVALIDARG;
   // A dual interface is called through its v-table, which its interface view describes.
   TypeInfo* callee = this;
-  if (DualDispatchView()) {
-    callee = lib_->View(index_, true);
-    if (!callee) return E_UNEXPECTED;
+  if (vtableView_) {
+    callee = vtableView_;
+  } else if (DualDispatchView()) {
+    return E_UNEXPECTED;
   } else if (Kind() == TKIND_DISPATCH) {
     return static_cast<IDispatch*>(pvInstance)->Invoke(memid, IID_NULL, LOCALE_USER_DEFAULT, wFlags, pDispParams,
                                                        pVarResult, pExcepInfo, puArgErr);

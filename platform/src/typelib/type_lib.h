@@ -89,6 +89,10 @@ class TypeInfo final : public ITypeInfo {
   TypeLib* lib_;
   UINT index_;
   bool interfaceView_;
+  // A dual interface's dispatch view: its interface view, which Invoke calls through (set
+  // by the library as it makes both); null otherwise.
+  TypeInfo* vtableView_ = nullptr;
+  friend class TypeLib;
   std::atomic<ULONG> refs_{0};
   std::mutex mutex_;
   std::map<const void*, std::unique_ptr<Issued>> issued_;
