@@ -32,7 +32,9 @@ enum class IndexedValue { Unknown, NoKey, NoValue, Found };
 // asks the registry itself then, which says why.
 IndexedValue findIndexedClassValue(LPCWSTR path, LPCWSTR name, DWORD& type, std::vector<BYTE>& data);
 
-// The index file of the store at `path`, and its lock.
+// The index file of the store at `path`.
 std::string classIndexPath(const std::string& path);
+// The bytes that begin an index file: its mark, its body's length and checksum.
+constexpr size_t kClassIndexHeadSize = 24;
 
 }  // namespace quenbrook::registry

@@ -1,9 +1,12 @@
 #include "store_changes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 
+#include "class_index.h"
 #include "location.h"
 
 namespace quenbrook::registry {
@@ -38,6 +41,29 @@ std::string storeFileSignature(const std::string& path) {
   return signature;
 }
 
-std::string storeFilesSignature() { return storeFileSignature(storePath()) + storeFileSignature(machineStorePath()); }
+namespace {
+
+// The head of the store's class index (its body's length and checksum), or a mark that there
+// is none: every commit that keeps the index removes it first and writes a new one, so this
+// changes with each commit that changes the classes, however fast commits follow each other.
+void appendIndexHead(const std::string& store, std::string& signature) {
+  char head[kClassIndexHeadSize] = {};
+  const int fd = open(classIndexPath(store).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const bool read = fd >= 0 && pread(fd, head, sizeof head, 0) == ssize_t(sizeof head);
+  if (fd >= 0) close(fd);
+  signature += read ? '\1' : '\0';
+  if (read) signature.append(head, sizeof head);
+}
+
+}  // namespace
+
+std::string storeFilesSignature() {
+  std::string signature;
+  for (const std::string& store : {storePath(), machineStorePath()}) {
+    signature += storeFileSignature(store);
+    appendIndexHead(store, signature);
+  }
+  return signature;
+}
 
 }  // namespace quenbrook::registry
