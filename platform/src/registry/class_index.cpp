@@ -26,7 +26,6 @@ namespace {
 // with a backslash before each component) with its values (folded name, type, data).
 constexpr char kMagic[8] = {'Q', 'B', 'C', 'L', 'I', 'D', 'X', '1'};
 constexpr size_t kHeaderSize = sizeof kMagic + 2 * sizeof(uint64_t);
-static_assert(kHeaderSize == kClassIndexHeadSize);
 
 uint64_t checksum(std::string_view bytes) {  // FNV-1a
   uint64_t hash = 14695981039346656037ULL;

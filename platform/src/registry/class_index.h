@@ -34,7 +34,6 @@ IndexedValue findIndexedClassValue(LPCWSTR path, LPCWSTR name, DWORD& type, std:
 
 // The index file of the store at `path`.
 std::string classIndexPath(const std::string& path);
-// The bytes that begin an index file: its mark, its body's length and checksum.
-constexpr size_t kClassIndexHeadSize = 24;
+
 
 }  // namespace quenbrook::registry

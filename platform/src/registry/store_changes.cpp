@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 
 #include "class_index.h"
 #include "location.h"
@@ -43,16 +45,42 @@ std::string storeFileSignature(const std::string& path) {
 
 namespace {
 
-// The head of the store's class index (its body's length and checksum), or a mark that there
-// is none: every commit that keeps the index removes it first and writes a new one, so this
-// changes with each commit that changes the classes, however fast commits follow each other.
-void appendIndexHead(const std::string& store, std::string& signature) {
-  char head[kClassIndexHeadSize] = {};
-  const int fd = open(classIndexPath(store).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  const bool read = fd >= 0 && pread(fd, head, sizeof head, 0) == ssize_t(sizeof head);
-  if (fd >= 0) close(fd);
-  signature += read ? '\1' : '\0';
-  if (read) signature.append(head, sizeof head);
+// Which file is the store's class index now (device and inode), or a mark that there is
+// none. Every commit that keeps the index removes it first and writes a new file, and the
+// file last seen here is held open, so its inode number cannot pass to the next one: the
+// identity changes with each such commit, however fast commits follow each other.
+void appendIndexIdentity(const std::string& store, std::string& signature) {
+  struct Held {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+  static std::mutex mutex;
+  static auto* held = new std::map<std::string, Held>();  // open until the process ends
+  const std::string index = classIndexPath(store);
+  struct stat now {};
+  if (stat(index.c_str(), &now) != 0) {
+    signature += '\0';
+    return;
+  }
+  std::lock_guard hold(mutex);
+  Held& file = (*held)[index];
+  if (file.fd < 0 || file.dev != now.st_dev || file.ino != now.st_ino) {
+    if (file.fd >= 0) close(file.fd);
+    file = Held{};
+    // Whatever is in place when opened, which is then the file named below.
+    const int fd = open(index.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat opened {};
+    if (fd < 0 || fstat(fd, &opened) != 0) {
+      if (fd >= 0) close(fd);
+      signature += '\0';
+      return;
+    }
+    file = Held{fd, opened.st_dev, opened.st_ino};
+  }
+  const uint64_t identity[] = {uint64_t(file.dev), uint64_t(file.ino)};
+  signature += '\1';
+  signature.append(reinterpret_cast<const char*>(identity), sizeof identity);
 }
 
 }  // namespace
@@ -61,7 +89,7 @@ std::string storeFilesSignature() {
   std::string signature;
   for (const std::string& store : {storePath(), machineStorePath()}) {
     signature += storeFileSignature(store);
-    appendIndexHead(store, signature);
+    appendIndexIdentity(store, signature);
   }
   return signature;
 }
