@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <map>
 #include <mutex>
 
 #include "class_index.h"
@@ -49,14 +48,15 @@ namespace {
 // none. Every commit that keeps the index removes it first and writes a new file, and the
 // file last seen here is held open, so its inode number cannot pass to the next one: the
 // identity changes with each such commit, however fast commits follow each other.
-void appendIndexIdentity(const std::string& store, std::string& signature) {
+// `slot` is the store's place (the user's, the machine's): one file is held for each.
+void appendIndexIdentity(size_t slot, const std::string& store, std::string& signature) {
   struct Held {
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
   };
   static std::mutex mutex;
-  static auto* held = new std::map<std::string, Held>();  // open until the process ends
+  static Held held[2];  // open until the process ends
   const std::string index = classIndexPath(store);
   struct stat now {};
   if (stat(index.c_str(), &now) != 0) {
@@ -64,7 +64,7 @@ void appendIndexIdentity(const std::string& store, std::string& signature) {
     return;
   }
   std::lock_guard hold(mutex);
-  Held& file = (*held)[index];
+  Held& file = held[slot];
   if (file.fd < 0 || file.dev != now.st_dev || file.ino != now.st_ino) {
     if (file.fd >= 0) close(file.fd);
     file = Held{};
@@ -87,9 +87,10 @@ void appendIndexIdentity(const std::string& store, std::string& signature) {
 
 std::string storeFilesSignature() {
   std::string signature;
-  for (const std::string& store : {storePath(), machineStorePath()}) {
-    signature += storeFileSignature(store);
-    appendIndexIdentity(store, signature);
+  const std::string stores[] = {storePath(), machineStorePath()};
+  for (size_t slot = 0; slot < 2; ++slot) {
+    signature += storeFileSignature(stores[slot]);
+    appendIndexIdentity(slot, stores[slot], signature);
   }
   return signature;
 }
