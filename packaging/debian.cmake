@@ -26,6 +26,9 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME quenbrook)
 # does not take) is added by scripts/package.sh.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION sound)
+# The platform library opens SQLite and libffi itself when first needed, so dpkg-shlibdeps
+# does not see them.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libsqlite3-0 (>= 3.37), libffi8")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "ID3 tag automation server and its command-line host
 Quenbrook is an in-process automation server that reads and edits the ID3 tags
 of audio files through dual interfaces, on top of the id3lib tag library. This

@@ -11,12 +11,16 @@ runs=${2:-100}
 build=${QUENBROOK_BENCH_BUILD:-build/bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENBROOK_BUILD_BENCH=ON \
   -DQUENBROOK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel 4 --target vellum make_collection minimal_tag_reader tag_reuse_bench \
+cmake --build "$build" --parallel 4 --target vellum vellum_manual quenbrook_changelog make_collection minimal_tag_reader tag_reuse_bench \
   dispatch_bench Quenbrook >/dev/null
 work=$(mktemp -d /tmp/quenbrook-startup-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# vellum as installed: the build tree's run path ends in the empty entry CMake leaves for
+# the install's rewrite, which sends the loader through the current directory for every library.
+cmake --install "$build" --prefix "$work/prefix" --component runtime >/dev/null
+vellum=$work/prefix/bin/vellum
 export QUENBROOK_REGISTRY=$work/registry.db QUENBROOK_MACHINE_REGISTRY=$work/machine-registry.db
-"$build/bin/vellum" register --user >/dev/null
+"$vellum" register --user >/dev/null
 "$build/bench/make_collection" "$work/music" 300 >/dev/null
 files=("$work"/music/*.mp3)
 one=${files[0]}
@@ -31,7 +35,7 @@ per_run() {
 }
 declare -a show minimal
 for ((r = 0; r < rounds; ++r)); do
-  show+=("$(per_run "$build/bin/vellum" show "$one")")
+  show+=("$(per_run "$vellum" show "$one")")
   minimal+=("$(per_run "$build/bench/minimal_tag_reader" "$one")")
 done
 source bench/round_summary.sh

@@ -108,6 +108,23 @@ uint64_t Widen(Widening widening, const VARIANT& value) {
   return uint64_t(value.ullVal);
 }
 
+// A result that came back in the result register, stored as StoreResult stores libffi's:
+// a narrow integer as its own width with the rest of the value area zero.
+void StoreRegister(VARTYPE vt, Widening widening, uint64_t returned, VARIANT* result) {
+  if (ReturnsNothing(vt)) {
+    result->vt = VT_EMPTY;
+    return;
+  }
+  result->llVal = 0;
+  switch (widening) {
+    case Widening::kSigned8: case Widening::kUnsigned8: result->bVal = static_cast<BYTE>(returned); break;
+    case Widening::kSigned16: case Widening::kUnsigned16: result->uiVal = static_cast<USHORT>(returned); break;
+    case Widening::kSigned32: case Widening::kUnsigned32: result->ulVal = static_cast<ULONG>(returned); break;
+    case Widening::kWhole: result->ullVal = returned; break;
+  }
+  result->vt = vt;
+}
+
 // The integer registers of the x86-64 convention that carry arguments. A call whose
 // arguments (the instance included) all fit in them, and whose result comes back in one
 // as well, is made directly: the callee reads the registers it declares and ignores the
@@ -131,14 +148,16 @@ using RegisterCall = uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64
 namespace qbplatform {
 
 struct PreparedDispCall::Shape {
-  ffi_cif cif;
-  std::vector<ffi_type*> types;  // the instance first when there is one
+  // What every call reads comes first, together; libffi's part only for calls through it.
   std::vector<VARTYPE> argumentTypes;
   VARTYPE returnType = VT_EMPTY;
   bool withInstance = false;
   // Set when the call goes through the registers alone (RegisterCall): each argument's widening.
   bool inRegisters = false;
   Widening widenings[kRegisterArguments] = {};
+  Widening returnWidening = Widening::kWhole;
+  ffi_cif cif;
+  std::vector<ffi_type*> types;  // the instance first when there is one
 };
 
 PreparedDispCall::PreparedDispCall() noexcept = default;
@@ -174,13 +193,15 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
         }
         const std::optional<Widening> returned = ReturnsNothing(vtReturn) ? Widening::kWhole : IntegerWidening(vtReturn);
         shape->inRegisters = kRegistersAreIntegers && shape->types.size() <= kRegisterArguments && returned;
+        if (returned) shape->returnWidening = *returned;
         for (UINT i = 0; i < cActuals && shape->inRegisters; ++i) {
           std::optional<Widening> widening = IntegerWidening(prgvt[i]);
           shape->inRegisters = widening.has_value();
           if (widening) shape->widenings[i] = *widening;
         }
-        if (ffi_prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(shape->types.size()), returnType,
-                         shape->types.data()) != FFI_OK)
+        // A call in registers never touches libffi, which then need not even be loaded.
+        if (!shape->inRegisters && ffi_prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(shape->types.size()),
+                                                returnType, shape->types.data()) != FFI_OK)
           return E_INVALIDARG;
         shape_ = std::move(shape);
         return S_OK;
@@ -214,8 +235,7 @@ QUENBROOK_CALLS_ANY_FUNCTION_TYPE HRESULT PreparedDispCall::Call(void* pvInstanc
     }
     const uint64_t returned = reinterpret_cast<RegisterCall>(function)(registers[0], registers[1], registers[2],
                                                                         registers[3], registers[4], registers[5]);
-    // The result register holds what libffi would have stored for the call.
-    if (pvargResult) StoreResult(shape_->returnType, reinterpret_cast<const unsigned char*>(&returned), pvargResult);
+    if (pvargResult) StoreRegister(shape_->returnType, shape_->returnWidening, returned, pvargResult);
     return S_OK;
   }
 

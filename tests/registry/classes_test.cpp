@@ -63,3 +63,19 @@ TEST(ClassesRoot, MergesTheUserHiveOverTheMachineHive) {
 }
 
 }  // namespace
+
+TEST(ClassesRoot, DeletingTheTreeOfTheRootEmptiesBothHivesClasses) {
+  Key user, machine, machineBoth, userBoth;
+  ASSERT_EQ(create(HKEY_CURRENT_USER, u"Software\\Classes\\.user\\deeper", user), ERROR_SUCCESS);
+  ASSERT_EQ(create(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.machine\\deeper", machine), ERROR_SUCCESS);
+  ASSERT_EQ(create(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.both", machineBoth), ERROR_SUCCESS);
+  ASSERT_EQ(create(HKEY_CURRENT_USER, u"Software\\Classes\\.both", userBoth), ERROR_SUCCESS);
+  ASSERT_EQ(setString(machineBoth, u"Value", u"machine"), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, u""), ERROR_SUCCESS);
+  EXPECT_EQ(classesNames(), u"");
+  // The classes keys themselves stay, as the root does.
+  Key userClasses, machineClasses;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Classes", 0, KEY_READ, userClasses.out()), ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes", 0, KEY_READ, machineClasses.out()),
+            ERROR_SUCCESS);
+}

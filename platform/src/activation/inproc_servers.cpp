@@ -88,9 +88,7 @@ struct ServerRegistration {
 HRESULT ReadServerRegistration(REFCLSID rclsid, ServerRegistration& found) {
   using namespace quenbrook::activation;
   const std::u16string key = ClassKeyPath(rclsid, u"InprocServer32");
-  HKEY probe = nullptr;
-  const LONG open = RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &probe);
-  if (probe) RegCloseKey(probe);
+  const LONG open = ProbeClassKey(key);
   if (IsMissing(open)) return REGDB_E_CLASSNOTREG;
   if (open != ERROR_SUCCESS) return REGDB_E_READREGDB;
   LONG status = ReadClassString(key, nullptr, found.path);

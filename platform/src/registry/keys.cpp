@@ -116,6 +116,29 @@ LSTATUS deleteKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, HANDLE hTransa
   });
 }
 
+namespace {
+
+// Empties the class root: what both hives' classes hold goes, each in its own store, as
+// deleting every key the merged view lists would do. A store without classes is not written
+// (nor created).
+LONG deleteClassesContents(const KeyObject& root) {
+  for (const auto& [access, hive] : {std::pair{&root.user, kUserHive}, std::pair{&root.machine, kMachineHive}}) {
+    int64_t row = 0;
+    auto findClasses = [&](sqlite3* db) { return walk(db, hive, classesPath(), row); };
+    LONG status = runIn(*access, false, findClasses);
+    if (status == ERROR_FILE_NOT_FOUND) continue;
+    if (status == ERROR_SUCCESS) status = runIn(*access, true, [&](sqlite3* db) {
+      const LONG found = findClasses(db);
+      if (found == ERROR_FILE_NOT_FOUND) return static_cast<LONG>(ERROR_SUCCESS);
+      return found == ERROR_SUCCESS ? deleteContents(db, row) : found;
+    });
+    if (status != ERROR_SUCCESS) return status;
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 LSTATUS deleteTree(HKEY hKey, LPCWSTR lpSubKey) {
   std::vector<Name> path;
   KeyObject parent;
@@ -124,6 +147,7 @@ LSTATUS deleteTree(HKEY hKey, LPCWSTR lpSubKey) {
   if (status != ERROR_SUCCESS) return status;
   constexpr REGSAM kNeeded = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
   if ((parent.access & kNeeded) != kNeeded) return ERROR_ACCESS_DENIED;
+  if (parent.classView && parent.id == 0 && path.empty()) return deleteClassesContents(parent);
   if (parent.classView && !path.empty()) {
     KeyObject target;
     status = openClassPath(parent, path, target);
@@ -136,10 +160,8 @@ LSTATUS deleteTree(HKEY hKey, LPCWSTR lpSubKey) {
   return runOnKey(parent, true, [&](sqlite3* db) {
     if (path.empty()) {
       // The key stays; what it holds goes.
-      int64_t row = 0;
-      const LONG s = ownRow(db, parent, false, row);
-      if (s == ERROR_FILE_NOT_FOUND) return static_cast<LONG>(ERROR_SUCCESS);
-      return s == ERROR_SUCCESS ? deleteContents(db, row) : s;
+      const LONG s = checkAlive(db, parent);
+      return s == ERROR_SUCCESS ? deleteContents(db, parent.id) : s;
     }
     KeyObject target;
     const LONG s = openPath(db, parent, path, target);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "../guarded_call.h"
+#include "class_index.h"
 #include "location.h"
 #include "schema.h"
 #include "sql.h"
@@ -147,7 +148,7 @@ LONG Store::run(bool write, const Body& body) {
   status = execute(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
   if (status == ERROR_SUCCESS) {
     status = guardedBody(body, db);
-    if (status == ERROR_SUCCESS && write) status = execute(db, "COMMIT");
+    if (status == ERROR_SUCCESS && write) status = commitKeepingClassIndex(db, *this);
     if (!sqlite3_get_autocommit(db)) execute(db, "ROLLBACK");
   }
   if (empty) closeConnection(empty);

@@ -13,8 +13,11 @@ void noteStoreChange();
 uint64_t storeChanges();
 
 // The stores' names and, for each file of theirs (the store, its write-ahead log), its
-// identity, size and time of change: equal signatures mean no other process committed in
-// between, short of a rewrite in the same clock tick at the same size.
+// identity, size and time of change, and which file each store's class index is: equal
+// signatures mean no other process changed the classes in between, short of a rewrite in
+// the same clock tick at the same size by a writer that does not keep the index.
 std::string storeFilesSignature();
+// The same for the one store at `path`.
+std::string storeFileSignature(const std::string& path);
 
 }  // namespace quenbrook::registry

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "class_index.h"
 #include "sql.h"
 #include "store_changes.h"
 
@@ -167,7 +168,7 @@ LONG StoreTransaction::end(bool committing) {
   sqlite3* db = connection_->db;
   LONG status = ERROR_SUCCESS;
   if (scope_ == 0) {
-    status = execute(db, committing ? "COMMIT" : "ROLLBACK");
+    status = committing ? commitKeepingClassIndex(db, *store_) : execute(db, "ROLLBACK");
     if (!committing) status = ERROR_SUCCESS;
     connection_->close();
   } else {

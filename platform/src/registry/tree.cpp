@@ -81,14 +81,12 @@ LONG checkAlive(sqlite3* db, const KeyObject& key) {
   return s.status() != ERROR_SUCCESS ? s.status() : ERROR_KEY_DELETED;
 }
 
-LONG ownRow(sqlite3* db, const KeyObject& key, bool create, int64_t& row) {
+LONG ownRow(sqlite3* db, const KeyObject& key, int64_t& row) {
   if (key.id != 0) {
     row = key.id;
     return checkAlive(db, key);
   }
-  const LONG status = findClassRoot(db, row);
-  if (status != ERROR_FILE_NOT_FOUND || !create) return status;
-  return walkCreating(db, kMachineHive, classesPath(), row);
+  return findClassRoot(db, row);
 }
 
 LONG openPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& path, KeyObject& result) {

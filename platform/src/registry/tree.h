@@ -15,11 +15,11 @@ namespace quenbrook::registry {
 // ERROR_KEY_DELETED when the key's row is gone (deleted by any handle or process).
 LONG checkAlive(sqlite3* db, const KeyObject& key);
 
-// The row a key's values and deletion apply to. For the class root, in the key's own store:
-// the user hive's classes key when it exists, else the machine hive's, which `create`
-// creates when missing (the value calls place the class root across both stores first,
-// class_view.h).
-LONG ownRow(sqlite3* db, const KeyObject& key, bool create, int64_t& row);
+// The row a key's values apply to. For the class root, in the key's own store: the user
+// hive's classes key when it exists, else the machine hive's; ERROR_FILE_NOT_FOUND without
+// either (the value calls place the class root across both stores first, creating the
+// machine's classes for a write, class_view.h, so only reads meet the unplaced root).
+LONG ownRow(sqlite3* db, const KeyObject& key, int64_t& row);
 
 // Opens `path` below `parent`, a key outside the class view (class_view.h opens those);
 // ERROR_FILE_NOT_FOUND when a component is missing.

@@ -55,7 +55,7 @@ LSTATUS setValue(HKEY hKey, LPCWSTR lpValueName, DWORD dwType, const BYTE* lpDat
   if (status != ERROR_SUCCESS) return status;
   return runOnKey(key, true, [&](sqlite3* db) {
     int64_t row = 0;
-    LONG s = ownRow(db, key, true, row);
+    LONG s = ownRow(db, key, row);
     if (s != ERROR_SUCCESS) return s;
     // A value set again keeps the spelling of its name and its place in the list.
     Statement upsert(db,
@@ -78,7 +78,7 @@ LSTATUS queryValue(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD l
   std::vector<BYTE> data;
   status = runOnKey(key, false, [&](sqlite3* db) {
     int64_t row = 0;
-    const LONG s = ownRow(db, key, false, row);
+    const LONG s = ownRow(db, key, row);
     if (s != ERROR_SUCCESS) return s;
     Statement q(db, "SELECT type, data FROM \"values\" WHERE key = ?1 AND folded = ?2");
     q.bind(1, row).bind(2, name.folded);
@@ -100,7 +100,7 @@ LSTATUS deleteValue(HKEY hKey, LPCWSTR lpValueName) {
   if (status != ERROR_SUCCESS) return status;
   return runOnKey(key, true, [&](sqlite3* db) {
     int64_t row = 0;
-    LONG s = ownRow(db, key, false, row);
+    LONG s = ownRow(db, key, row);
     if (s != ERROR_SUCCESS) return s;
     Statement d(db, "DELETE FROM \"values\" WHERE key = ?1 AND folded = ?2");
     s = d.bind(1, row).bind(2, name.folded).write();
@@ -123,7 +123,7 @@ LSTATUS enumValue(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchVal
   std::vector<BYTE> data;
   status = runOnKey(key, false, [&](sqlite3* db) {
     int64_t row = 0;
-    LONG s = ownRow(db, key, false, row);
+    LONG s = ownRow(db, key, row);
     if (s == ERROR_FILE_NOT_FOUND) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
     if (s != ERROR_SUCCESS) return s;
     Statement q(db, "SELECT name, type, data FROM \"values\" WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");

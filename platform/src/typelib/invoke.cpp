@@ -397,7 +397,7 @@ HRESULT TypeInfo::BuildInvokeTable(InvokeTable& table) {
     {
       TypeAttrOf a(base);
       if (SUCCEEDED(a.hr)) {
-        root = IsEqualGUID(a.attr->guid, IID_IUnknown) || IsEqualGUID(a.attr->guid, IID_IDispatch);
+        root = IsAutomationRoot(*a.attr);
         plain = a.attr->typekind == TKIND_INTERFACE;
       }
     }
@@ -481,9 +481,10 @@ STDMETHODIMP TypeInfo::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DIS
     return E_INVALIDARG;
   // A dual interface is called through its v-table, which its interface view describes.
   TypeInfo* callee = this;
-  if (DualDispatchView()) {
-    callee = lib_->View(index_, true);
-    if (!callee) return E_UNEXPECTED;
+  if (vtableView_) {
+    callee = vtableView_;
+  } else if (DualDispatchView()) {
+    return E_UNEXPECTED;
   } else if (Kind() == TKIND_DISPATCH) {
     return static_cast<IDispatch*>(pvInstance)->Invoke(memid, IID_NULL, LOCALE_USER_DEFAULT, wFlags, pDispParams,
                                                        pVarResult, pExcepInfo, puArgErr);

@@ -375,7 +375,7 @@ HRESULT TypeInfo::InvokeInherited(PVOID pvInstance, MEMBERID memid, WORD wFlags,
   HRESULT hr = DISP_E_MEMBERNOTFOUND;
   TYPEATTR* attr = nullptr;
   if (SUCCEEDED(base->GetTypeAttr(&attr))) {
-    const bool automationRoot = attr->guid == IID_IUnknown || attr->guid == IID_IDispatch;
+    const bool automationRoot = IsAutomationRoot(*attr);
     base->ReleaseTypeAttr(attr);
     if (!automationRoot) {
       BaseDepthGuard guard(t_baseDepth);

@@ -34,6 +34,7 @@ TypeLib::TypeLib(TypeLibData data) : data_(std::move(data)) {
     views_.push_back(std::make_unique<TypeInfo>(this, i, false));
     bool dual = type.kind == TKIND_DISPATCH && (type.flags & TYPEFLAG_FDUAL);
     views_.push_back(dual ? std::make_unique<TypeInfo>(this, i, true) : nullptr);
+    views_[views_.size() - 2]->vtableView_ = views_.back().get();
   }
   imported_.resize(data_.importFiles.size(), nullptr);
 }

@@ -13,6 +13,12 @@ namespace quenbrook::typelib {
 class TypeLib;
 struct InvokeTable;
 
+// Whether `attr` describes IUnknown or IDispatch, whose members are never called through
+// Invoke: where the walk through an interface's bases ends.
+inline bool IsAutomationRoot(const TYPEATTR& attr) {
+  return IsEqualGUID(attr.guid, IID_IUnknown) || IsEqualGUID(attr.guid, IID_IDispatch);
+}
+
 // One view of a type entry. A dual interface has two: the dispatch view (what the library
 // lists) and the v-table interface view; each finds the other through
 // GetRefTypeOfImplType(-1). Reference counts are forwarded to the library, which owns every
@@ -83,6 +89,10 @@ class TypeInfo final : public ITypeInfo {
   TypeLib* lib_;
   UINT index_;
   bool interfaceView_;
+  // A dual interface's dispatch view: its interface view, which Invoke calls through (set
+  // by the library as it makes both); null otherwise.
+  TypeInfo* vtableView_ = nullptr;
+  friend class TypeLib;
   std::atomic<ULONG> refs_{0};
   std::mutex mutex_;
   std::map<const void*, std::unique_ptr<Issued>> issued_;
