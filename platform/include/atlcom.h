@@ -18,7 +18,8 @@ namespace atl_detail {
 // What a creator answers when allocating or constructing the object throws (called inside
 // the handler): E_OUTOFMEMORY, traced with the creator and the reason (qbplatform.h).
 inline HRESULT CreationFailed(const char* creator) noexcept {
-  if (PlatformFailureTraceOn()) PlatformTraceFailure(creator, "0x8007000E E_OUTOFMEMORY", PlatformCurrentExceptionReason());
+  if (PlatformFailureTraceOn())
+    PlatformTraceFailure(creator, "0x8007000E E_OUTOFMEMORY", PlatformCurrentExceptionReason());
   return E_OUTOFMEMORY;
 }
 template <class Object, class Interface>

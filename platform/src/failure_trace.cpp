@@ -8,7 +8,9 @@
 
 #include <qbplatform.h>
 
-WINBASEAPI BOOL WINAPI PlatformFailureTraceOn(void) {
+// The definitions take their visibility and linkage from the declarations in qbplatform.h.
+
+BOOL WINAPI PlatformFailureTraceOn(void) {
   static const bool on = [] {
     const char* value = std::getenv("QUENBROOK_TRACE");
     return value != nullptr && std::strcmp(value, "1") == 0;
@@ -16,7 +18,7 @@ WINBASEAPI BOOL WINAPI PlatformFailureTraceOn(void) {
   return on ? TRUE : FALSE;
 }
 
-WINBASEAPI void WINAPI PlatformTraceFailure(LPCSTR lpWhere, LPCSTR lpAnswer, LPCSTR lpReason) {
+void WINAPI PlatformTraceFailure(LPCSTR lpWhere, LPCSTR lpAnswer, LPCSTR lpReason) {
   if (!PlatformFailureTraceOn()) return;
   // One write of the whole line, so lines of concurrent failures do not interleave.
   char line[1024];

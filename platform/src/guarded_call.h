@@ -37,7 +37,8 @@ AnswerText TextOf(const Result& answer, DWORD lastError) noexcept {
     length = std::snprintf(result.text, sizeof result.text, "its failure answer");
   }
   if (lastError != ERROR_SUCCESS && length > 0 && static_cast<size_t>(length) < sizeof result.text)
-    std::snprintf(result.text + length, sizeof result.text - length, " (last error %u)", static_cast<unsigned>(lastError));
+    std::snprintf(result.text + length, sizeof result.text - length, " (last error %u)",
+                  static_cast<unsigned>(lastError));
   return result;
 }
 
@@ -90,8 +91,8 @@ auto GuardedCall(Work&& work, Failure failure, const char* function = __builtin_
 // The same for a function whose answer for exhausted memory differs from the one for any
 // other exception.
 template <typename Work, typename OutOfMemory, typename Other>
-auto GuardedCall(Work&& work, OutOfMemory outOfMemory, Other other, const char* function = __builtin_FUNCTION()) noexcept
-    -> decltype(work()) {
+auto GuardedCall(Work&& work, OutOfMemory outOfMemory, Other other,
+                 const char* function = __builtin_FUNCTION()) noexcept -> decltype(work()) {
   try {
     return std::forward<Work>(work)();
   } catch (const std::bad_alloc&) {

@@ -25,18 +25,11 @@ class UnconstructibleFrame : public CVellumFrame {
 // trace variable as given (null: unset), and answers what the child wrote to stderr.
 std::string TraceOfChild(const char* trace) {
   TempDir dir;
-  if (trace)
-    setenv("QUENBROOK_TRACE", trace, 1);
-  else
-    unsetenv("QUENBROOK_TRACE");
   setenv(kTargetVariable, dir.File("missing/out.bin").c_str(), 1);
-  const ProgramRun run =
-      RunProgram("/proc/self/exe", {"--gtest_filter=FailureTrace.FailingMembersAnswerTheirFailureReports:"
-                                         "FailureTrace.FailingCreatorsAnswerOutOfMemory"}, dir.Path());
-  unsetenv("QUENBROOK_TRACE");
+  std::string err = TraceOfChildTests(
+      "FailureTrace.FailingMembersAnswerTheirFailureReports:FailureTrace.FailingCreatorsAnswerOutOfMemory", trace);
   unsetenv(kTargetVariable);
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  return run.err;
+  return err;
 }
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 }  // namespace
@@ -65,7 +58,7 @@ TEST(FailureTrace, FailingCreatorsAnswerOutOfMemory) {
   EXPECT_EQ(plain, nullptr);
   IVellumFrame* made = nullptr;
   EXPECT_EQ(CComCreator<CComObject<UnconstructibleFrame>>::CreateInstance(nullptr, IID_IVellumFrame,
-                                                                            reinterpret_cast<void**>(&made)),
+                                                                          reinterpret_cast<void**>(&made)),
             E_OUTOFMEMORY);
   EXPECT_EQ(made, nullptr);
 }

@@ -2,14 +2,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <string>
 
 #include "../platform/src/guarded_call.h"
 #include "support/program_run.h"
-#include "support/temp_dir.h"
 
 using quenbrook::platform::GuardedCall;
 using quenbrook::platform::WithLastError;
@@ -81,16 +79,7 @@ TEST(GuardedCallTrace, FailingFunctionsAnswerTheirFailures) {
 
 // What the child above writes to stderr, the trace variable as given (null: unset).
 std::string TraceOfChild(const char* trace) {
-  TempDir dir;
-  if (trace)
-    setenv("QUENBROOK_TRACE", trace, 1);
-  else
-    unsetenv("QUENBROOK_TRACE");
-  const ProgramRun run =
-      RunProgram("/proc/self/exe", {"--gtest_filter=GuardedCallTrace.FailingFunctionsAnswerTheirFailures"}, dir.Path());
-  unsetenv("QUENBROOK_TRACE");
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  return run.err;
+  return TraceOfChildTests("GuardedCallTrace.FailingFunctionsAnswerTheirFailures", trace);
 }
 
 TEST(GuardedCallTrace, TraceOnPrintsTheFunctionItsAnswerAndWhatTheWorkThrew) {
