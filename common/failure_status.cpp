@@ -1,10 +1,10 @@
 #include "common/failure_status.h"
 
 #include <cstdio>
-#include <exception>
 
 #include "common/member_failure.h"
 #include "io/failure_trace.h"
+#include <qbplatform.h>
 
 namespace {
 struct NamedStatus {
@@ -55,9 +55,7 @@ const char* CurrentExceptionReason() noexcept {
     throw;
   } catch (const MemberFailure& failure) {
     return failure.Reason();
-  } catch (const std::exception& exception) {
-    return exception.what();
   } catch (...) {
-    return "an exception of no known type";
+    return PlatformCurrentExceptionReason();
   }
 }

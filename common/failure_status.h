@@ -16,5 +16,6 @@ void TraceMemberFailure(const char* interfaceName, const char* member, HRESULT s
 // being handled, and answers `status`.
 HRESULT TraceOperationFailure(const char* operation, HRESULT status) noexcept;
 
-// The reason of the exception being handled: a MemberFailure's, an exception's what().
+// The reason of the exception being handled: a MemberFailure's, else the platform's
+// (an exception's what(), "unknown exception").
 const char* CurrentExceptionReason() noexcept;

@@ -27,7 +27,7 @@ tlb=$(realpath "$native/bin/Quenbrook.tlb")
 # The resources from the one description, as a .rc for wrc.
 "$native/tools/rsrc/rsrc" --rc --generated "$(dirname "$tlb")" server/resources/Quenbrook.rsrc "$out/rc/Quenbrook.rc"
 
-sources=$(ls common/*.cpp tag/*.cpp frame/*.cpp id3/*.cpp io/*.cpp server/*.cpp platform/wine/src/*.cpp)
+sources=$(ls common/*.cpp tag/*.cpp frame/*.cpp id3/*.cpp io/*.cpp server/*.cpp platform/wine/src/*.cpp platform/src/failure_trace.cpp)
 {
   echo "cxxflags = -std=c++20 -fno-short-wchar -fPIC -O1 -g -Wall -Wextra -Wno-unused-parameter -DNOMINMAX" \
        "-I$root/platform/wine/include -I$root -I$generated"

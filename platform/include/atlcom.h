@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include "atlbase.h"
+#include "qbplatform.h"
 
 // One interface-map entry: the IID and how to reach that interface from the object.
 struct _ATL_INTMAP_ENTRY {
@@ -14,6 +15,13 @@ struct _ATL_INTMAP_ENTRY {
 };
 
 namespace atl_detail {
+// What a creator answers when allocating or constructing the object throws (called inside
+// the handler): E_OUTOFMEMORY, traced with the creator and the reason (qbplatform.h).
+inline HRESULT CreationFailed(const char* creator) noexcept {
+  if (PlatformFailureTraceOn())
+    PlatformTraceFailure(creator, "0x8007000E E_OUTOFMEMORY", PlatformCurrentExceptionReason());
+  return E_OUTOFMEMORY;
+}
 template <class Object, class Interface>
 IUnknown* CastTo(void* pThis) noexcept {
   return static_cast<Interface*>(static_cast<Object*>(pThis));
@@ -115,7 +123,7 @@ class CComObject : public Base {
     try {
       p = new CComObject<Base>();
     } catch (...) {
-      return E_OUTOFMEMORY;
+      return atl_detail::CreationFailed("CComObject::CreateInstance");
     }
     HRESULT hr = p->FinalConstruct();
     if (FAILED(hr)) {
@@ -183,7 +191,7 @@ class CComCreator {
     try {
       p = new T(pv);
     } catch (...) {
-      return E_OUTOFMEMORY;
+      return atl_detail::CreationFailed("CComCreator::CreateInstance");
     }
     HRESULT hr = p->FinalConstruct();
     if (SUCCEEDED(hr)) hr = p->QueryInterface(riid, ppv);

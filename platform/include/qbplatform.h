@@ -1,7 +1,8 @@
 // What this platform layer offers beyond the documented API: the services that the
 // documented platform provides implicitly (how file names reach the file system, which
-// locale selects UTF-8 as the ANSI code page). Nothing here exists on the documented
-// platform; code that uses it keeps that use in one place.
+// locale selects UTF-8 as the ANSI code page, how a failure a catch-all answers is traced).
+// Nothing here exists on the documented platform; code that uses it keeps that use in one
+// place.
 #pragma once
 #include "windows.h"
 #include "wtypes.h"
@@ -36,6 +37,17 @@ WINBASEAPI int WINAPI PlatformNativeFileNameA(LPCSTR lpFileName, LPSTR lpBuffer,
 // or the size needed in characters, NUL included, when `cchBuffer` is 0 or too small (last
 // error ERROR_INSUFFICIENT_BUFFER when too small).
 WINBASEAPI int WINAPI PlatformWideFileName(LPCSTR lpNativeName, LPWSTR lpBuffer, int cchBuffer);
+
+// ---- Failure trace ----
+// With QUENBROOK_TRACE=1 in the environment (read once, on the first call), each failure a
+// catch-all turns into an answer is printed to standard error as one line, written at once:
+// "quenbrook: <where> failed: <answer>: <reason>". The platform's own functions trace what
+// their work throws, with the function's name, the answer it gives and the exception's
+// what() ("unknown exception" for one of no known type); the component library's creators
+// and the server above trace theirs through the same line. Without the variable nothing is
+// printed. Null strings print as "?" (reason: "no reason given").
+WINBASEAPI BOOL WINAPI PlatformFailureTraceOn(void);
+WINBASEAPI void WINAPI PlatformTraceFailure(LPCSTR lpWhere, LPCSTR lpAnswer, LPCSTR lpReason);
 
 // ---- Registry store ----
 // The registry lives in two SQLite databases. HKEY_CURRENT_USER is in the user's store: the
@@ -111,4 +123,17 @@ WINBASEAPI DWORD WINAPI PlatformMachineRegistryStorePath(LPSTR lpBuffer, DWORD n
 // The wide strings of the server and its hosts: strings of whatever OLECHAR is on the
 // runtime they are built for (literals are OLESTR("...")).
 using OleString = std::basic_string<OLECHAR>;
+
+#include <exception>
+// The reason a failure trace gives for the exception being handled (call it only inside a
+// handler): its what(), or "unknown exception" for one of no known type.
+inline const char* PlatformCurrentExceptionReason() noexcept {
+  try {
+    throw;
+  } catch (const std::exception& exception) {
+    return exception.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
 #endif

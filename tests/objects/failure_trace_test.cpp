@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "frame/vellum_frame.h"
@@ -14,21 +15,21 @@ namespace {
 // Where the failing calls below write; the child is told by the environment.
 constexpr char kTargetVariable[] = "QUENBROOK_TEST_TRACE_TARGET";
 
-// Runs the failing calls in a child process (this program, filtered to the test below), the
+// A frame object whose construction throws, as exhausted memory would.
+class UnconstructibleFrame : public CVellumFrame {
+ public:
+  UnconstructibleFrame() { throw std::runtime_error("the frame refused to be made"); }
+};
+
+// Runs the failing calls in a child process (this program, filtered to the tests below), the
 // trace variable as given (null: unset), and answers what the child wrote to stderr.
 std::string TraceOfChild(const char* trace) {
   TempDir dir;
-  if (trace)
-    setenv("QUENBROOK_TRACE", trace, 1);
-  else
-    unsetenv("QUENBROOK_TRACE");
   setenv(kTargetVariable, dir.File("missing/out.bin").c_str(), 1);
-  const ProgramRun run =
-      RunProgram("/proc/self/exe", {"--gtest_filter=FailureTrace.FailingMembersAnswerTheirFailureReports"}, dir.Path());
-  unsetenv("QUENBROOK_TRACE");
+  std::string err = TraceOfChildTests(
+      "FailureTrace.FailingMembersAnswerTheirFailureReports:FailureTrace.FailingCreatorsAnswerOutOfMemory", trace);
   unsetenv(kTargetVariable);
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  return run.err;
+  return err;
 }
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 }  // namespace
@@ -50,6 +51,18 @@ TEST(FailureTrace, FailingMembersAnswerTheirFailureReports) {
   EXPECT_EQ(data->CopyDataToFile(CComBSTR(Utf16FromUtf8(path).c_str())), HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
 }
 
+// The creators' catch-all: what the construction throws becomes E_OUTOFMEMORY.
+TEST(FailureTrace, FailingCreatorsAnswerOutOfMemory) {
+  CComObject<UnconstructibleFrame>* plain = nullptr;
+  EXPECT_EQ(CComObject<UnconstructibleFrame>::CreateInstance(&plain), E_OUTOFMEMORY);
+  EXPECT_EQ(plain, nullptr);
+  IVellumFrame* made = nullptr;
+  EXPECT_EQ(CComCreator<CComObject<UnconstructibleFrame>>::CreateInstance(nullptr, IID_IVellumFrame,
+                                                                          reinterpret_cast<void**>(&made)),
+            E_OUTOFMEMORY);
+  EXPECT_EQ(made, nullptr);
+}
+
 TEST(FailureTrace, TraceOnPrintsTheMemberTheStatusAndTheReasonOfEachFailure) {
   const std::string err = TraceOfChild("1");
   EXPECT_TRUE(Has(err,
@@ -57,6 +70,15 @@ TEST(FailureTrace, TraceOnPrintsTheMemberTheStatusAndTheReasonOfEachFailure) {
                   "a frame object without a live library frame\n"))
       << err;
   EXPECT_TRUE(Has(err, "/missing/out.bin failed: file changed: No such file or directory\n")) << err;
+}
+
+TEST(FailureTrace, TraceOnPrintsEachCreatorFailureWithWhatTheConstructionThrew) {
+  const std::string err = TraceOfChild("1");
+  for (const char* creator : {"CComObject::CreateInstance", "CComCreator::CreateInstance"})
+    EXPECT_TRUE(Has(err, std::string("quenbrook: ") + creator +
+                             " failed: 0x8007000E E_OUTOFMEMORY: the frame refused to be made\n"))
+        << creator << "\n"
+        << err;
 }
 
 TEST(FailureTrace, WithoutTheVariableNothingIsPrinted) {

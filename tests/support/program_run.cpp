@@ -1,8 +1,14 @@
 #include "support/program_run.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+
+#include "support/temp_dir.h"
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& scratch) {
@@ -26,4 +32,16 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   run.out = ReadText(outPath);
   run.err = ReadText(errPath);
   return run;
+}
+
+std::string TraceOfChildTests(const std::string& filter, const char* trace) {
+  TempDir dir;
+  if (trace)
+    setenv("QUENBROOK_TRACE", trace, 1);
+  else
+    unsetenv("QUENBROOK_TRACE");
+  const ProgramRun run = RunProgram("/proc/self/exe", {"--gtest_filter=" + filter}, dir.Path());
+  unsetenv("QUENBROOK_TRACE");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  return run.err;
 }

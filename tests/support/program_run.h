@@ -14,3 +14,8 @@ struct ProgramRun {
 // `scratch` is a directory for the captured output.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& scratch);
+
+// Runs the tests of this program that `filter` names in a child process with the failure
+// trace variable QUENBROOK_TRACE as given (null: unset), expects them to pass, and answers
+// what the child wrote to standard error.
+std::string TraceOfChildTests(const std::string& filter, const char* trace);

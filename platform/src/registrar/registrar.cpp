@@ -111,8 +111,8 @@ class Registrar final : public IRegistrar {
   }
 
   template <class Work>
-  static HRESULT Guarded(Work&& work) noexcept {
-    return quenbrook::platform::GuardedCall(std::forward<Work>(work), E_OUTOFMEMORY);
+  static HRESULT Guarded(Work&& work, const char* function = __builtin_FUNCTION()) noexcept {
+    return quenbrook::platform::GuardedCall(std::forward<Work>(work), E_OUTOFMEMORY, function);
   }
 
   std::atomic<ULONG> references_{1};

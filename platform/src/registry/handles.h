@@ -55,8 +55,8 @@ LONG runIn(const StoreAccess& access, bool write, const Body& body);
 
 // Runs an exported call's work; an allocation failure answers instead of escaping.
 template <class Work>
-LONG guarded(Work&& work) noexcept {
-  return platform::GuardedCall(std::forward<Work>(work), LONG(ERROR_NOT_ENOUGH_MEMORY));
+LONG guarded(Work&& work, const char* function = __builtin_FUNCTION()) noexcept {
+  return platform::GuardedCall(std::forward<Work>(work), LONG(ERROR_NOT_ENOUGH_MEMORY), function);
 }
 
 // The access rights a request grants: generic rights mapped, WOW64 view bits dropped.

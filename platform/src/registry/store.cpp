@@ -57,7 +57,7 @@ LONG openEmptyRegistry(sqlite3*& db) {
 }  // namespace
 
 LONG guardedBody(const Body& body, sqlite3* db) noexcept {
-  return platform::GuardedCall([&] { return body(db); }, LONG(ERROR_NOT_ENOUGH_MEMORY));
+  return platform::GuardedCall([&] { return body(db); }, LONG(ERROR_NOT_ENOUGH_MEMORY), "the registry store's work");
 }
 
 LONG openStore(const std::string& path, bool create, sqlite3*& db, bool shared) {
