@@ -34,13 +34,21 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   return run;
 }
 
+std::string ThisProgram() {
+  // The link's target, not the link itself: a program under valgrind that executes
+  // /proc/self/exe would start valgrind's own loader, which refuses that.
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string("/proc/self/exe");
+}
+
 std::string TraceOfChildTests(const std::string& filter, const char* trace) {
   TempDir dir;
   if (trace)
     setenv("QUENBROOK_TRACE", trace, 1);
   else
     unsetenv("QUENBROOK_TRACE");
-  const ProgramRun run = RunProgram("/proc/self/exe", {"--gtest_filter=" + filter}, dir.Path());
+  const ProgramRun run = RunProgram(ThisProgram(), {"--gtest_filter=" + filter}, dir.Path());
   unsetenv("QUENBROOK_TRACE");
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   return run.err;

@@ -15,6 +15,9 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& scratch);
 
+// The path of the running test program, to run it again as a child.
+std::string ThisProgram();
+
 // Runs the tests of this program that `filter` names in a child process with the failure
 // trace variable QUENBROOK_TRACE as given (null: unset), expects them to pass, and answers
 // what the child wrote to standard error.

@@ -80,7 +80,7 @@ TEST(FaultInjection, TheEnvironmentArmsAFaultForAChildProcess) {
     TempDir scratch;
     setenv("QUENBROOK_IO_FAULT", c.value, 1);
     const ProgramRun run =
-        RunProgram("/proc/self/exe",
+        RunProgram(ThisProgram(),
                    {"--gtest_filter=FaultInjection.AWholeFileIsWrittenUnlessTheEnvironmentArmsAFault"}, scratch.Path());
     unsetenv("QUENBROOK_IO_FAULT");
     EXPECT_EQ(run.status, 0) << run.err;
