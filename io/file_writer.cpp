@@ -349,15 +349,20 @@ void ReplaceThroughNewFiles(const std::vector<RegionReplacement>& replacements, 
   }
   const int flushed = written.empty() ? 0 : FlushFiles(written);
   std::vector<int> renamed;
+  const std::string* renamedIn = nullptr;  // the folder of the last copy renamed
   for (size_t k = 0; k < throughNew.size(); ++k) {
     const size_t i = throughNew[k];
     if (!results[i].Succeeded()) continue;
     results[i] = flushed != 0 ? WriteFailure(flushed) : PutCopyInPlace(to[i - first].linked, replacements[i].expected, copies[k]);
-    if (results[i].Succeeded()) renamed.push_back(copies[k].temporary.Fd());
+    if (results[i].Succeeded()) {
+      renamed.push_back(copies[k].temporary.Fd());
+      renamedIn = &copies[k].directory;
+    }
   }
-  // Best effort, as for every directory flush: the renames are made.
+  // Best effort, as for every directory flush: the renames are made. (The one copy renamed
+  // need not be the first: those before it may have failed.)
   if (renamed.size() == 1)
-    SyncDirectory(copies.front().directory);
+    SyncDirectory(*renamedIn);
   else if (!renamed.empty())
     FlushFileSystemsOf(renamed);
   // Each new file is locked by its temporary until the copies go.
