@@ -411,8 +411,14 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
   std::vector<WriteResult> results(replacements.size());
   FileSizeSignalBlock signalBlock;
   const size_t groupSize = WriteGroupSize();
-  for (size_t first = 0; first < replacements.size(); first += groupSize) {
-    const size_t end = std::min(replacements.size(), first + groupSize);
+  for (size_t first = 0, end = 0; first < replacements.size(); first = end) {
+    // A group holds each file once: another replacement of a file begins the next group, so
+    // it finds the file as the one before left it (as if made after it, alone) instead of
+    // waiting on the lock the group holds.
+    std::vector<FileIdentity> files;
+    while (end < replacements.size() && end - first < groupSize &&
+           std::find(files.begin(), files.end(), replacements[end].expected.identity) == files.end())
+      files.push_back(replacements[end++].expected.identity);
     // Each file open, locked and checked; those that can go in place go together.
     std::vector<LinkedReplacement> to(end - first);
     std::vector<size_t> inPlace, throughNew;
