@@ -72,7 +72,7 @@ class TagFile {
   // Each reads the record of the file back from the file as written, under the writer's lock.
   // The ID3v2 tag as the document holds it, unless the file holds that state already.
   WriteFailure SaveV2();
-  // SaveV2 of each, the linked files distinct, in one group (WriteTogether).
+  // SaveV2 of each in one group (WriteTogether).
   static std::vector<WriteFailure> SaveV2Together(const std::vector<TagFile*>& files);
   // Removes the ID3v2 tag from the file; the frames stay in memory.
   WriteFailure StripV2();
@@ -109,7 +109,7 @@ class TagFile {
   void PrepareStripV2(PreparedWrite& write);
   void PrepareStripTail(PreparedWrite& write);
   void PrepareV1Record(const std::string& path, const Id3v1Record& record, PreparedWrite& write);
-  // Makes the writes, of distinct files, in one group of the writer (ReplaceRegionsTogether,
+  // Makes the writes in one group of the writer (ReplaceRegionsTogether,
   // io/file_writer.h: those in place share their flushes, and so do those through a new
   // file) and answers what each would answer alone, only once every one is durable.
   static std::vector<WriteFailure> WriteTogether(const std::vector<PreparedWrite*>& writes);

@@ -57,9 +57,11 @@ int ValueOf(const Named (&table)[N], const std::string& name) {
   return NumberOf(name);
 }
 
-// QUENBROOK_IO_FAULT=point:nth:error, e.g. write:3:ENOSPC; anything else arms nothing.
+// QUENBROOK_IO_FAULT=point:nth:error, e.g. write:3:ENOSPC; anything else arms nothing. A
+// process running with more rights than its caller (set-user-ID, capabilities) ignores it:
+// whoever starts it must not choose where its writes fail.
 void ArmFromEnvironment() {
-  const char* value = std::getenv("QUENBROOK_IO_FAULT");
+  const char* value = secure_getenv("QUENBROOK_IO_FAULT");
   if (value == nullptr) return;
   const std::string text(value);
   const size_t first = text.find(':');

@@ -1,8 +1,9 @@
 // Failures made on purpose at the seam, for tests: the Nth read, write, flush or rename from
 // now fails with a chosen error, without the call being made, as the kernel would have
 // answered it. In a child process the environment says the same:
-// QUENBROOK_IO_FAULT=write:3:ENOSPC (read once, when the process starts). While nothing is
-// armed, each call of the seam costs one relaxed atomic load.
+// QUENBROOK_IO_FAULT=write:3:ENOSPC (read once, when the process starts; not in a set-user-ID
+// or otherwise privileged process). While nothing is armed, each call of the seam costs one
+// relaxed atomic load.
 #pragma once
 #include <atomic>
 

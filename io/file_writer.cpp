@@ -349,15 +349,20 @@ void ReplaceThroughNewFiles(const std::vector<RegionReplacement>& replacements, 
   }
   const int flushed = written.empty() ? 0 : FlushFiles(written);
   std::vector<int> renamed;
+  const std::string* renamedIn = nullptr;  // the folder of the last copy renamed
   for (size_t k = 0; k < throughNew.size(); ++k) {
     const size_t i = throughNew[k];
     if (!results[i].Succeeded()) continue;
     results[i] = flushed != 0 ? WriteFailure(flushed) : PutCopyInPlace(to[i - first].linked, replacements[i].expected, copies[k]);
-    if (results[i].Succeeded()) renamed.push_back(copies[k].temporary.Fd());
+    if (results[i].Succeeded()) {
+      renamed.push_back(copies[k].temporary.Fd());
+      renamedIn = &copies[k].directory;
+    }
   }
-  // Best effort, as for every directory flush: the renames are made.
+  // Best effort, as for every directory flush: the renames are made. (The one copy renamed
+  // need not be the first: those before it may have failed.)
   if (renamed.size() == 1)
-    SyncDirectory(copies.front().directory);
+    SyncDirectory(*renamedIn);
   else if (!renamed.empty())
     FlushFileSystemsOf(renamed);
   // Each new file is locked by its temporary until the copies go.
@@ -406,8 +411,14 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
   std::vector<WriteResult> results(replacements.size());
   FileSizeSignalBlock signalBlock;
   const size_t groupSize = WriteGroupSize();
-  for (size_t first = 0; first < replacements.size(); first += groupSize) {
-    const size_t end = std::min(replacements.size(), first + groupSize);
+  for (size_t first = 0, end = 0; first < replacements.size(); first = end) {
+    // A group holds each file once: another replacement of a file begins the next group, so
+    // it finds the file as the one before left it (as if made after it, alone) instead of
+    // waiting on the lock the group holds.
+    std::vector<FileIdentity> files;
+    while (end < replacements.size() && end - first < groupSize &&
+           std::find(files.begin(), files.end(), replacements[end].expected.identity) == files.end())
+      files.push_back(replacements[end++].expected.identity);
     // Each file open, locked and checked; those that can go in place go together.
     std::vector<LinkedReplacement> to(end - first);
     std::vector<size_t> inPlace, throughNew;

@@ -82,9 +82,9 @@ WriteResult ReplaceRegion(const RegionReplacement& replacement);
 // The replacement WriteTail makes.
 RegionReplacement TailReplacement(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
                                   const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack = {});
-// Makes each replacement as ReplaceRegion (or WriteTail) makes it, the files distinct, in
-// groups of as many files as two descriptors each allow (half of the process's limit, up
-// to 1024 files), with the flushes shared. Those written in place go through
+// Makes each replacement as ReplaceRegion (or WriteTail) makes it, in groups of as many
+// files as two descriptors each allow (half of the process's limit, up to 1024 files), with
+// the flushes shared; a file a group holds already begins the next group. Those written in place go through
 // one run of the journal's steps (every journal, one flush, every write, one flush, every
 // journal removed, one flush: WriteJournaledTogether in io/write_journal.h); the others
 // each write their new file, then all new files are flushed at once, renamed over their

@@ -5,6 +5,10 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -70,6 +74,32 @@ TEST(ClassIndex, ADamagedIndexIsMadeAfreshFromTheStore) {
     std::ofstream(IndexFile(), std::ios::binary | std::ios::trunc) << damage;
     EXPECT_EQ(ProgIdOfClass(), u"Quenbrook.First");
     EXPECT_EQ(Contents(IndexFile()).substr(0, 8), "QBCLIDX1");
+  }
+}
+
+// `index` with every "First" of its body made "Forge" (as UTF-16) and its checksum made to
+// match, so that only who wrote the file can tell it from one the store's writer wrote.
+std::string Forged(std::string index) {
+  const std::string first("F\0i\0r\0s\0t\0", 10), forge("F\0o\0r\0g\0e\0", 10);
+  for (size_t at = index.find(first); at != std::string::npos; at = index.find(first, at))
+    index.replace(at, first.size(), forge);
+  uint64_t hash = 14695981039346656037ULL;  // FNV-1a over the body, past magic, length and sum
+  for (size_t i = 24; i < index.size(); ++i) hash = (hash ^ static_cast<unsigned char>(index[i])) * 1099511628211ULL;
+  std::memcpy(index.data() + 16, &hash, sizeof hash);
+  return index;
+}
+
+TEST(ClassIndex, AnIndexThatOthersMayWriteIsNotBelieved) {
+  SetProgId(u"Quenbrook.First");
+  const std::string forged = Forged(Contents(IndexFile()));
+  ASSERT_NE(forged, Contents(IndexFile()));
+  std::ofstream(IndexFile(), std::ios::binary | std::ios::trunc) << forged;
+  EXPECT_EQ(ProgIdOfClass(), u"Quenbrook.Forge");  // the store's own user wrote it: believed
+  std::ofstream(IndexFile(), std::ios::binary | std::ios::trunc) << forged;
+  for (const mode_t mode : {0666, 0620}) {
+    ASSERT_EQ(chmod(IndexFile().c_str(), mode), 0);
+    EXPECT_EQ(ProgIdOfClass(), u"Quenbrook.First") << std::oct << mode;
+    std::ofstream(IndexFile(), std::ios::binary | std::ios::trunc) << forged;
   }
 }
 

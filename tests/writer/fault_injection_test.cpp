@@ -1,6 +1,7 @@
 // The fault hook of the seam: the Nth call of a kind fails once with the chosen error.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,4 +87,32 @@ TEST(FaultInjection, TheEnvironmentArmsAFaultForAChildProcess) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(c.status), std::string::npos) << run.out;
   }
+}
+
+// A program that runs with more rights than whoever starts it (here: raised capabilities,
+// started by an ordinary user) is not told by its caller where its writes fail.
+TEST(FaultInjection, TheEnvironmentArmsNothingInAPrivilegedProcess) {
+  if (geteuid() != 0 || access("/usr/sbin/setcap", X_OK) != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs root, setcap and setpriv to start a privileged program as another user";
+  TempDir scratch;
+  ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);
+  const std::string copy = scratch.File("privileged_tests");
+  WriteBytes(copy, ReadBytes("/proc/self/exe"));
+  ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+  const ProgramRun raised = RunProgram("/usr/sbin/setcap", {"cap_chown+ep", copy}, scratch.Path());
+  if (raised.status != 0) GTEST_SKIP() << "this file system keeps no capabilities: " << raised.err;
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string kept = sanitizer ? sanitizer : "";
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // a privileged process cannot be traced for leaks
+  setenv("QUENBROOK_IO_FAULT", "write:1:ENOSPC", 1);
+  const ProgramRun run = RunProgram(
+      "/usr/bin/setpriv",
+      {"--reuid=65534", "--regid=65534", "--clear-groups", copy,
+       "--gtest_filter=FaultInjection.AWholeFileIsWrittenUnlessTheEnvironmentArmsAFault"},
+      scratch.Path());
+  unsetenv("QUENBROOK_IO_FAULT");
+  if (sanitizer) setenv("ASAN_OPTIONS", kept.c_str(), 1);
+  else unsetenv("ASAN_OPTIONS");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("status: ok"), std::string::npos) << run.out << run.err;
 }

@@ -313,4 +313,30 @@ TEST(GroupCommit, ABatchLargerThanTheDescriptorLimitAllowsIsWrittenInGroupsThatF
   }
 }
 
+// Two replacements of one file in a group (two tags linked to it, or to it and a link to it)
+// answer as the two made alone one after the other: the second sees the file as the first
+// left it, and is not kept waiting on the first one's lock.
+TEST(GroupCommit, TwoReplacementsOfOneFileAnswerAsMadeOneAfterTheOther) {
+  Group group;
+  const std::string link = group.dir.File("link.mp3");
+  ASSERT_EQ(symlink(group.paths[0].c_str(), link.c_str()), 0);
+  const ExpectedFile asRead(*IdentifyFile(group.paths[0]), FingerprintOfHead(group.paths[0], kRegion));
+  const Bytes second = Pattern(kRegion, 77);
+  const std::vector<RegionReplacement> replacements = {
+      {group.paths[0], asRead, 0, kRegion, group.fresh[0].data(), kRegion, {}},
+      {group.paths[1], ExpectedFile(*IdentifyFile(group.paths[1])), 0, kRegion, group.fresh[1].data(), kRegion, {}},
+      {link, asRead, 0, kRegion, second.data(), kRegion, {}},
+      {group.paths[0], ExpectedFile(*IdentifyFile(group.paths[0])), 0, kRegion, second.data(), kRegion, {}}};
+  const std::vector<WriteResult> results = ReplaceRegionsTogether(replacements);
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_TRUE(results[0].Succeeded()) << WriteStatusName(results[0].status);
+  EXPECT_TRUE(results[1].Succeeded()) << WriteStatusName(results[1].status);
+  EXPECT_EQ(results[2].status, WriteStatus::TagsChanged) << WriteStatusName(results[2].status);
+  EXPECT_TRUE(results[3].Succeeded()) << WriteStatusName(results[3].status);
+  Bytes last = group.old[0];
+  std::copy(second.begin(), second.end(), last.begin());
+  EXPECT_TRUE(SameBytes(ReadBytes(group.paths[0]), last));
+  EXPECT_TRUE(SameBytes(ReadBytes(group.paths[1]), group.Written(1)));
+}
+
 }  // namespace

@@ -190,13 +190,16 @@ std::string bodyOf(const std::string& signature, const std::string& entries) {
   return body + entries;
 }
 
-// The index's body when it describes the store's files as they are now.
-std::optional<std::string> believedBody(const std::string& store) {
+// The index's body when it describes the store's files as they are now. Only an index the
+// store's owner wrote, which nobody else may write, is believed: anyone who may write the
+// folder could otherwise put answers beside a store they cannot change.
+std::optional<std::string> believedBody(const std::string& store, uid_t storeOwner) {
   const int fd = open(classIndexPath(store).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   std::string file;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) >= kHeaderSize) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == storeOwner && (st.st_mode & 022) == 0 &&
+      size_t(st.st_size) >= kHeaderSize) {
     file.resize(static_cast<size_t>(st.st_size));
     const ssize_t n = pread(fd, file.data(), file.size(), 0);
     if (n != static_cast<ssize_t>(file.size())) file.clear();
@@ -243,7 +246,7 @@ std::optional<std::string> classesOf(bool machine) {
     return std::nullopt;
   }
   if (!S_ISREG(st.st_mode) || st.st_size == 0) return std::nullopt;
-  std::optional<std::string> body = believedBody(store->path());
+  std::optional<std::string> body = believedBody(store->path(), st.st_uid);
   return body ? body : bodyFromStore(store);
 }
 

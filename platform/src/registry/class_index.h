@@ -2,7 +2,8 @@
 // every value), written beside the store on every commit, so that a process that only
 // looks classes up (a host activating one) answers from a small file without SQLite.
 //
-// Believing it is safe: every commit removes the store's index before it commits and
+// Believing it is safe: only an index of the store's owner that nobody else may write is
+// believed; every commit removes the store's index before it commits and
 // writes the new one after, under the index lock (a file beside the store), so an index
 // that exists describes the store as committed; and the index records the state of the
 // store's files (store and write-ahead log: identity, size, times of change) after its
