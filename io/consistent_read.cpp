@@ -1,6 +1,8 @@
 #include "io/consistent_read.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +83,24 @@ bool SameStatus(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+// Whether the file system stamps change times from this machine's clock: a network file
+// system takes them from its server's, which may lag behind the clock the read starts by.
+bool StampsWithThisClock(int fd) {
+  struct statfs system;
+  if (fstatfs(fd, &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::optional<FileHandle> Refused(ReadRefusal why, ReadRefusal* refusal) {
   if (refusal) *refusal = why;
   return std::nullopt;
@@ -152,6 +172,7 @@ std::optional<LockFreeRead> OpenForLockFreeRead(const std::string& path) {
   read->start = g_readStartClock.load()();
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.Get() < 0 || fstat(fd.Get(), &read->info) != 0 || !S_ISREG(read->info.st_mode)) return std::nullopt;
+  if (!StampsWithThisClock(fd.Get())) return std::nullopt;
   // A change too recent to be told from one during the read is not worth reading for.
   if (Nanoseconds(read->start) - Nanoseconds(read->info.st_ctim) <= ClockBlur()) return std::nullopt;
   // Nothing may lie past its end (files of /proc); whether its first bytes read, the read of

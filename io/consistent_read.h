@@ -50,7 +50,9 @@ struct LockFreeRead {
   std::shared_ptr<const Snapshot> snapshot;
 };
 // The file open for a lock-free read, or nothing when it is no regular file that reads as
-// its size, or changed too recently: the caller then takes OpenForConsistentRead.
+// its size, changed too recently, or lies on a file system that may stamp its change times
+// from another machine's clock (a network file system): the caller then takes
+// OpenForConsistentRead.
 std::optional<LockFreeRead> OpenForLockFreeRead(const std::string& path);
 // Whether nothing changed the file from before `read` began until now, the change before it
 // lies further back than the clock can blur, the path still names it (not through a

@@ -135,11 +135,13 @@ IndexedValue answerFrom(BodyReader entries, int64_t hive, std::string_view key, 
 
 // The lock every writer of the index holds from before its commit until the index is in
 // place; a file of its own beside the store (never a descriptor of the store itself, whose
-// close would drop the connections' record locks). Not held when the folder cannot be written.
+// close would drop the connections' record locks), opened for reading only: flock needs no
+// more, so a writer of the store never commits without it because another user made the lock
+// file. Not held when the folder cannot be written.
 class IndexLock {
  public:
   IndexLock(const std::string& store, mode_t mode) {
-    fd_ = open((classIndexPath(store) + "-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+    fd_ = open((classIndexPath(store) + "-lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd_ < 0) return;
     while (flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
