@@ -122,7 +122,9 @@ namespace {
 // deleting every key the merged view lists would do. A store without classes is not written
 // (nor created).
 LONG deleteClassesContents(const KeyObject& root) {
-  for (const auto& [access, hive] : {std::pair{&root.user, kUserHive}, std::pair{&root.machine, kMachineHive}}) {
+  for (const auto& [access, hiveOfStore] :
+       {std::pair{&root.user, kUserHive}, std::pair{&root.machine, kMachineHive}}) {
+    const auto hive = hiveOfStore;  // a lambda may not capture a structured binding before C++20
     int64_t row = 0;
     auto findClasses = [&](sqlite3* db) { return walk(db, hive, classesPath(), row); };
     LONG status = runIn(*access, false, findClasses);
