@@ -25,6 +25,7 @@ std::optional<DocumentFailure> CVellumTag::PrepareWrite(eVellumTagWrites what, T
       m_tagFile.PrepareStripTail(write);
       return std::nullopt;
     case VELLUM_SAVE_V1_TAG:
+    case VELLUM_SAVE_V2_AND_V1_TAGS:
       break;
   }
   DocumentResult<Id3v1Record> record = m_document.Id3v1RecordOfProperties();
@@ -33,6 +34,8 @@ std::optional<DocumentFailure> CVellumTag::PrepareWrite(eVellumTagWrites what, T
   std::optional<std::string> path = NativeFileNameFromAnsi(m_linkedFileName.c_str());
   if (!m_linkedNameExact || !path)
     write.failure = "its name cannot be written exactly in the ANSI code page";
+  else if (what == VELLUM_SAVE_V2_AND_V1_TAGS)
+    m_tagFile.PrepareSaveWithV1Record(*path, record.Get(), write);
   else
     m_tagFile.PrepareV1Record(*path, record.Get(), write);
   return std::nullopt;

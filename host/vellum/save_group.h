@@ -50,13 +50,19 @@ class SaveGroup {
     dev_t device;
     ino_t inode;
     bool failed = false;
+    size_t stepsDone = 0;  // made together by one write of the server
   };
   void WriteChunk();
+  // The ID3v2 save and the ID3v1 record of the members that take both, as one write of each
+  // file; those it fails for (or a server without that write) go through the steps.
+  void SaveWithRecords();
   // The answers of WriteTogether (or SaveTogether) for `step` over `members`, one each
   // (empty: written); false when the server has no such member (then nothing was written).
   bool WriteTogether(const Step& step, const std::vector<Member*>& members, std::vector<std::string>& failures);
 
   std::vector<Step> m_steps;
+  // Whether the first two steps are the ID3v2 save and the ID3v1 record.
+  bool m_savesWithRecords = false;
   std::vector<Member> m_members;
   bool m_failed = false;
 };
