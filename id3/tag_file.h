@@ -151,6 +151,8 @@ class TagFile {
   // Where the ID3v1 record of the linked file at `path` begins (its end when it has none),
   // read as every reader reads it; or nothing, with the reason in `failure`.
   std::optional<uint64_t> V1RecordStart(const std::string& path, WriteFailure& failure);
+  // Whether `path` names the linked file; otherwise false, with the reason in `failure`.
+  bool NamesLinkedFile(const std::string& path, WriteFailure& failure) const;
   // Cuts the linked file at `path` to `keepLength` bytes and appends `write.bytes`.
   void PrepareFileTail(const std::string& path, uint64_t keepLength, PreparedWrite& write);
   // One prepared write made alone.

@@ -219,6 +219,27 @@ TEST(WriteTogether, TheSaveWithItsRecordLeavesEveryFileAsTheSaveAndThenTheRecord
   }
 }
 
+// The record goes where the tail was when the file was linked; another program that
+// changed the tail since makes the write refuse, and neither the tag nor the record is written.
+TEST(WriteTogether, TheSaveWithItsRecordRefusesAFileWhoseTailChangedSinceItWasLinked) {
+  TempDir dir;
+  WriteShapes(dir.Path());
+  const std::string path = dir.File("tight.mp3");
+  CComPtr<IVellumTag> tag = ChangedTag(path, u"New");
+  Bytes changed = ReadBytes(path);
+  changed.back() = 17;  // another genre
+  mp3gen::writeFile(path, changed);
+  VARIANT array = ArrayOf({tag});
+  VARIANT answers;
+  ASSERT_EQ(Second(tag)->WriteTogether(array, VELLUM_SAVE_V2_AND_V1_TAGS, &answers), S_OK);
+  const std::vector<std::string> texts = Answers(answers);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("changed by another program"), std::string::npos) << texts[0];
+  VariantClear(&answers);
+  VariantClear(&array);
+  EXPECT_EQ(ReadBytes(path), changed);
+}
+
 TEST(WriteTogether, AWriteThatIsNoneOfTheKindsIsRefusedAndNothingIsWritten) {
   TempDir dir;
   const std::string path = WriteSample(dir.File("a.mp3"));
