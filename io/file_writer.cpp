@@ -191,7 +191,7 @@ WriteResult OpenLinkedFile(const std::string& path, const ExpectedFile& expected
   const int flags = fcntl(fd.Get(), F_GETFL);
   if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Failure(WriteStatus::IoError, errno);
   // The file a symbolic link points to is the one written, and its journal lies beside it.
-  std::optional<std::string> target = ResolvedPath(path);
+  std::optional<std::string> target = ResolvedPathOfOpenFile(fd.Get(), path);
   if (!target) return CreateFailure(errno);
   if (int error = LockWithin(fd.Get(), LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
   if (int error = RollBackInterruptedWrite(*target, fd.Get())) return CreateFailure(error);
