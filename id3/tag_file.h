@@ -112,7 +112,8 @@ class TagFile {
   void PrepareV1Record(const std::string& path, const Id3v1Record& record, PreparedWrite& write);
   // SaveV2 and WriteV1Record as one write of the file: one journal covers the tag and the
   // record, rolled back together, and a group flushes them once. Only the record when the
-  // file holds the document's state already.
+  // file holds the document's state already. (The tag object asks for it only for a file
+  // that has a record: CVellumTag::PrepareWrite.)
   void PrepareSaveWithV1Record(const std::string& path, const Id3v1Record& record, PreparedWrite& write);
   // Makes the writes, of distinct files, in one group of the writer (ReplaceRegionsTogether,
   // io/file_writer.h: those in place share their flushes, and so do those through a new

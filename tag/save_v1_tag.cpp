@@ -24,8 +24,14 @@ std::optional<DocumentFailure> CVellumTag::PrepareWrite(eVellumTagWrites what, T
     case VELLUM_STRIP_V1_TAG:
       m_tagFile.PrepareStripTail(write);
       return std::nullopt;
-    case VELLUM_SAVE_V1_TAG:
     case VELLUM_SAVE_V2_AND_V1_TAGS:
+      // A file without a record gets none: the save alone.
+      if (!m_tagFile.Kinds().v1) {
+        m_tagFile.PrepareSaveV2(write);
+        return std::nullopt;
+      }
+      break;
+    case VELLUM_SAVE_V1_TAG:
       break;
   }
   DocumentResult<Id3v1Record> record = m_document.Id3v1RecordOfProperties();

@@ -60,10 +60,11 @@ SaveGroup::SaveGroup()
               {VELLUM_SAVE_V1_TAG, &IVellumTag::SaveV1Tag, PrintRecordFailure}},
       m_savesWithRecords(true) {}
 
-void SaveGroup::Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done) {
+void SaveGroup::Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done,
+                    bool oneWrite) {
   struct stat info{};
   stat(path.c_str(), &info);
-  m_members.push_back({tag, path, steps, done, info.st_dev, info.st_ino});
+  m_members.push_back({tag, path, steps, done, info.st_dev, info.st_ino, oneWrite && steps <= 2});
   if (m_members.size() == kChunk) WriteChunk();
 }
 
@@ -134,14 +135,14 @@ bool SaveGroup::WriteTogether(const Step& step, const std::vector<Member*>& memb
 void SaveGroup::SaveWithRecords() {
   std::vector<Member*> taking;
   for (Member& member : m_members)
-    if (member.steps >= 2) taking.push_back(&member);
+    if (member.oneWrite) taking.push_back(&member);
   if (taking.empty()) return;
   // A write that fails writes nothing: the steps then make it again and say which part failed.
   const Step together{VELLUM_SAVE_V2_AND_V1_TAGS, nullptr, nullptr};
   std::vector<std::string> failures;
   if (!WriteTogether(together, taking, failures)) return;
   for (size_t i = 0; i < taking.size(); ++i)
-    if (failures[i].empty()) taking[i]->stepsDone = 2;
+    if (failures[i].empty()) taking[i]->stepsDone = taking[i]->steps;
 }
 
 void SaveGroup::WriteChunk() {

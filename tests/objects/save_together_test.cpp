@@ -184,7 +184,8 @@ TEST(WriteTogether, EachWriteOfAGroupLeavesEveryFileAsTheTagsOwnMemberWould) {
 }
 
 // One write of each file for its ID3v2 save and its ID3v1 record (one journal, one set of
-// flushes for the group) leaves it as the save and then the record, each alone, would.
+// flushes for the group) leaves it as the save and then the record, each alone, would; a
+// file without a record gets the save alone.
 TEST(WriteTogether, TheSaveWithItsRecordLeavesEveryFileAsTheSaveAndThenTheRecordWould) {
   const std::vector<std::string> names = {"roomy.mp3", "tight.mp3", "lyrics.mp3"};
   for (const std::u16string& title : {std::u16string(u"New"), std::u16string(300, u'n')}) {
@@ -195,8 +196,12 @@ TEST(WriteTogether, TheSaveWithItsRecordLeavesEveryFileAsTheSaveAndThenTheRecord
     std::vector<IUnknown*> group;
     for (const std::string& name : names) {
       CComPtr<IVellumTag> tag = ChangedTag(alone.File(name), title);
+      VARIANT_BOOL hasV1 = VARIANT_FALSE;
+      EXPECT_EQ(tag->get_HasV1Tag(&hasV1), S_OK);
       EXPECT_EQ(tag->SaveV2Tag(), S_OK) << name;
-      EXPECT_EQ(tag->SaveV1Tag(), S_OK) << name;
+      if (hasV1 == VARIANT_TRUE) {
+        EXPECT_EQ(tag->SaveV1Tag(), S_OK) << name;
+      }
       tags.push_back(ChangedTag(together.File(name), title));
       group.push_back(tags.back());
     }
@@ -213,7 +218,7 @@ TEST(WriteTogether, TheSaveWithItsRecordLeavesEveryFileAsTheSaveAndThenTheRecord
       EXPECT_EQ(tags[i]->SaveV2Tag(), S_OK) << names[i];
       VARIANT_BOOL hasV1 = VARIANT_FALSE;
       EXPECT_EQ(tags[i]->get_HasV1Tag(&hasV1), S_OK);
-      EXPECT_EQ(hasV1, VARIANT_TRUE) << names[i];
+      EXPECT_EQ(hasV1, names[i] == "roomy.mp3" ? VARIANT_FALSE : VARIANT_TRUE) << names[i];
       EXPECT_EQ(ReadBytes(together.File(names[i])), written) << names[i];
     }
   }
