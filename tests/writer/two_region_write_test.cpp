@@ -169,14 +169,6 @@ TEST(TwoRegionWrite, AJournalOfTheOneRegionFormatIsStillRolledBack) {
   EXPECT_FALSE(Exists(JournalPath(path)));
 }
 
-ContentFingerprint FingerprintOfHead(const std::string& path, uint64_t head) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const uint64_t size = ReadBytes(path).size();
-  const ContentFingerprint fingerprint = FingerprintOf(fd, size, head, size).value();
-  close(fd);
-  return fingerprint;
-}
-
 // A replacement that takes the tail along, in place (the tag keeps its length) and through
 // a new file (the tag grows), with a record replaced, appended and cut off: each file holds
 // what the replacement and the tail write alone would make, with nothing left beside it.
