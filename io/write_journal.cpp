@@ -171,6 +171,7 @@ struct FoundJournal {
   std::vector<uint8_t> headerBytes;
   uint64_t headerSize = sizeof(Header);
   std::vector<uint8_t> digests;  // every region's, in order
+  bool marked = false;           // the file carries the marker (whichever journal it names)
   uint64_t SavedLength() const {
     uint64_t length = 0;
     for (uint64_t r = 0; r < header.regionCount; ++r) length += header.regions[r].savedLength;
@@ -348,11 +349,14 @@ FoundJournal ExamineAt(const std::string& path, int fd) {
   FoundJournal found;
   found.path = path;
   found.fd = UniqueFd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  // The usual case, no journal, needs nothing of the file.
+  if (found.fd.Get() < 0 && errno == ENOENT) return found;
+  const int openError = errno;
   struct stat journal, file;
   if (fstat(fd, &file) != 0) return found;
   if (found.fd.Get() < 0) {
     // A journal of a trusted user that this process may not read hides the file's state.
-    if (errno != ENOENT && errno != ELOOP && lstat(path.c_str(), &journal) == 0 && S_ISREG(journal.st_mode) &&
+    if (openError != ELOOP && lstat(path.c_str(), &journal) == 0 && S_ISREG(journal.st_mode) &&
         Trusted(journal, file))
       found.state = JournalState::Unreadable;
     return found;
@@ -415,9 +419,12 @@ FoundJournal FindJournal(const std::string& target, int fd) {
   std::optional<std::string> marked = MarkedJournal(fd);
   if (marked && *marked != beside) {
     FoundJournal found = ExamineAt(*marked, fd);
+    found.marked = true;
     if (found.state != JournalState::None) return found;
   }
-  return ExamineAt(beside, fd);
+  FoundJournal found = ExamineAt(beside, fd);
+  found.marked = marked.has_value();
+  return found;
 }
 
 // Puts the saved bytes back and the old length, and flushes the file.
@@ -701,7 +708,7 @@ int RollBackInterruptedWrite(const std::string& target, int fd) {
   for (int round = 0; round < 3; ++round) {
     FoundJournal found = FindJournal(target, fd);
     if (found.state == JournalState::None) {
-      if (MarkedJournal(fd)) RemoveMarker(fd);
+      if (found.marked) RemoveMarker(fd);
       return 0;
     }
     if (int error = Settle(found, fd)) return error;
