@@ -227,13 +227,15 @@ void TagFile::PrepareStripTail(PreparedWrite& write) {
   };
 }
 
-void TagFile::PrepareV1Record(const std::string& path, const Id3v1Record& record, PreparedWrite& write) {
-  m_document.TakeStateAsRead();
+bool TagFile::NamesLinkedFile(const std::string& path, WriteFailure& failure) const {
   std::optional<FileIdentity> identity = IdentifyFile(path);
-  if (!identity || !m_file || !(*identity == m_file->identity)) {
-    write.failure = "the file its name names is not the file that was linked";
-    return;
-  }
+  if (identity && m_file && *identity == m_file->identity) return true;
+  failure = "the file its name names is not the file that was linked";
+  return false;
+}
+
+std::optional<uint64_t> TagFile::V1RecordStart(const std::string& path, WriteFailure& failure) {
+  if (!NamesLinkedFile(path, failure)) return std::nullopt;
   // Read as every reader of the server reads, after an interrupted save is rolled back.
   std::optional<tagreader::TrailingTags> trailing;
   {
@@ -242,12 +244,32 @@ void TagFile::PrepareV1Record(const std::string& path, const Id3v1Record& record
       trailing = tagreader::locateTrailingTagsInFile(opened->File());
   }
   if (!trailing) {
-    write.failure = "it could not be read";
-    return;
+    failure = "it could not be read";
+    return std::nullopt;
   }
+  return Id3v1RecordStart(*trailing);
+}
+
+void TagFile::PrepareV1Record(const std::string& path, const Id3v1Record& record, PreparedWrite& write) {
+  m_document.TakeStateAsRead();
+  std::optional<uint64_t> start = V1RecordStart(path, write.failure);
+  if (!start) return;
   write.bytes.assign(record.begin(), record.end());
   // HasV1Tag and StripV1Tag know of the record from now on.
-  PrepareFileTail(path, Id3v1RecordStart(*trailing), write);
+  PrepareFileTail(path, *start, write);
+}
+
+void TagFile::PrepareSaveWithV1Record(const std::string& path, const Id3v1Record& record, PreparedWrite& write) {
+  PrepareSaveV2(write);
+  if (write.failure) return;
+  if (!write.replacement) return PrepareV1Record(path, record, write);
+  if (!NamesLinkedFile(path, write.failure)) return;
+  // The tail as the save's fingerprint holds it: the writer refuses the write when the file's
+  // tail is no longer that. The save's read-back reads the record too (RefreshLinkedFile),
+  // so its settling records both.
+  write.tailBytes.assign(record.begin(), record.end());
+  write.replacement->alsoTail =
+      TailRewrite{Id3v1RecordStart(m_file->trailing), write.tailBytes.data(), write.tailBytes.size()};
 }
 
 // Reads the record of the file back under the writer's lock, so HasV1Tag and StripV1Tag

@@ -98,6 +98,7 @@ class TagFile {
     // None when there is nothing to write.
     std::optional<RegionReplacement> replacement;
     std::vector<uint8_t> bytes;  // what the replacement writes, unless it composes them under the lock
+    std::vector<uint8_t> tailBytes;  // the tail a replacement takes along
     bool readBack = false;
     // Why the bytes composed under the writer's lock were refused (WriteStatus::Refused).
     std::function<WriteFailure()> refusal;
@@ -109,6 +110,11 @@ class TagFile {
   void PrepareStripV2(PreparedWrite& write);
   void PrepareStripTail(PreparedWrite& write);
   void PrepareV1Record(const std::string& path, const Id3v1Record& record, PreparedWrite& write);
+  // SaveV2 and WriteV1Record as one write of the file: one journal covers the tag and the
+  // record, rolled back together, and a group flushes them once. Only the record when the
+  // file holds the document's state already. (The tag object asks for it only for a file
+  // that has a record: CVellumTag::PrepareWrite.)
+  void PrepareSaveWithV1Record(const std::string& path, const Id3v1Record& record, PreparedWrite& write);
   // Makes the writes in one group of the writer (ReplaceRegionsTogether,
   // io/file_writer.h: those in place share their flushes, and so do those through a new
   // file) and answers what each would answer alone, only once every one is durable.
@@ -143,6 +149,11 @@ class TagFile {
   // tail, from `regionStart`), reading the record back as written.
   void Replace(PreparedWrite& write, const std::string& path, uint64_t regionStart, uint64_t regionLength, bool tail,
                WriteMode mode);
+  // Where the ID3v1 record of the linked file at `path` begins (its end when it has none),
+  // read as every reader reads it; or nothing, with the reason in `failure`.
+  std::optional<uint64_t> V1RecordStart(const std::string& path, WriteFailure& failure);
+  // Whether `path` names the linked file; otherwise false, with the reason in `failure`.
+  bool NamesLinkedFile(const std::string& path, WriteFailure& failure) const;
   // Cuts the linked file at `path` to `keepLength` bytes and appends `write.bytes`.
   void PrepareFileTail(const std::string& path, uint64_t keepLength, PreparedWrite& write);
   // One prepared write made alone.

@@ -1,6 +1,8 @@
 #include "io/directory_entry.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,4 +26,19 @@ std::optional<std::string> ResolvedPath(const std::string& path) {
   std::string target(resolved);
   free(resolved);
   return target;
+}
+
+std::optional<std::string> ResolvedPathOfOpenFile(int fd, const std::string& path) {
+  char name[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = readlink(link.c_str(), name, sizeof name);
+  struct stat opened, named;
+  // A file removed, outside this process's root or under a name too long comes back as no
+  // absolute path of it; the name it gives must still lead to the open file.
+  if (length > 0 && static_cast<size_t>(length) < sizeof name && name[0] == '/' && fstat(fd, &opened) == 0) {
+    std::string target(name, static_cast<size_t>(length));
+    if (lstat(target.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+      return target;
+  }
+  return ResolvedPath(path);
 }

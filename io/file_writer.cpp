@@ -191,7 +191,7 @@ WriteResult OpenLinkedFile(const std::string& path, const ExpectedFile& expected
   const int flags = fcntl(fd.Get(), F_GETFL);
   if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Failure(WriteStatus::IoError, errno);
   // The file a symbolic link points to is the one written, and its journal lies beside it.
-  std::optional<std::string> target = ResolvedPath(path);
+  std::optional<std::string> target = ResolvedPathOfOpenFile(fd.Get(), path);
   if (!target) return CreateFailure(errno);
   if (int error = LockWithin(fd.Get(), LockMode::Exclusive, kWriterPatience)) return LockFailure(error);
   if (int error = RollBackInterruptedWrite(*target, fd.Get())) return CreateFailure(error);
@@ -245,7 +245,7 @@ struct NewCopy {
 // Writes the changed file as a new file in the target's directory. Meanwhile the old one
 // is only share-locked: readers may read it, writers may not change it.
 WriteResult WriteNewCopy(const LockedTarget& linked, uint64_t start, uint64_t length, const uint8_t* newBytes,
-                         size_t newLength, NewCopy& copy) {
+                         size_t newLength, const std::optional<TailRewrite>& tail, NewCopy& copy) {
   const DirectoryEntry entry = SplitPath(linked.target);
   RemoveStaleTemporaries(entry.directory, entry.name);
   copy.directory = entry.directory;
@@ -254,11 +254,14 @@ WriteResult WriteNewCopy(const LockedTarget& linked, uint64_t start, uint64_t le
   const int in = linked.fd.Get();
   const int out = copy.temporary.Fd();
   const uint64_t tailStart = start + length;
-  const uint64_t tailLength = static_cast<uint64_t>(linked.info.st_size) - tailStart;
+  const uint64_t keptEnd = tail ? tail->keepLength : static_cast<uint64_t>(linked.info.st_size);
+  const uint64_t tailLength = keptEnd - tailStart;
   if (int error = LockWithin(in, LockMode::Shared, kWriterPatience)) return LockFailure(error);
   if (int error = CopyRange(in, 0, out, 0, start)) return WriteFailure(error);
   if (int error = WriteAll(out, newBytes, newLength, start)) return WriteFailure(error);
   if (int error = CopyRange(in, tailStart, out, start + newLength, tailLength)) return WriteFailure(error);
+  if (tail)
+    if (int error = WriteAll(out, tail->bytes, tail->length, start + newLength + tailLength)) return WriteFailure(error);
   // Owner, mode and attributes before the flush: no crash state shows the temporary's.
   return TakeOverOwnership(in, out, linked.info);
 }
@@ -328,6 +331,13 @@ WriteResult Prepare(const RegionReplacement& r, LinkedReplacement& to) {
     to.inPlace = r.mode == WriteMode::AllowInPlace && to.bytes.length == to.regionLength;
     to.newSize = size;
   }
+  if (r.alsoTail) {
+    const TailRewrite& tail = *r.alsoTail;
+    if (r.tail || tail.keepLength < r.regionStart + to.regionLength || tail.keepLength > size)
+      return Failure(WriteStatus::IoError, EINVAL);
+    to.inPlace = to.inPlace && size - tail.keepLength <= kLargestTailKeptInMemory;
+    to.newSize = tail.keepLength + tail.length;
+  }
   return {};
 }
 
@@ -344,7 +354,7 @@ void ReplaceThroughNewFiles(const std::vector<RegionReplacement>& replacements, 
     const RegionReplacement& r = replacements[i];
     const LinkedReplacement& target = to[i - first];
     results[i] = WriteNewCopy(target.linked, r.regionStart, target.regionLength, target.bytes.data, target.bytes.length,
-                              copies[k]);
+                              r.alsoTail, copies[k]);
     if (results[i].Succeeded()) written.push_back(copies[k].temporary.Fd());
   }
   const int flushed = written.empty() ? 0 : FlushFiles(written);
@@ -433,6 +443,7 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       writes.push_back({target.linked.target, target.linked.fd.Get(), static_cast<uint64_t>(target.linked.info.st_size),
                         r.regionStart, target.bytes.data, target.bytes.length, target.newSize,
                         StillAsRead(target.linked, r.expected)});
+      if (r.alsoTail) writes.back().second = WrittenRegion{r.alsoTail->keepLength, r.alsoTail->bytes, r.alsoTail->length};
     }
     const std::vector<int> answers = WriteJournaledTogether(writes);
     for (size_t k = 0; k < inPlace.size(); ++k) {

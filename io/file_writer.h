@@ -61,6 +61,14 @@ WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected,
 // refuses the write (WriteStatus::Refused, the file untouched).
 using ComposeBytes = std::function<std::optional<std::vector<uint8_t>>(const OpenedFile& file)>;
 
+// The tags at the end of the file rewritten by the same write as a region before them: the
+// file is cut to its first `keepLength` bytes (counted before the write) and `bytes` appended.
+struct TailRewrite {
+  uint64_t keepLength;
+  const uint8_t* bytes;
+  size_t length;
+};
+
 // One replacement of a group (ReplaceRegionsTogether): the arguments of ReplaceRegion, or
 // of WriteTail when `tail` (the region is then from regionStart, the length to keep, to the
 // end of the file, whatever regionLength says); its new bytes either given (`newBytes`,
@@ -76,6 +84,9 @@ struct RegionReplacement {
   WriteMode mode = WriteMode::AllowInPlace;
   bool tail = false;
   ComposeBytes compose = {};
+  // A region (not a tail) may take the file's tail along: one write, one journal for both
+  // (rolled back together), or one new file holding both.
+  std::optional<TailRewrite> alsoTail = std::nullopt;
 };
 // As ReplaceRegion with the replacement's mode.
 WriteResult ReplaceRegion(const RegionReplacement& replacement);

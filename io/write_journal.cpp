@@ -25,7 +25,10 @@
 #include "io/unique_fd.h"
 
 namespace {
-constexpr char kMagic[8] = {'Q', 'B', 'J', 'R', 'N', 'L', '0', '2'};
+constexpr char kMagic[8] = {'Q', 'B', 'J', 'R', 'N', 'L', '0', '3'};
+// The second format covered one region only; a journal of it left by an older writer is
+// still rolled back as a journal of one region.
+constexpr char kOneRegionMagic[8] = {'Q', 'B', 'J', 'R', 'N', 'L', '0', '2'};
 // The first format recorded only the old bytes: it cannot tell an interrupted write from a
 // later change, so it is never applied (ExamineOldFormat).
 constexpr char kFirstMagic[8] = {'Q', 'B', 'J', 'R', 'N', 'L', '0', '1'};
@@ -43,19 +46,39 @@ constexpr size_t kChunk = 256 * 1024;
 // shortened (io/file_writer.cpp keeps no longer tails in place).
 constexpr uint64_t kLargestShortening = 1024 * 1024;
 
+// One region of a write: the tag at the start of a file, or the tags at its end.
+struct Region {
+  uint64_t offset;       // where the region begins
+  uint64_t savedLength;  // the old bytes saved: [offset, offset + savedLength)
+  uint64_t newLength;    // the new bytes written: [offset, offset + newLength)
+};
+// A write covers at most two regions of its file, rolled back together: the ID3v2 tag and
+// the tail (ID3v1 record, Lyrics3) of one save.
+constexpr size_t kMostRegions = 2;
+
 // What the journal records, in the byte order of the machine that wrote it (a journal is
-// only ever read back on the machine whose write it undoes). The digest of each block of the
-// new bytes and then the old bytes follow it.
+// only ever read back on the machine whose write it undoes). The digests of each block of
+// each region's new bytes, region by region, and then each region's old bytes follow it.
 struct Header {
   char magic[8];
   uint64_t device;
   uint64_t inode;
   uint64_t oldSize;      // the file's length before the write
   uint64_t newSize;      // and after it
-  uint64_t offset;       // where the region begins
-  uint64_t savedLength;  // the old bytes saved: [offset, offset + savedLength)
-  uint64_t newLength;    // the new bytes written: [offset, offset + newLength)
+  uint64_t regionCount;  // 1 or 2, in the order they lie in the file, apart
+  Region regions[kMostRegions];
   uint8_t digest[SHA256_DIGEST_SIZE];  // of all of the above, the block digests and the old bytes
+};
+
+// The header of the one-region format.
+struct OneRegionHeader {
+  char magic[8];
+  uint64_t device;
+  uint64_t inode;
+  uint64_t oldSize;
+  uint64_t newSize;
+  Region region;
+  uint8_t digest[SHA256_DIGEST_SIZE];
 };
 
 struct FirstHeader {
@@ -144,8 +167,27 @@ struct FoundJournal {
   std::string path;
   UniqueFd fd;
   Header header{};
-  std::vector<uint8_t> digests;
-  uint64_t savedStart() const { return sizeof(Header) + digests.size(); }
+  // The header as the journal holds it up to its digest (of the one-region format, or this).
+  std::vector<uint8_t> headerBytes;
+  uint64_t headerSize = sizeof(Header);
+  std::vector<uint8_t> digests;  // every region's, in order
+  bool marked = false;           // the file carries the marker (whichever journal it names)
+  uint64_t SavedLength() const {
+    uint64_t length = 0;
+    for (uint64_t r = 0; r < header.regionCount; ++r) length += header.regions[r].savedLength;
+    return length;
+  }
+  // Where region `r`'s old bytes lie in the journal, and its block digests in `digests`.
+  uint64_t SavedStart(uint64_t r) const {
+    uint64_t at = headerSize + digests.size();
+    for (uint64_t k = 0; k < r; ++k) at += header.regions[k].savedLength;
+    return at;
+  }
+  size_t DigestsStart(uint64_t r) const {
+    uint64_t blocks = 0;
+    for (uint64_t k = 0; k < r; ++k) blocks += BlockCount(header.regions[k].offset, header.regions[k].newLength);
+    return static_cast<size_t>(blocks) * kBlockDigestSize;
+  }
 };
 
 // Feeds `length` bytes of `fd` at `offset` to `use` in chunks; false when a read fails.
@@ -163,19 +205,24 @@ bool ForEachChunk(int fd, uint64_t offset, uint64_t length, const Use& use) {
 
 // The journal's digest begun: the header up to the digest itself, then the block digests;
 // the saved bytes follow as they are read.
-sha256_ctx JournalDigestStart(const Header& header, const std::vector<uint8_t>& digests) {
+sha256_ctx JournalDigestStart(const std::vector<uint8_t>& headerBytes, const std::vector<uint8_t>& digests) {
   sha256_ctx context;
   sha256_init(&context);
-  sha256_update(&context, offsetof(Header, digest), reinterpret_cast<const uint8_t*>(&header));
+  sha256_update(&context, headerBytes.size(), headerBytes.data());
   sha256_update(&context, digests.size(), digests.data());
   return context;
+}
+
+std::vector<uint8_t> HeaderBytes(const Header& header) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&header);
+  return std::vector<uint8_t>(bytes, bytes + offsetof(Header, digest));
 }
 
 // Whether the bytes the journal holds are those its digest was made of.
 bool DigestHolds(FoundJournal& found) {
   const Header& header = found.header;
-  sha256_ctx context = JournalDigestStart(header, found.digests);
-  if (!ForEachChunk(found.fd.Get(), found.savedStart(), header.savedLength,
+  sha256_ctx context = JournalDigestStart(found.headerBytes, found.digests);
+  if (!ForEachChunk(found.fd.Get(), found.SavedStart(0), found.SavedLength(),
                     [&](const uint8_t* bytes, size_t length) { sha256_update(&context, length, bytes); }))
     return false;
   uint8_t digest[SHA256_DIGEST_SIZE];
@@ -189,15 +236,16 @@ bool AllZero(const uint8_t* bytes, size_t length) {
   return std::all_of(bytes, bytes + length, [](uint8_t byte) { return byte == 0; });
 }
 
-// Compares the file with what the write was to leave and what it replaced, block by block.
-JournalState StateOfFile(const FoundJournal& found, int fd, uint64_t size) {
-  const Header& header = found.header;
-  if (size < std::min(header.oldSize, header.newSize) || size > std::max(header.oldSize, header.newSize))
-    return JournalState::Stale;
+// Compares region `r` of the file with what the write was to leave there and what it
+// replaced, block by block: Stale, Untouched (wholly old) or Interrupted.
+JournalState StateOfRegion(const FoundJournal& found, uint64_t r, int fd, uint64_t size) {
+  const Region& header = found.header.regions[r];
   const uint64_t savedEnd = header.offset + header.savedLength;
   const uint64_t newEnd = header.offset + header.newLength;
   const uint64_t regionEnd = std::max(savedEnd, newEnd);
-  bool allOld = size == header.oldSize;
+  const uint64_t savedStart = found.SavedStart(r);
+  const uint8_t* digests = found.digests.data() + found.DigestsStart(r);
+  bool allOld = true;
   std::vector<uint8_t> now(kBlock), old(kBlock);
   size_t block = 0;
   for (uint64_t at = header.offset; at < regionEnd; ++block) {
@@ -206,7 +254,7 @@ JournalState StateOfFile(const FoundJournal& found, int fd, uint64_t size) {
     const size_t held = at >= size ? 0 : static_cast<size_t>(std::min(end, size) - at);
     const size_t saved = at >= savedEnd ? 0 : static_cast<size_t>(std::min(end, savedEnd) - at);
     if (ReadAll(fd, now.data(), held, at) != 0) return JournalState::Stale;
-    if (ReadAll(found.fd.Get(), old.data(), saved, found.savedStart() + (at - header.offset)) != 0)
+    if (ReadAll(found.fd.Get(), old.data(), saved, savedStart + (at - header.offset)) != 0)
       return JournalState::Stale;
     // Old: the saved bytes, and past the old end nothing (or zeros).
     const bool isOld = held >= saved && std::memcmp(now.data(), old.data(), saved) == 0 &&
@@ -217,13 +265,27 @@ JournalState StateOfFile(const FoundJournal& found, int fd, uint64_t size) {
     if (isNew && fresh > 0) {
       uint8_t digest[kBlockDigestSize];
       BlockDigest(now.data(), fresh, digest);
-      isNew = std::memcmp(digest, found.digests.data() + block * kBlockDigestSize, kBlockDigestSize) == 0;
+      isNew = std::memcmp(digest, digests + block * kBlockDigestSize, kBlockDigestSize) == 0;
     }
     if (isNew && held > fresh)
       isNew = saved >= held && std::memcmp(now.data() + fresh, old.data() + fresh, held - fresh) == 0;
     if (!isOld && !isNew) return JournalState::Stale;
     allOld = allOld && isOld;
     at = end;
+  }
+  return allOld ? JournalState::Untouched : JournalState::Interrupted;
+}
+
+// The file against every region of the write: each region old or new, and the length old or new.
+JournalState StateOfFile(const FoundJournal& found, int fd, uint64_t size) {
+  const Header& header = found.header;
+  if (size < std::min(header.oldSize, header.newSize) || size > std::max(header.oldSize, header.newSize))
+    return JournalState::Stale;
+  bool allOld = size == header.oldSize;
+  for (uint64_t r = 0; r < header.regionCount; ++r) {
+    const JournalState state = StateOfRegion(found, r, fd, size);
+    if (state == JournalState::Stale) return state;
+    allOld = allOld && state == JournalState::Untouched;
   }
   return allOld ? JournalState::Untouched : JournalState::Interrupted;
 }
@@ -252,16 +314,49 @@ JournalState ExamineFirstFormat(const FoundJournal& found, int fd, const struct 
   return read && same ? JournalState::Untouched : JournalState::Stale;
 }
 
+// Reads the header of a journal of this format or of the one-region format; false when it
+// has neither or is shorter than its header.
+bool ReadHeader(FoundJournal& found, const char* magic, uint64_t journalSize) {
+  const int fd = found.fd.Get();
+  Header& header = found.header;
+  if (std::memcmp(magic, kMagic, sizeof kMagic) == 0) {
+    if (journalSize < sizeof header || ReadAll(fd, reinterpret_cast<uint8_t*>(&header), sizeof header, 0) != 0)
+      return false;
+    found.headerSize = sizeof header;
+    found.headerBytes = HeaderBytes(header);
+    return true;
+  }
+  OneRegionHeader one{};
+  if (std::memcmp(magic, kOneRegionMagic, sizeof kOneRegionMagic) != 0 || journalSize < sizeof one ||
+      ReadAll(fd, reinterpret_cast<uint8_t*>(&one), sizeof one, 0) != 0)
+    return false;
+  std::memcpy(header.magic, one.magic, sizeof header.magic);
+  header.device = one.device;
+  header.inode = one.inode;
+  header.oldSize = one.oldSize;
+  header.newSize = one.newSize;
+  header.regionCount = 1;
+  header.regions[0] = one.region;
+  std::memcpy(header.digest, one.digest, sizeof header.digest);
+  found.headerSize = sizeof one;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&one);
+  found.headerBytes.assign(bytes, bytes + offsetof(OneRegionHeader, digest));
+  return true;
+}
+
 // Examines the journal at `path` for the file open in `fd`.
 FoundJournal ExamineAt(const std::string& path, int fd) {
   FoundJournal found;
   found.path = path;
   found.fd = UniqueFd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  // The usual case, no journal, needs nothing of the file.
+  if (found.fd.Get() < 0 && errno == ENOENT) return found;
+  const int openError = errno;
   struct stat journal, file;
   if (fstat(fd, &file) != 0) return found;
   if (found.fd.Get() < 0) {
     // A journal of a trusted user that this process may not read hides the file's state.
-    if (errno != ENOENT && errno != ELOOP && lstat(path.c_str(), &journal) == 0 && S_ISREG(journal.st_mode) &&
+    if (openError != ELOOP && lstat(path.c_str(), &journal) == 0 && S_ISREG(journal.st_mode) &&
         Trusted(journal, file))
       found.state = JournalState::Unreadable;
     return found;
@@ -271,7 +366,8 @@ FoundJournal ExamineAt(const std::string& path, int fd) {
   if (!S_ISREG(journal.st_mode) || !Trusted(journal, file)) return found;
   const auto journalSize = static_cast<uint64_t>(journal.st_size);
   const auto fileSize = static_cast<uint64_t>(file.st_size);
-  if (journalSize > sizeof(Header) + fileSize + fileSize / kBlock * kBlockDigestSize + kLargestShortening) {
+  if (journalSize > sizeof(Header) + fileSize + (fileSize / kBlock + 2 * kMostRegions) * kBlockDigestSize +
+                        kLargestShortening) {
     found.state = JournalState::Stale;
     return found;
   }
@@ -284,24 +380,31 @@ FoundJournal ExamineAt(const std::string& path, int fd) {
     found.state = ExamineFirstFormat(found, fd, journal, file);
     return found;
   }
-  Header& header = found.header;
-  if (std::memcmp(magic, kMagic, sizeof magic) != 0 || journalSize < sizeof header ||
-      ReadAll(found.fd.Get(), reinterpret_cast<uint8_t*>(&header), sizeof header, 0) != 0) {
+  if (!ReadHeader(found, magic, journalSize)) {
     found.state = JournalState::Unfinished;
     return found;
   }
+  const Header& header = found.header;
   if (header.device != static_cast<uint64_t>(file.st_dev) || header.inode != static_cast<uint64_t>(file.st_ino))
     return found;  // another file's, which its own names find
-  const bool sane = header.offset <= header.oldSize && header.savedLength <= header.oldSize - header.offset &&
-                    header.offset <= header.newSize && header.newLength <= header.newSize - header.offset &&
-                    header.newLength <= journalSize * kBlock;
-  const uint64_t digestsSize = sane ? BlockCount(header.offset, header.newLength) * kBlockDigestSize : 0;
-  if (!sane || journalSize != sizeof header + digestsSize + header.savedLength) {
+  bool sane = header.regionCount >= 1 && header.regionCount <= kMostRegions;
+  uint64_t digestsSize = 0, savedSize = 0, previousEnd = 0;
+  for (uint64_t r = 0; sane && r < header.regionCount; ++r) {
+    const Region& region = header.regions[r];
+    sane = region.offset >= previousEnd && region.offset <= header.oldSize &&
+           region.savedLength <= header.oldSize - region.offset && region.offset <= header.newSize &&
+           region.newLength <= header.newSize - region.offset && region.newLength <= journalSize * kBlock;
+    if (!sane) break;
+    previousEnd = region.offset + std::max(region.savedLength, region.newLength);
+    digestsSize += BlockCount(region.offset, region.newLength) * kBlockDigestSize;
+    savedSize += region.savedLength;
+  }
+  if (!sane || journalSize != found.headerSize + digestsSize + savedSize) {
     found.state = JournalState::Unfinished;
     return found;
   }
   found.digests.resize(static_cast<size_t>(digestsSize));
-  if (ReadAll(found.fd.Get(), found.digests.data(), found.digests.size(), sizeof header) != 0 ||
+  if (ReadAll(found.fd.Get(), found.digests.data(), found.digests.size(), found.headerSize) != 0 ||
       !DigestHolds(found)) {
     found.state = JournalState::Unfinished;
     return found;
@@ -316,22 +419,28 @@ FoundJournal FindJournal(const std::string& target, int fd) {
   std::optional<std::string> marked = MarkedJournal(fd);
   if (marked && *marked != beside) {
     FoundJournal found = ExamineAt(*marked, fd);
+    found.marked = true;
     if (found.state != JournalState::None) return found;
   }
-  return ExamineAt(beside, fd);
+  FoundJournal found = ExamineAt(beside, fd);
+  found.marked = marked.has_value();
+  return found;
 }
 
 // Puts the saved bytes back and the old length, and flushes the file.
 int Restore(int fd, const FoundJournal& found) {
   const Header& header = found.header;
-  int error = 0;
-  uint64_t at = header.offset;
-  if (!ForEachChunk(found.fd.Get(), found.savedStart(), header.savedLength, [&](const uint8_t* bytes, size_t length) {
-        if (error == 0) error = WriteAll(fd, bytes, length, at);
-        at += length;
-      }))
-    return EIO;
-  if (error != 0) return error;
+  for (uint64_t r = 0; r < header.regionCount; ++r) {
+    const Region& region = header.regions[r];
+    int error = 0;
+    uint64_t at = region.offset;
+    if (!ForEachChunk(found.fd.Get(), found.SavedStart(r), region.savedLength, [&](const uint8_t* bytes, size_t length) {
+          if (error == 0) error = WriteAll(fd, bytes, length, at);
+          at += length;
+        }))
+      return EIO;
+    if (error != 0) return error;
+  }
   if (ftruncate(fd, static_cast<off_t>(header.oldSize)) != 0) return errno;
   return FlushFileData(fd);
 }
@@ -372,17 +481,20 @@ UniqueFd CreateJournal(const std::string& beside, std::string& path) {
 
 // Writes the header, the block digests and the old bytes (made durable by the caller).
 int FillJournal(int journal, int fd, Header& header, const std::vector<uint8_t>& digests) {
-  sha256_ctx context = JournalDigestStart(header, digests);
+  sha256_ctx context = JournalDigestStart(HeaderBytes(header), digests);
   if (int error = WriteAll(journal, digests.data(), digests.size(), sizeof header)) return error;
-  int error = 0;
   uint64_t at = sizeof header + digests.size();
-  if (!ForEachChunk(fd, header.offset, header.savedLength, [&](const uint8_t* bytes, size_t length) {
-        sha256_update(&context, length, bytes);
-        if (error == 0) error = WriteAll(journal, bytes, length, at);
-        at += length;
-      }))
-    return EIO;
-  if (error != 0) return error;
+  for (uint64_t r = 0; r < header.regionCount; ++r) {
+    int error = 0;
+    if (!ForEachChunk(fd, header.regions[r].offset, header.regions[r].savedLength,
+                      [&](const uint8_t* bytes, size_t length) {
+                        sha256_update(&context, length, bytes);
+                        if (error == 0) error = WriteAll(journal, bytes, length, at);
+                        at += length;
+                      }))
+      return EIO;
+    if (error != 0) return error;
+  }
   sha256_digest(&context, sizeof header.digest, header.digest);
   // The header last: a journal cut short by a kill or a power loss fails its digest.
   return WriteAll(journal, reinterpret_cast<const uint8_t*>(&header), sizeof header, 0);
@@ -395,6 +507,13 @@ void ShareLikeTheFile(int journal, int fd, const struct stat& file) {
   if (fchown(journal, file.st_uid, file.st_gid) != 0) fchown(journal, static_cast<uid_t>(-1), file.st_gid);
   fchmod(journal, (file.st_mode & 0444) | 0600);
   CopyExtendedAttributes(fd, journal);
+}
+
+// The regions of a write, in the order they lie in the file.
+std::vector<WrittenRegion> RegionsOf(const JournaledWrite& write) {
+  std::vector<WrittenRegion> regions{{write.offset, write.bytes, write.length}};
+  if (write.second) regions.push_back(*write.second);
+  return regions;
 }
 
 // One write in place on its way through its journal.
@@ -411,20 +530,28 @@ int BeginJournal(WriteUnderWay& w) {
   const JournaledWrite& write = *w.write;
   struct stat info;
   if (fstat(write.fd, &info) != 0) return errno;
-  // The bytes the write changes: its region, and with a new length everything after it.
-  const uint64_t savedEnd = write.newSize == write.oldSize ? write.offset + write.length : write.oldSize;
-  if (write.offset > write.oldSize || savedEnd > write.oldSize || write.offset + write.length > write.newSize)
-    return EINVAL;
   Header& header = w.journal.header;
   std::memcpy(header.magic, kMagic, sizeof kMagic);
   header.device = info.st_dev;
   header.inode = info.st_ino;
   header.oldSize = write.oldSize;
   header.newSize = write.newSize;
-  header.offset = write.offset;
-  header.savedLength = savedEnd - write.offset;
-  header.newLength = write.length;
-  w.journal.digests = BlockDigests(write.offset, write.bytes, write.length);
+  const std::vector<WrittenRegion> regions = RegionsOf(write);
+  header.regionCount = regions.size();
+  uint64_t previousEnd = 0;
+  for (size_t r = 0; r < regions.size(); ++r) {
+    const WrittenRegion& region = regions[r];
+    // The bytes the write changes: each region, and with a new length everything after the last.
+    const bool last = r + 1 == regions.size();
+    const uint64_t savedEnd = last && write.newSize != write.oldSize ? write.oldSize : region.offset + region.length;
+    if (region.offset < previousEnd || region.offset > write.oldSize || savedEnd > write.oldSize ||
+        region.offset + region.length > write.newSize || (!last && savedEnd > regions[r + 1].offset))
+      return EINVAL;
+    header.regions[r] = {region.offset, savedEnd - region.offset, region.length};
+    previousEnd = std::max<uint64_t>(savedEnd, region.offset + region.length);
+    const std::vector<uint8_t> digests = BlockDigests(region.offset, region.bytes, region.length);
+    w.journal.digests.insert(w.journal.digests.end(), digests.begin(), digests.end());
+  }
 
   std::string path;
   w.journal.fd = CreateJournal(AbsoluteJournalPath(write.target), path);
@@ -454,7 +581,8 @@ int CheckAndWrite(WriteUnderWay& w) {
       now.st_ctim.tv_nsec != w.marked.st_ctim.tv_nsec)
     return kChangedBeforeWrite;
   w.written = true;
-  if (int error = WriteAll(write.fd, write.bytes, write.length, write.offset)) return error;
+  for (const WrittenRegion& region : RegionsOf(write))
+    if (int error = WriteAll(write.fd, region.bytes, region.length, region.offset)) return error;
   if (write.newSize < write.oldSize && ftruncate(write.fd, static_cast<off_t>(write.newSize)) != 0) return errno;
   return 0;
 }
@@ -580,7 +708,7 @@ int RollBackInterruptedWrite(const std::string& target, int fd) {
   for (int round = 0; round < 3; ++round) {
     FoundJournal found = FindJournal(target, fd);
     if (found.state == JournalState::None) {
-      if (MarkedJournal(fd)) RemoveMarker(fd);
+      if (found.marked) RemoveMarker(fd);
       return 0;
     }
     if (int error = Settle(found, fd)) return error;

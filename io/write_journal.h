@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,17 @@ using LastCheck = std::function<bool()>;
 int WriteJournaled(const std::string& target, int fd, uint64_t oldSize, uint64_t offset, const uint8_t* bytes,
                    size_t length, uint64_t newSize, const LastCheck& stillAsRead);
 
-// One write of a group: the arguments of WriteJournaled.
+// New bytes of a write: [offset, offset + length) of the file become `bytes`.
+struct WrittenRegion {
+  uint64_t offset;
+  const uint8_t* bytes;
+  size_t length;
+};
+
+// One write of a group: the arguments of WriteJournaled, and perhaps a second region
+// further on in the same file, journalled with the first and rolled back with it: the tail
+// of a save that also rewrites its tag at the start. With a second region the first keeps
+// its length, and the second is the one that may change the file's (to offset + length).
 struct JournaledWrite {
   std::string target;
   int fd;
@@ -74,6 +85,7 @@ struct JournaledWrite {
   size_t length;
   uint64_t newSize;
   LastCheck stillAsRead;
+  std::optional<WrittenRegion> second = std::nullopt;
 };
 // Makes every write of `writes` as WriteJournaled makes each (the files distinct, each open
 // and exclusively locked), with the flushes shared: every journal is written, the file

@@ -56,7 +56,7 @@ STDMETHODIMP CVellumTag::WriteTogether(VARIANT Tags, eVellumTagWrites Write, VAR
   if (pFailures == nullptr) return E_POINTER;
   VariantInit(pFailures);
   return GuardedMember(kTagReport, [&] {
-    if (Write < VELLUM_SAVE_V2_TAG || Write > VELLUM_STRIP_V1_TAG)
+    if (Write < VELLUM_SAVE_V2_TAG || Write > VELLUM_SAVE_V2_AND_V1_TAGS)
       return ReportRefusal(kTagReport, "Write is not one of the writes of eVellumTagWrites");
     std::vector<IUnknown*> objects;
     if (!ObjectsOf(Tags, objects)) return ReportRefusal(kTagReport, "Tags is not an array of tag objects");

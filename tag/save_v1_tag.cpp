@@ -24,6 +24,13 @@ std::optional<DocumentFailure> CVellumTag::PrepareWrite(eVellumTagWrites what, T
     case VELLUM_STRIP_V1_TAG:
       m_tagFile.PrepareStripTail(write);
       return std::nullopt;
+    case VELLUM_SAVE_V2_AND_V1_TAGS:
+      // A file without a record gets none: the save alone.
+      if (!m_tagFile.Kinds().v1) {
+        m_tagFile.PrepareSaveV2(write);
+        return std::nullopt;
+      }
+      break;
     case VELLUM_SAVE_V1_TAG:
       break;
   }
@@ -33,6 +40,8 @@ std::optional<DocumentFailure> CVellumTag::PrepareWrite(eVellumTagWrites what, T
   std::optional<std::string> path = NativeFileNameFromAnsi(m_linkedFileName.c_str());
   if (!m_linkedNameExact || !path)
     write.failure = "its name cannot be written exactly in the ANSI code page";
+  else if (what == VELLUM_SAVE_V2_AND_V1_TAGS)
+    m_tagFile.PrepareSaveWithV1Record(*path, record.Get(), write);
   else
     m_tagFile.PrepareV1Record(*path, record.Get(), write);
   return std::nullopt;

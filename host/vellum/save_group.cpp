@@ -57,12 +57,14 @@ void SaveBatchTogether(SaveGroup& group, SaveSettings& save, BatchSettings& sett
 
 SaveGroup::SaveGroup()
     : m_steps{{VELLUM_SAVE_V2_TAG, &IVellumTag::SaveV2Tag, PrintSaveFailure},
-              {VELLUM_SAVE_V1_TAG, &IVellumTag::SaveV1Tag, PrintRecordFailure}} {}
+              {VELLUM_SAVE_V1_TAG, &IVellumTag::SaveV1Tag, PrintRecordFailure}},
+      m_savesWithRecords(true) {}
 
-void SaveGroup::Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done) {
+void SaveGroup::Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done,
+                    bool oneWrite) {
   struct stat info{};
   stat(path.c_str(), &info);
-  m_members.push_back({tag, path, steps, done, info.st_dev, info.st_ino});
+  m_members.push_back({tag, path, steps, done, info.st_dev, info.st_ino, oneWrite && steps <= 2});
   if (m_members.size() == kChunk) WriteChunk();
 }
 
@@ -130,12 +132,26 @@ bool SaveGroup::WriteTogether(const Step& step, const std::vector<Member*>& memb
   return true;
 }
 
+void SaveGroup::SaveWithRecords() {
+  std::vector<Member*> taking;
+  for (Member& member : m_members)
+    if (member.oneWrite) taking.push_back(&member);
+  if (taking.empty()) return;
+  // A write that fails writes nothing: the steps then make it again and say which part failed.
+  const Step together{VELLUM_SAVE_V2_AND_V1_TAGS, nullptr, nullptr};
+  std::vector<std::string> failures;
+  if (!WriteTogether(together, taking, failures)) return;
+  for (size_t i = 0; i < taking.size(); ++i)
+    if (failures[i].empty()) taking[i]->stepsDone = taking[i]->steps;
+}
+
 void SaveGroup::WriteChunk() {
+  if (m_savesWithRecords) SaveWithRecords();
   for (size_t k = 0; k < m_steps.size(); ++k) {
     const Step& step = m_steps[k];
     std::vector<Member*> taking;
     for (Member& member : m_members)
-      if (!member.failed && member.steps > k) taking.push_back(&member);
+      if (!member.failed && member.steps > k && member.stepsDone <= k) taking.push_back(&member);
     if (taking.empty()) continue;
     std::vector<std::string> failures;
     if (!WriteTogether(step, taking, failures)) {

@@ -33,8 +33,11 @@ class SaveGroup {
 
   // After the file's edits: its first `steps` steps join the group (the chunk is written
   // once full); a step that fails skips the file's later ones. `done` is printed once the
-  // file's writes are durable.
-  void Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done = {});
+  // file's writes are durable. `oneWrite`: the file's save may be the server's save with its
+  // record (VELLUM_SAVE_V2_AND_V1_TAGS), which rewrites the record of a file that has one:
+  // its steps are the save and the record, or the save of a file without a record.
+  void Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done = {},
+           bool oneWrite = false);
   // Before the file at `path` is linked: a file the chunk holds already (under this name or
   // another) is linked only once the chunk is written, so it reads what that write made.
   void BeforeLink(const std::string& path);
@@ -49,14 +52,21 @@ class SaveGroup {
     std::string done;
     dev_t device;
     ino_t inode;
+    bool oneWrite;
     bool failed = false;
+    size_t stepsDone = 0;  // made together by one write of the server
   };
   void WriteChunk();
+  // The ID3v2 save and the ID3v1 record of the members that may take both, as one write of
+  // each file; those it fails for (or a server without that write) go through the steps.
+  void SaveWithRecords();
   // The answers of WriteTogether (or SaveTogether) for `step` over `members`, one each
   // (empty: written); false when the server has no such member (then nothing was written).
   bool WriteTogether(const Step& step, const std::vector<Member*>& members, std::vector<std::string>& failures);
 
   std::vector<Step> m_steps;
+  // Whether the first two steps are the ID3v2 save and the ID3v1 record.
+  bool m_savesWithRecords = false;
   std::vector<Member> m_members;
   bool m_failed = false;
 };

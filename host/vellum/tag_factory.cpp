@@ -18,6 +18,11 @@ std::string ExecutableDirectory() {
 }
 
 namespace {
+// The tag class's class object, once the first tag was made: every later tag of the process
+// comes from it, without looking the class up in the registry again (a batch makes one per
+// file). Released before the server stops, so the module can be unloaded.
+IClassFactory* g_tagClass = nullptr;
+
 std::string StorePath() {
   char buffer[PATH_MAX + 1];
   const DWORD length = PlatformRegistryStorePath(buffer, sizeof buffer);
@@ -43,16 +48,25 @@ std::string StoreProblem() {
 HRESULT StartServer() { return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
 
 void StopServer() {
+  if (g_tagClass) g_tagClass->Release();
+  g_tagClass = nullptr;
   CoFreeUnusedLibraries();
   CoUninitialize();
 }
 
 HRESULT CreateTagObject(IVellumTag** tag) {
   *tag = nullptr;
-  CLSID clsid = GUID_NULL;
-  HRESULT hr = CLSIDFromProgID(OLESTR("Quenbrook.VellumTag"), &clsid);
-  if (FAILED(hr)) return hr;
-  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IVellumTag, reinterpret_cast<void**>(tag));
+  if (!g_tagClass) {
+    CLSID clsid = GUID_NULL;
+    HRESULT hr = CLSIDFromProgID(OLESTR("Quenbrook.VellumTag"), &clsid);
+    if (FAILED(hr)) return hr;
+    hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&g_tagClass));
+    if (FAILED(hr)) {
+      g_tagClass = nullptr;
+      return hr;
+    }
+  }
+  return g_tagClass->CreateInstance(nullptr, IID_IVellumTag, reinterpret_cast<void**>(tag));
 }
 
 std::string CreationFailureText(HRESULT status) {

@@ -41,7 +41,8 @@ bool SaveSession::Save(const std::string& done) {
     return true;
   }
   if (m_settings.group) {
-    m_settings.group->Add(m_tag, m_path, rewriteV1 ? 2 : 1, done);
+    // The record goes with the save in one write, unless it is to stay as it is.
+    m_settings.group->Add(m_tag, m_path, rewriteV1 ? 2 : 1, done, rewriteV1 || !m_hadV1);
     return true;
   }
   std::fputs(done.c_str(), stdout);

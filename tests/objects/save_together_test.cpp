@@ -183,13 +183,75 @@ TEST(WriteTogether, EachWriteOfAGroupLeavesEveryFileAsTheTagsOwnMemberWould) {
   }
 }
 
+// One write of each file for its ID3v2 save and its ID3v1 record (one journal, one set of
+// flushes for the group) leaves it as the save and then the record, each alone, would; a
+// file without a record gets the save alone.
+TEST(WriteTogether, TheSaveWithItsRecordLeavesEveryFileAsTheSaveAndThenTheRecordWould) {
+  const std::vector<std::string> names = {"roomy.mp3", "tight.mp3", "lyrics.mp3"};
+  for (const std::u16string& title : {std::u16string(u"New"), std::u16string(300, u'n')}) {
+    TempDir alone, together;
+    WriteShapes(alone.Path());
+    WriteShapes(together.Path());
+    std::vector<CComPtr<IVellumTag>> tags;
+    std::vector<IUnknown*> group;
+    for (const std::string& name : names) {
+      CComPtr<IVellumTag> tag = ChangedTag(alone.File(name), title);
+      VARIANT_BOOL hasV1 = VARIANT_FALSE;
+      EXPECT_EQ(tag->get_HasV1Tag(&hasV1), S_OK);
+      EXPECT_EQ(tag->SaveV2Tag(), S_OK) << name;
+      if (hasV1 == VARIANT_TRUE) {
+        EXPECT_EQ(tag->SaveV1Tag(), S_OK) << name;
+      }
+      tags.push_back(ChangedTag(together.File(name), title));
+      group.push_back(tags.back());
+    }
+    VARIANT array = ArrayOf(group);
+    VARIANT answers;
+    ASSERT_EQ(Second(tags[0])->WriteTogether(array, VELLUM_SAVE_V2_AND_V1_TAGS, &answers), S_OK);
+    EXPECT_EQ(Answers(answers), std::vector<std::string>(names.size()));
+    VariantClear(&answers);
+    VariantClear(&array);
+    for (size_t i = 0; i < names.size(); ++i) {
+      const Bytes written = ReadBytes(together.File(names[i]));
+      EXPECT_EQ(written, ReadBytes(alone.File(names[i]))) << names[i];
+      // The tag knows what its file holds: a save finds nothing to do, the record is there.
+      EXPECT_EQ(tags[i]->SaveV2Tag(), S_OK) << names[i];
+      VARIANT_BOOL hasV1 = VARIANT_FALSE;
+      EXPECT_EQ(tags[i]->get_HasV1Tag(&hasV1), S_OK);
+      EXPECT_EQ(hasV1, names[i] == "roomy.mp3" ? VARIANT_FALSE : VARIANT_TRUE) << names[i];
+      EXPECT_EQ(ReadBytes(together.File(names[i])), written) << names[i];
+    }
+  }
+}
+
+// The record goes where the tail was when the file was linked; another program that
+// changed the tail since makes the write refuse, and neither the tag nor the record is written.
+TEST(WriteTogether, TheSaveWithItsRecordRefusesAFileWhoseTailChangedSinceItWasLinked) {
+  TempDir dir;
+  WriteShapes(dir.Path());
+  const std::string path = dir.File("tight.mp3");
+  CComPtr<IVellumTag> tag = ChangedTag(path, u"New");
+  Bytes changed = ReadBytes(path);
+  changed.back() = 17;  // another genre
+  mp3gen::writeFile(path, changed);
+  VARIANT array = ArrayOf({tag});
+  VARIANT answers;
+  ASSERT_EQ(Second(tag)->WriteTogether(array, VELLUM_SAVE_V2_AND_V1_TAGS, &answers), S_OK);
+  const std::vector<std::string> texts = Answers(answers);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("changed by another program"), std::string::npos) << texts[0];
+  VariantClear(&answers);
+  VariantClear(&array);
+  EXPECT_EQ(ReadBytes(path), changed);
+}
+
 TEST(WriteTogether, AWriteThatIsNoneOfTheKindsIsRefusedAndNothingIsWritten) {
   TempDir dir;
   const std::string path = WriteSample(dir.File("a.mp3"));
   const Bytes before = ReadBytes(path);
   CComPtr<IVellumTag> tag = ChangedTag(path, u"New");
   VARIANT array = ArrayOf({tag});
-  for (const long write : {-1L, 4L}) {
+  for (const long write : {-1L, 5L}) {
     VARIANT answers;
     EXPECT_EQ(Second(tag)->WriteTogether(array, static_cast<eVellumTagWrites>(write), &answers), E_INVALIDARG);
     EXPECT_EQ(answers.vt, VT_EMPTY);

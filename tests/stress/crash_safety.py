@@ -114,6 +114,15 @@ def check_leftovers(directory, name, trial, set_aside=False):
             fail(f"{trial}: {entry} left beside the file")
 
 
+def record_title(path):
+    """The title of the file's ID3v1 record, or None when it has none."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) < 128 or data[-128:-125] != b"TAG":
+        return None
+    return data[-125:-95].rstrip(b"\0 ").decode("latin-1")
+
+
 def check_file(path, expected, reference, trial, frame_id="TIT2"):
     """The server's reader first (it rolls back an interrupted save), then mutagen."""
     shown = run("show", path)
@@ -292,6 +301,14 @@ def killed_batches(directory, deadline):
                 value = check_file(path, expected, references[path], f"{trial} {name}")
                 if value in expected:
                     current[path] = value
+            # A save and the ID3v1 record made from it are one write: the record never
+            # holds another title than the tag.
+            try:
+                title = text_of(ID3(path), "TIT2")
+            except Exception:  # check_file has said why
+                title = None
+            if title is not None and record_title(path) not in (None, title):
+                fail(f"{trial} {name}: the ID3v1 record's title is {record_title(path)!r}, the tag's {title!r}")
             check_leftovers(folder, name, f"{trial} {name}")
     print(f"batch: {trials} batches of {BATCH_FILES} files, {killed} killed, {journals} journals left to roll back",
           flush=True)

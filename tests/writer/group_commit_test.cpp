@@ -163,15 +163,6 @@ TEST(GroupCommit, AKillWhileJournalsAreWrittenOrRemovedLeavesEachFileWhollyOldOr
   }
 }
 
-// The fingerprint of the file's first `head` bytes as its tag.
-ContentFingerprint FingerprintOfHead(const std::string& path, uint64_t head) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const uint64_t size = ReadBytes(path).size();
-  const ContentFingerprint fingerprint = FingerprintOf(fd, size, head, size).value();
-  close(fd);
-  return fingerprint;
-}
-
 // Replacements made together answer what each would answer alone; the others are made,
 // in place or through a new file, and read back under their lock.
 TEST(GroupCommit, ReplacementsMadeTogetherAnswerAsEachAlone) {

@@ -1,12 +1,15 @@
 // Every way of writing, reached through every kind of path: the file ends up holding
 // exactly the edit, with its mode, owner and the way it is linked kept.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <tuple>
 
+#include "io/directory_entry.h"
+#include "io/unique_fd.h"
 #include "support/temp_dir.h"
 #include "writer/writer_fixtures.h"
 
@@ -118,5 +121,33 @@ INSTANTIATE_TEST_SUITE_P(AllWays, WritePaths,
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   ReachName(std::get<1>(info.param));
                          });
+
+
+// The writer finds the file's journal beside the file itself: the name of the open file is
+// the path without symbolic links, through a link to the file or to a folder on the way, and
+// a file removed since it was opened has none but what resolving the path gives.
+TEST(OpenFilePath, TheOpenFilesNameIsThePathWithoutSymbolicLinks) {
+  TempDir dir;
+  const std::string folder = dir.File("real");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string file = folder + "/song.mp3";
+  WriteBytes(file, Pattern(100, 1));
+  ASSERT_EQ(symlink(file.c_str(), dir.File("link.mp3").c_str()), 0);
+  ASSERT_EQ(symlink(folder.c_str(), dir.File("linked").c_str()), 0);
+  const std::string real = ResolvedPath(file).value();
+  for (const std::string& path : {file, dir.File("link.mp3"), dir.File("linked") + "/song.mp3"}) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(fd.Get(), 0) << path;
+    EXPECT_EQ(ResolvedPathOfOpenFile(fd.Get(), path), real) << path;
+  }
+  UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  const std::string other = folder + "/other.mp3";
+  ASSERT_EQ(rename(file.c_str(), other.c_str()), 0);
+  WriteBytes(file, Pattern(100, 2));
+  // The open file is now other.mp3; the name given resolves to the new file.
+  EXPECT_EQ(ResolvedPathOfOpenFile(fd.Get(), file), ResolvedPath(other).value());
+  ASSERT_EQ(unlink(other.c_str()), 0);
+  EXPECT_EQ(ResolvedPathOfOpenFile(fd.Get(), file), real);
+}
 
 }  // namespace

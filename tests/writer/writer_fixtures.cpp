@@ -1,5 +1,6 @@
 #include "writer/writer_fixtures.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,4 +54,13 @@ WriteResult Edit::PerformOn(const std::string& path, const FileIdentity& identit
       return WriteTail(path, identity, fileSize - length, bytes.data(), bytes.size());
   }
   return {WriteStatus::IoError, 0};
+}
+
+// The fingerprint of the file's first `head` bytes as its tag.
+ContentFingerprint FingerprintOfHead(const std::string& path, uint64_t head) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const uint64_t size = ReadBytes(path).size();
+  const ContentFingerprint fingerprint = FingerprintOf(fd, size, head, size).value();
+  close(fd);
+  return fingerprint;
 }

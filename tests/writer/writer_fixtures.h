@@ -21,6 +21,8 @@ inline void PrintTo(WriteStatus status, std::ostream* os) { *os << WriteStatusNa
 Bytes Pattern(size_t length, uint8_t seed);
 void WriteBytes(const std::string& path, const Bytes& bytes);
 std::set<std::string> Entries(const std::string& directory);
+// The fingerprint of the file's first `head` bytes as its tag.
+ContentFingerprint FingerprintOfHead(const std::string& path, uint64_t head);
 testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected);
 
 // One call of the writer. For tails, `length` counts the old tail bytes at the end of the
