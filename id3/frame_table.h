@@ -1,0 +1,44 @@
+// The frames of a linked tag as the server's reader found them, enough to answer the reads
+// of the tag's text properties and its frame count before (or without) the tag library's
+// parse. It answers only where it reads exactly what the library's frames would give:
+// anything it cannot vouch for is left to them.
+#pragma once
+#include <qbplatform.h>
+#include <id3/tag.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "id3/frame_search.h"
+#include "id3/mp3_layout.h"
+#include "io/file_regions.h"
+
+class FrameTable {
+ public:
+  // The table of the ID3v2 tag of `layout`, whose bytes `regions` holds; nullopt when the
+  // library's parse could make other frames than the reader found (another version than
+  // ID3v2.3 or ID3v2.4, an irregularity, unsynchronisation, frame flags, an extended header,
+  // tags at the end of the file, whose ID3v1 frames Link would add).
+  static std::optional<FrameTable> Of(const Mp3Layout& layout, FileRegions& regions);
+
+  // The number of frames the library's parse makes.
+  size_t Count() const { return m_frames.size(); }
+
+  // What a text property's read of `frameId` answers (TagDocument::ReadText): the text of
+  // the frame its search finds, or none; the search moves `search` as it does over the
+  // library's frames. nullopt when the table cannot answer, `search` unmoved.
+  std::optional<std::optional<OleString>> ReadText(ID3_FrameID frameId, FrameSearch& search) const;
+
+ private:
+  struct Frame {
+    ID3_FrameID id = ID3FID_NOFRAME;  // the frames the properties read; NOFRAME for any other
+    bool readable = false;            // ISO-8859-1 text the table read
+    bool emptyDescription = false;    // a comment's
+    std::string text;                 // the first item of its text, up to the first NUL
+  };
+  // The frame `id` whose body is `size` bytes at `body`.
+  static Frame Read(ID3_FrameID id, const uint8_t* body, size_t size);
+
+  std::vector<Frame> m_frames;
+};
