@@ -5,10 +5,14 @@
 #include <iterator>
 
 #include "id3/ansi_text.h"
+#include "id3/library_text.h"
+#include "id3/utf8_text.h"
 #include "id3/text_frames.h"
 
 namespace {
 constexpr uint8_t kLatin1 = 0;
+constexpr uint8_t kUtf16 = 1;
+constexpr uint8_t kUtf8 = 3;
 constexpr size_t kLanguageSize = 3;
 
 struct ReadFrame {
@@ -39,36 +43,95 @@ bool PlainFrameId(const std::string& id) {
   return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
-// The text after `start` up to its first NUL; false when the body holds none but the NUL
-// `terminated` asks for.
-bool TextUpToNul(const uint8_t* body, size_t size, size_t start, std::string& text, size_t* end = nullptr) {
-  if (start > size) return false;
-  const uint8_t* from = body + start;
-  const void* nul = std::memchr(from, 0, size - start);
-  const size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - from) : size - start;
-  text.assign(reinterpret_cast<const char*>(from), length);
-  if (end == nullptr) return true;
-  if (nul == nullptr) return false;
-  *end = start + length + 1;
-  return true;
+// Where the string at `start` ends (its first NUL of `unit` bytes, `unit` aligned), or
+// nullopt when it runs to the end.
+std::optional<size_t> StringEnd(const uint8_t* body, size_t size, size_t start, size_t unit) {
+  for (size_t at = start; at + unit <= size; at += unit)
+    if (body[at] == 0 && (unit == 1 || body[at + 1] == 0)) return at;
+  return std::nullopt;
 }
 
+// The UTF-16 text of a field as the library gives it (ReadUnicodeField): the order of its
+// units from a leading byte-order mark, which it drops (big-endian without one), an odd
+// last byte left out, and text that then begins with U+FFFE swapped unit by unit.
+OleString LibraryUnicode(const uint8_t* data, size_t size) {
+  bool little = false;
+  size_t at = 0;
+  if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
+    little = data[0] == 0xFF;
+    at = 2;
+  }
+  OleString text;
+  text.reserve((size - at) / 2);
+  for (; at + 1 < size; at += 2)
+    text.push_back(little ? static_cast<OLECHAR>(data[at] | (data[at + 1] << 8))
+                          : static_cast<OLECHAR>((data[at] << 8) | data[at + 1]));
+  return text;
+}
+
+void SwapIfReversed(OleString& text) {
+  if (text.empty() || text[0] != 0xFFFE) return;
+  for (OLECHAR& unit : text) unit = static_cast<OLECHAR>(((unit & 0xFF) << 8) | (unit >> 8));
+}
+
+// The first item of the text of `size` bytes at `data` in `encoding`, as the library's frame
+// gives it; nullopt for an encoding the table does not read.
+std::optional<OleString> FirstItem(uint8_t encoding, const uint8_t* data, size_t size) {
+  if (encoding == kUtf16) {
+    OleString text = LibraryUnicode(data, size);
+    SwapIfReversed(text);
+    return TextItem(text, 1);
+  }
+  if (encoding == kUtf8) {
+    // Re-encoded as UTF-16 for the library (id3/tag_repair.h), one string to its NUL.
+    const void* nul = std::memchr(data, 0, size);
+    OleString text = Utf8ToWide(data, nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : size);
+    SwapIfReversed(text);
+    return TextItem(text, 1);
+  }
+  return std::nullopt;
+}
 }  // namespace
 
-// Only ISO-8859-1 text is read: UTF-16 and UTF-8 text the library holds in its own way.
-FrameTable::Frame FrameTable::Read(ID3_FrameID id, const uint8_t* body, size_t size) {
+FrameTable::Frame FrameTable::Read(ID3_FrameID id, const uint8_t* body, size_t size, int major) {
   Frame frame;
   frame.id = id;
-  if (id == ID3FID_NOFRAME || id == ID3FID_RECORDINGTIME || size == 0 || body[0] != kLatin1) return frame;
-  if (id != ID3FID_COMMENT) {
-    frame.readable = TextUpToNul(body, size, 1, frame.text);
+  if (id == ID3FID_NOFRAME || size == 0) return frame;
+  const uint8_t encoding = body[0];
+  // UTF-8 reaches the library re-encoded only from an ID3v2.4 tag; UTF-16BE is left to it.
+  if (encoding != kLatin1 && encoding != kUtf16 && !(encoding == kUtf8 && major == 4)) return frame;
+  size_t textStart = 1;
+  if (id == ID3FID_COMMENT) {
+    const size_t descriptionStart = 1 + kLanguageSize;
+    const size_t unit = encoding == kUtf16 ? 2 : 1;
+    const std::optional<size_t> end = size >= descriptionStart ? StringEnd(body, size, descriptionStart, unit) : std::nullopt;
+    if (!end) return frame;
+    const uint8_t* description = body + descriptionStart;
+    const size_t length = *end - descriptionStart;
+    frame.emptyDescription = encoding == kUtf16  ? LibraryUnicode(description, length).empty()
+                             : encoding == kUtf8 ? Utf8ToWide(description, length).empty()
+                                                 : length == 0;
+    textStart = *end + unit;
+    // A comment's text without a mark of its own: which order the library reads it in is
+    // left to it.
+    if (encoding == kUtf16 && !(size >= textStart + 2 && (body[textStart] == 0xFF || body[textStart] == 0xFE)))
+      return frame;
+  }
+  const uint8_t* text = body + std::min(textStart, size);
+  const size_t length = size - std::min(textStart, size);
+  if (encoding == kLatin1) {
+    const void* nul = std::memchr(text, 0, length);
+    frame.bytes.assign(reinterpret_cast<const char*>(text),
+                       nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - text) : length);
+    frame.eightBit = true;
+    frame.readable = true;
     return frame;
   }
-  std::string description;
-  size_t textStart = 0;
-  if (size < 1 + kLanguageSize || !TextUpToNul(body, size, 1 + kLanguageSize, description, &textStart)) return frame;
-  frame.emptyDescription = description.empty();
-  frame.readable = TextUpToNul(body, size, textStart, frame.text);
+  std::optional<OleString> item = FirstItem(encoding, text, length);
+  // An empty comment may reach the library as 8-bit text, which counts as no comment: left to it.
+  if (!item || (id == ID3FID_COMMENT && item->empty())) return frame;
+  frame.text = std::move(*item);
+  frame.readable = true;
   return frame;
 }
 
@@ -96,7 +159,7 @@ std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& r
     const uint64_t bodyOffset = info.fileOffset + info.headerSize;
     const uint8_t* body = regions.Held(bodyOffset, info.declaredSize);
     if (body == nullptr) return std::nullopt;
-    table.m_frames.push_back(Read(id, body, info.declaredSize));
+    table.m_frames.push_back(Read(id, body, info.declaredSize, report.major));
   }
   return table;
 }
@@ -112,11 +175,12 @@ std::optional<std::optional<OleString>> FrameTable::ReadText(ID3_FrameID frameId
     matches = [this, plain](size_t index) {
       return m_frames[index].id == ID3FID_COMMENT && (!plain || m_frames[index].emptyDescription);
     };
+  } else if (frameId == ID3FID_YEAR) {
+    // The year frames of a tag that holds one, else its recording times.
+    const bool years = holds([](const Frame& frame) { return frame.id == ID3FID_YEAR; });
+    const ID3_FrameID read = years ? ID3FID_YEAR : ID3FID_RECORDINGTIME;
+    matches = [this, read](size_t index) { return m_frames[index].id == read; };
   } else {
-    // A tag without a year frame reads its recording time, which the library's frames answer.
-    if (frameId == ID3FID_YEAR && holds([](const Frame& frame) { return frame.id == ID3FID_RECORDINGTIME; }) &&
-        !holds([](const Frame& frame) { return frame.id == ID3FID_YEAR; }))
-      return std::nullopt;
     if (!TableReads(frameId)) return std::nullopt;
     matches = [this, frameId](size_t index) { return m_frames[index].id == frameId; };
   }
@@ -126,7 +190,16 @@ std::optional<std::optional<OleString>> FrameTable::ReadText(ID3_FrameID frameId
   const Frame& frame = m_frames[*found];
   if (!frame.readable) return std::nullopt;
   search.Found(*found);
-  // An empty comment counts as none, as the library's frames read it.
-  if (frame.id == ID3FID_COMMENT && frame.text.empty()) return std::optional<OleString>();
-  return AnsiToWide(frame.text.c_str());
+  if (frame.id == ID3FID_RECORDINGTIME) {
+    // Its year: the timestamp up to the first '-' or 'T'; 8-bit text as ISO-8859-1.
+    OleString time = frame.text;
+    if (frame.eightBit)
+      for (char byte : frame.bytes) time.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(byte)));
+    const size_t end = time.find_first_of(OLESTR("-T"));
+    return std::optional<OleString>(end == OleString::npos ? time : time.substr(0, end));
+  }
+  if (!frame.eightBit) return std::optional<OleString>(frame.text);
+  // An empty 8-bit comment counts as none, as the library's frames read it.
+  if (frame.id == ID3FID_COMMENT && frame.bytes.empty()) return std::optional<OleString>();
+  return AnsiToWide(frame.bytes.c_str());
 }

@@ -33,12 +33,14 @@ class FrameTable {
  private:
   struct Frame {
     ID3_FrameID id = ID3FID_NOFRAME;  // the frames the properties read; NOFRAME for any other
-    bool readable = false;            // ISO-8859-1 text the table read
+    bool readable = false;            // text the table read as the library holds it
     bool emptyDescription = false;    // a comment's
-    std::string text;                 // the first item of its text, up to the first NUL
+    bool eightBit = false;            // ISO-8859-1 text, read through the ANSI code page
+    std::string bytes;                // 8-bit: the first item of the text, up to its NUL
+    OleString text;                   // otherwise: the first item as the library's frame gives it
   };
-  // The frame `id` whose body is `size` bytes at `body`.
-  static Frame Read(ID3_FrameID id, const uint8_t* body, size_t size);
+  // The frame `id` of an ID3v2.`major` tag whose body is `size` bytes at `body`.
+  static Frame Read(ID3_FrameID id, const uint8_t* body, size_t size, int major);
 
   std::vector<Frame> m_frames;
 };

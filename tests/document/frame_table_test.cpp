@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,28 @@ struct Reads {
   size_t count = 0;
   bool operator==(const Reads&) const = default;
 };
+
+void PrintText(const std::optional<OleString>& text, std::ostream* out) {
+  if (!text) {
+    *out << "none";
+    return;
+  }
+  *out << '"';
+  for (OLECHAR unit : *text)
+    if (unit >= 0x20 && unit < 0x7F) *out << static_cast<char>(unit);
+    else *out << "\\u" << std::hex << static_cast<unsigned>(unit) << std::dec;
+  *out << '"';
+}
+
+// What a failure shows of the reads.
+void PrintTo(const Reads& reads, std::ostream* out) {
+  for (const std::optional<OleString>* text : {&reads.title, &reads.artist, &reads.album, &reads.year, &reads.comment,
+                                               &reads.nextComment, &reads.titleAgain}) {
+    PrintText(*text, out);
+    *out << ' ';
+  }
+  *out << reads.track << ' ' << reads.genre << ' ' << reads.count;
+}
 
 Reads ReadProperties(TagDocument& document) {
   Reads reads;
@@ -97,11 +120,48 @@ std::vector<TagCase> Cases() {
       {"Latin-1 beyond ASCII",
        Version(3).add(textFrame("TIT2", "Caf\xc3\xa9")).add(textFrame("TPE2", "Band \xc3\xa4")).build(), {}, true},
       {"UTF-16 with a little-endian mark",
-       Version(3).add(textFrame("TIT2", "Title \xc3\xa9", Encoding::Utf16)).add(textFrame("TALB", "Album")).build(), {}, false},
+       Version(3).add(textFrame("TIT2", "Title \xc3\xa9", Encoding::Utf16)).add(textFrame("TALB", "Album")).build(), {}, true},
       {"UTF-16 with a big-endian mark",
-       Version(3).add(textFrame("TIT2", "Title", Encoding::Utf16, Bom::BigEndian)).build(), {}, false},
+       Version(3).add(textFrame("TIT2", "Title", Encoding::Utf16, Bom::BigEndian)).build(), {}, true},
+      {"UTF-16 without a mark", Version(3).add(Frame("TIT2", Bytes{1, 'S', 0, 'o', 0})).build(), {}, true},
+      {"UTF-16 with two marks", Version(3).add(Frame("TIT2", Bytes{1, 0xFF, 0xFE, 0xFF, 0xFE, 'S', 0})).build(), {}, true},
+      {"UTF-16 whose second mark reverses it", Version(4).add(Frame("TPE1", Bytes{1, 0xFF, 0xFE, 0xFE, 0xFF, 'S', 0})).build(), {}, true},
+      {"UTF-16 with an odd last byte", Version(3).add(Frame("TALB", Bytes{1, 0xFF, 0xFE, 'S', 0, 'o'})).build(), {}, true},
+      {"UTF-16 of a mark alone", Version(3).add(Frame("TIT2", Bytes{1, 0xFF, 0xFE})).build(), {}, true},
+      {"UTF-16 with a second item", Version(4).add(Frame("TIT2", Bytes{1, 0xFF, 0xFE, 'S', 0, 0, 0, 0xFF, 0xFE, 'T', 0})).build(), {}, true},
       {"UTF-16BE in ID3v2.4", Version(4).add(textFrame("TIT2", "Title", Encoding::Utf16BE)).build(), {}, false},
-      {"UTF-8 in ID3v2.4", Version(4).add(textFrame("TIT2", "Titl\xc3\xa9", Encoding::Utf8)).build(), {}, false},
+      {"UTF-8 in ID3v2.4", Version(4).add(textFrame("TIT2", "Titl\xc3\xa9", Encoding::Utf8)).build(), {}, true},
+      {"UTF-8 with a mark", Version(4).add(Frame("TIT2", Bytes{3, 0xEF, 0xBB, 0xBF, 'S'})).build(), {}, true},
+      {"UTF-8 that is not", Version(4).add(Frame("TIT2", Bytes{3, 'S', 0xC3, 'x'})).add(Frame("TALB", Bytes{3, 0xC3})).build(), {}, true},
+      {"UTF-8 beyond the plane", Version(4).add(Frame("TIT2", Bytes{3, 0xF0, 0x9F, 0x8E, 0xB5, 0, 'x'})).build(), {}, true},
+      {"UTF-8 comments with and without a description",
+       Version(4)
+           .add(commentFrame(Encoding::Utf8, "eng", "iTunNORM", " 0000 0001"))
+           .add(commentFrame(Encoding::Utf8, "eng", "", "Plain \xc3\xa9"))
+           .build(),
+       {}, true},
+      {"an empty UTF-8 comment",
+       Version(4)
+           .add(commentFrame(Encoding::Utf8, "eng", "", "Plain"))
+           .add(commentFrame(Encoding::Utf8, "eng", "", ""))
+           .build(),
+       {}, false},
+      {"an empty UTF-16 comment without a mark",
+       Version(3)
+           .add(commentFrame(Encoding::Latin1, "eng", "", "Plain"))
+           .add(Frame("COMM", Bytes{1, 'e', 'n', 'g', 0, 0}))
+           .build(),
+       {}, false},
+      {"UTF-16 comments with and without a description",
+       Version(3)
+           .add(commentFrame(Encoding::Utf16, "eng", "iTunNORM", " 0000 0001"))
+           .add(commentFrame(Encoding::Utf16, "eng", "", "Plain \xc3\xa9", Bom::BigEndian))
+           .build(),
+       {}, true},
+      {"a UTF-16 comment whose text has no mark",
+       Version(3).add(Frame("COMM", Bytes{1, 'e', 'n', 'g', 0xFF, 0xFE, 0, 0, 'S', 0})).build(), {}, false},
+      {"a UTF-16 comment whose description has no end",
+       Version(3).add(Frame("COMM", Bytes{1, 'e', 'n', 'g', 0xFF, 0xFE, 'S', 0})).build(), {}, false},
       {"comments with and without a description",
        Version(3)
            .add(commentFrame(Encoding::Latin1, "eng", "iTunNORM", " 0000 0001"))
@@ -126,8 +186,12 @@ std::vector<TagCase> Cases() {
            .add(commentFrame(Encoding::Latin1, "eng", "", "Latin"))
            .add(commentFrame(Encoding::Utf16, "eng", "", "Wide"))
            .build(),
-       {}, false},
-      {"a recording time and no year", Version(4).add(textFrame("TDRC", "2004-05-06")).build(), {}, false},
+       {}, true},
+      {"a recording time and no year", Version(4).add(textFrame("TDRC", "2004-05-06")).build(), {}, true},
+      {"a UTF-16 recording time", Version(4).add(textFrame("TDRC", "2004T10", Encoding::Utf16)).build(), {}, true},
+      {"a UTF-8 recording time", Version(4).add(textFrame("TDRC", "1997", Encoding::Utf8)).build(), {}, true},
+      {"a recording time in ID3v2.3", Version(3).add(textFrame("TDRC", "1999-01")).add(textFrame("TIT2", "T")).build(), {}, true},
+      {"a UTF-16BE recording time", Version(4).add(textFrame("TDRC", "2004", Encoding::Utf16BE)).build(), {}, false},
       {"a year and a recording time",
        Version(4).add(textFrame("TDRC", "2004-05-06")).add(textFrame("TYER", "2003")).build(), {}, true},
       {"a genre by name", Version(3).add(textFrame("TCON", "Rock")).build(), {}, true},
@@ -192,7 +256,7 @@ TEST_P(FrameTableReads, AreTheReadsOfTheLibrarysFrames) {
   parsed.Link(path);
   parsed.Document().Tag();  // the library's frames first
   ASSERT_FALSE(parsed.Document().LibraryFramesPending());
-  EXPECT_TRUE(ReadProperties(parsed.Document()) == lazyReads);
+  EXPECT_EQ(ReadProperties(parsed.Document()), lazyReads);
   EXPECT_EQ(FrameIds(parsed.Document()), lazyIds);
   EXPECT_EQ(lazyReads.count, lazyIds.size());
   EXPECT_EQ(lazy.Kinds().v1, parsed.Kinds().v1);
