@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "id3/ansi_text.h"
+#include "id3/frame_walk.h"
 #include "id3/library_text.h"
 #include "id3/utf8_text.h"
 #include "id3/text_frames.h"
@@ -14,6 +16,8 @@ constexpr uint8_t kLatin1 = 0;
 constexpr uint8_t kUtf16 = 1;
 constexpr uint8_t kUtf8 = 3;
 constexpr size_t kLanguageSize = 3;
+// The description of the comment the library makes of an ID3v1 record's.
+constexpr std::string_view kId3v1Comment = "ID3v1 Comment";
 
 struct ReadFrame {
   const char* textId;
@@ -108,6 +112,7 @@ FrameTable::Frame FrameTable::Read(ID3_FrameID id, const uint8_t* body, size_t s
     if (!end) return frame;
     const uint8_t* description = body + descriptionStart;
     const size_t length = *end - descriptionStart;
+    frame.id3v1Description = encoding == kLatin1 && std::string_view(reinterpret_cast<const char*>(description), length) == kId3v1Comment;
     frame.emptyDescription = encoding == kUtf16  ? LibraryUnicode(description, length).empty()
                              : encoding == kUtf8 ? Utf8ToWide(description, length).empty()
                                                  : length == 0;
@@ -135,7 +140,40 @@ FrameTable::Frame FrameTable::Read(ID3_FrameID id, const uint8_t* body, size_t s
   return frame;
 }
 
-std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& regions) {
+bool FrameTable::HoldsKindOf(ID3_FrameID id) const {
+  auto holds = [this](auto&& test) { return std::any_of(m_frames.begin(), m_frames.end(), test); };
+  switch (id) {
+    case ID3FID_YEAR:
+      return holds([](const Frame& frame) { return frame.id == ID3FID_YEAR || frame.id == ID3FID_RECORDINGTIME; });
+    case ID3FID_LEADARTIST:
+      return holds([](const Frame& frame) {
+        return frame.id == ID3FID_LEADARTIST || frame.id == ID3FID_BAND || frame.id == ID3FID_CONDUCTOR ||
+               frame.id == ID3FID_COMPOSER;
+      });
+    case ID3FID_COMMENT:
+      // Only the library's own comment of a record stands for the record's.
+      return holds([](const Frame& frame) { return frame.id == ID3FID_COMMENT && frame.id3v1Description; });
+    default:
+      return holds([id](const Frame& frame) { return frame.id == id; });
+  }
+}
+
+void FrameTable::AddId3v1Frames(ID3_Tag& id3v1) {
+  std::vector<Frame> additions;
+  LibraryIterator frames = IterateFrames(id3v1);
+  while (const ID3_Frame* frame = frames->GetNext()) {
+    if (HoldsKindOf(frame->GetID())) continue;
+    Frame added;
+    added.id = frame->GetID();
+    added.readable = true;
+    added.emptyDescription = added.id == ID3FID_COMMENT && HasEmptyDescription(*frame);
+    added.id3v1 = frame;
+    additions.push_back(std::move(added));
+  }
+  m_frames.insert(m_frames.end(), additions.begin(), additions.end());
+}
+
+std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& regions, ID3_Tag* id3v1) {
   const tagreader::TagReport& report = layout.v2;
   const tagreader::TrailingTags& trailing = layout.trailing;
   // Of the irregularities, only the version's own note: an ID3v2.4 tag.
@@ -145,7 +183,9 @@ std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& r
   if (!report.present || (report.major != 3 && report.major != 4) || !regular ||
       report.unsynchronised || report.extendedHeader || report.experimental || report.footer || report.compressed)
     return std::nullopt;
-  if (trailing.hasId3v1 || trailing.hasLyrics3 || trailing.lyrics3Damaged || trailing.hasApe) return std::nullopt;
+  if (trailing.hasLyrics3 || trailing.lyrics3Damaged || trailing.hasApe || trailing.hasId3v1 != (id3v1 != nullptr) ||
+      (trailing.hasId3v1 && layout.V2End() >= trailing.id3v1Offset))
+    return std::nullopt;
   FrameTable table;
   table.m_frames.reserve(report.frames.size());
   for (const tagreader::FrameInfo& info : report.frames) {
@@ -161,6 +201,7 @@ std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& r
     if (body == nullptr) return std::nullopt;
     table.m_frames.push_back(Read(id, body, info.declaredSize, report.major));
   }
+  if (id3v1 != nullptr) table.AddId3v1Frames(*id3v1);
   return table;
 }
 
@@ -190,6 +231,7 @@ std::optional<std::optional<OleString>> FrameTable::ReadText(ID3_FrameID frameId
   const Frame& frame = m_frames[*found];
   if (!frame.readable) return std::nullopt;
   search.Found(*found);
+  if (frame.id3v1 != nullptr) return FrameText(*frame.id3v1);
   if (frame.id == ID3FID_RECORDINGTIME) {
     // Its year: the timestamp up to the first '-' or 'T'; 8-bit text as ISO-8859-1.
     OleString time = frame.text;

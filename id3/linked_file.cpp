@@ -268,19 +268,28 @@ void ParseLinkedTags(ID3_Tag& tag, LinkedFile& file, HeldTags& held, const Attac
   file.kinds.lyrics = tag.HasTagType(ID3TT_LYRICS3) || file.trailing.lyrics3Version == 1;
 
   if (file.trailing.hasId3v1) {
-    ID3_Tag v1;
-    // The file after its ID3v2 tag: the library probes for audio where its image starts, and
-    // would step through the whole ID3v2 tag to find it. Given the record alone (a tag that
-    // reaches it), the probe reads bytes it never got: then the whole file. The record comes
-    // from memory, the audio is not read.
-    const uint64_t start = recordReadsTag ? 0 : tagLength;
-    FileImage rest(&regions);
-    rest.AppendFileRange(start, file.size - start);
-    FileImageReader restReader(rest, kLibraryTailWork);
-    v1.Link(restReader, static_cast<flags_t>(ID3TT_ID3V1));
+    if (!held.id3v1) held.id3v1 = LinkId3v1Record(regions, file);
+    ID3_Tag& v1 = *held.id3v1;
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
+    held.id3v1.reset();
   }
+}
+
+std::unique_ptr<ID3_Tag> LinkId3v1Record(FileRegions& regions, const LinkedFile& file) {
+  auto v1 = std::make_unique<ID3_Tag>();
+  // The file after its ID3v2 tag: the library probes for audio where its image starts, and
+  // would step through the whole ID3v2 tag to find it. Given the record alone (a tag that
+  // reaches it), the probe reads bytes it never got: then the whole file. The record comes
+  // from memory, the audio is not read.
+  const uint64_t tagLength = file.V2End();
+  const bool recordReadsTag = tagLength >= file.trailing.id3v1Offset;
+  const uint64_t start = recordReadsTag ? 0 : tagLength;
+  FileImage rest(&regions);
+  rest.AppendFileRange(start, file.size - start);
+  FileImageReader restReader(rest, kLibraryTailWork);
+  v1->Link(restReader, static_cast<flags_t>(ID3TT_ID3V1));
+  return v1;
 }
 
 void ReleaseFrameLayout(LinkedFile& file) noexcept { std::vector<tagreader::FrameInfo>().swap(file.v2.frames); }

@@ -66,7 +66,13 @@ struct HeldTags {
   // The library would read an ID3v2 tag that follows the first one as well: its "ID3" is
   // hidden from the library.
   bool nextTagHidden = false;
+  // The ID3v1 record as the library links it, when Link linked it already (for the frame
+  // table, id3/frame_table.h); the parse then takes its frames from it.
+  std::unique_ptr<ID3_Tag> id3v1;
 };
+
+// The ID3v1 record of `file`, whose bytes `regions` holds, as the tag library links it.
+std::unique_ptr<ID3_Tag> LinkId3v1Record(FileRegions& regions, const LinkedFile& file);
 
 // Reads the record of the file at `path` (its layout and fingerprint), the bytes of its tags
 // into `held`, for ParseLinkedTags. Only regular files are read: anything else (a FIFO would

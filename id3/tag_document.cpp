@@ -27,11 +27,15 @@ void TagDocument::ReadDeferred() {
   m_deferredRead = nullptr;
   m_frameTable.reset();
   m_frameIndex.Invalidate();
-  // The state as read is taken once the parse is done: not at the first frame it attaches.
-  std::function<void()> take = std::move(m_takeState);
+  // The state as read is taken once the parse is done (or failed): not at the first frame
+  // it attaches.
+  struct HeldBack {
+    std::function<void()>& slot;
+    std::function<void()> take;
+    ~HeldBack() { slot = std::move(take); }
+  } heldBack{m_takeState, std::move(m_takeState)};
   m_takeState = nullptr;
   read(*m_tag, [this](std::unique_ptr<ID3_Frame> frame) { m_id3v1Frames.insert(Attach(std::move(frame))); });
-  m_takeState = std::move(take);
 }
 
 size_t TagDocument::FrameCount() const {

@@ -29,14 +29,26 @@ void TagFile::Link(const std::string& path) {
   // The record the parse completes is the one this Link made: a later Link parses this one's
   // frames first (TagDocument::TakeStateAsRead at its start).
   TagDocument::FrameRead parse = [this, held](ID3_Tag& tag, const AttachFrameFn& attachId3v1Frame) {
-    ParseLinkedTags(tag, *m_file, *held, attachId3v1Frame);
+    try {
+      ParseLinkedTags(tag, *m_file, *held, attachId3v1Frame);
+    } catch (...) {
+      // A parse that failed after Link (in the member that needed the frames) leaves some of
+      // the frames out: the tag it read is never written over.
+      m_file->unsafeToRewrite = "the tag library failed while reading it";
+      m_kinds = m_file->kinds;
+      throw;
+    }
     m_kinds = m_file->kinds;
   };
   if (held->lockFree) {
     // Everything the library reads is held: its parse waits for the first member that needs
     // its frames, and until then the server's own table answers what it can.
     std::optional<FrameTable> table;
-    if (m_document.FrameCount() == 0) table = FrameTable::Of(*m_file, *held->regions);
+    if (m_document.FrameCount() == 0) {
+      // The ID3v1 record costs the library little, and tells which of its frames Link adds.
+      if (m_file->trailing.hasId3v1) held->id3v1 = LinkId3v1Record(*held->regions, *m_file);
+      table = FrameTable::Of(*m_file, *held->regions, held->id3v1.get());
+    }
     m_document.DeferFramesRead(std::move(parse), std::move(table));
   } else {
     m_document.AddFramesRead(parse);
