@@ -18,6 +18,9 @@ constexpr uint8_t kUtf8 = 3;
 constexpr size_t kLanguageSize = 3;
 // The description of the comment the library makes of an ID3v1 record's.
 constexpr std::string_view kId3v1Comment = "ID3v1 Comment";
+// A MusicMatch tag ends in a footer of 48 bytes that begins with its signature.
+constexpr size_t kMusicMatchFooterSize = 48;
+constexpr std::string_view kMusicMatchSignature = "Brava Software Inc.";
 
 struct ReadFrame {
   const char* textId;
@@ -94,6 +97,16 @@ std::optional<OleString> FirstItem(uint8_t encoding, const uint8_t* data, size_t
     return TextItem(text, 1);
   }
   return std::nullopt;
+}
+// Whether the file may end in a MusicMatch tag (before its ID3v1 record), whose frames the
+// library's parse adds: the footer's signature, or bytes that cannot be read. The regions
+// hold them from then on, where the library's parse looks for the tag.
+bool MayHoldMusicMatchTag(const Mp3Layout& layout, FileRegions& regions) {
+  const uint64_t end = layout.trailing.audioEnd;
+  if (end < layout.V2End() + kMusicMatchFooterSize) return false;
+  const uint64_t start = end - kMusicMatchFooterSize;
+  const uint8_t* footer = regions.Hold(start, kMusicMatchFooterSize) ? regions.Held(start, kMusicMatchFooterSize) : nullptr;
+  return footer == nullptr || std::memcmp(footer, kMusicMatchSignature.data(), kMusicMatchSignature.size()) == 0;
 }
 }  // namespace
 
@@ -186,6 +199,7 @@ std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& r
   if (trailing.hasLyrics3 || trailing.lyrics3Damaged || trailing.hasApe || trailing.hasId3v1 != (id3v1 != nullptr) ||
       (trailing.hasId3v1 && layout.V2End() >= trailing.id3v1Offset))
     return std::nullopt;
+  if (MayHoldMusicMatchTag(layout, regions)) return std::nullopt;
   FrameTable table;
   table.m_frames.reserve(report.frames.size());
   for (const tagreader::FrameInfo& info : report.frames) {

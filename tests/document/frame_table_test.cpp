@@ -101,6 +101,8 @@ Tag Version(int major) { return Tag(major); }
 
 std::vector<TagCase> Cases() {
   const Id3v1 record{"V1 title", "V1 artist", "V1 album", "1999", "V1 comment", 3, 17};
+  Bytes musicMatchFooter = textBytes("Brava Software Inc.             3.00");
+  musicMatchFooter.resize(48, ' ');
   auto plain = [](int major) {
     return Version(major)
         .add(textFrame("TIT2", "Title"))
@@ -226,6 +228,7 @@ std::vector<TagCase> Cases() {
       {"an encrypted frame", Version(3).add(textFrame("TIT2", "Title").encrypted()).build(), {}, false},
       {"an extended header", Version(3).add(textFrame("TIT2", "Title")).extendedHeader().build(), {}, false},
       {"ID3v1 only", {}, id3v1(record), false},
+      {"a MusicMatch footer before the record", plain(3), concat({musicMatchFooter, id3v1(record)}), false},
       {"both tags", Version(3).add(textFrame("TIT2", "Title")).build(), id3v1(record), true},
       {"both tags, the ID3v2 tag of every kind", plain(3), id3v1(record), true},
       {"both tags, ID3v2.4 with a recording time",
