@@ -26,8 +26,8 @@ struct ReadFrame {
   const char* textId;
   ID3_FrameID id;
 };
-// The frames the text properties read (the year's recording time among them, which the
-// table never answers for), by the four characters of ID3v2.3 and ID3v2.4.
+// The frames the text properties read (the recording time for the year of a tag without a
+// year frame), by the four characters of ID3v2.3 and ID3v2.4.
 constexpr ReadFrame kReadFrames[] = {
     {"TIT2", ID3FID_TITLE},     {"TALB", ID3FID_ALBUM},      {"TPE1", ID3FID_LEADARTIST},
     {"TPE2", ID3FID_BAND},      {"TPE3", ID3FID_CONDUCTOR},  {"TCOM", ID3FID_COMPOSER},

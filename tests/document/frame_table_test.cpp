@@ -219,6 +219,12 @@ std::vector<TagCase> Cases() {
            .add(textFrame("TIT2", "Title"))
            .build(),
        {}, true},
+      {"frames no version defines",
+       Version(3).add(Frame("XYZ1", textBytes("data"))).add(Frame("TXYZ", Bytes{0, 'a'})).add(textFrame("TIT2", "T")).build(),
+       {}, true},
+      {"ID3v2.4 frames the tag library does not define",
+       Version(4).add(textFrame("TSOP", "Sort")).add(textFrame("TDOR", "1990")).add(textFrame("TIPL", "a")).add(textFrame("TALB", "A")).build(),
+       {}, true},
       {"an unsynchronised ID3v2.3 tag",
        Version(3).add(textFrame("TIT2", "Title")).add(pictureFrame("image/png", 3, "", Bytes{0xFF, 0xE0, 0xFF})).unsynchronise().build(),
        {}, false},
