@@ -253,11 +253,7 @@ std::vector<TagCase> Cases() {
   return cases;
 }
 
-class FrameTableReads : public ::testing::TestWithParam<size_t> {
- protected:
-  void SetUp() override { SetReadStartClock(&AnHourLater); }
-  void TearDown() override { SetReadStartClock(nullptr); }
-};
+class FrameTableReads : public LinksReadLockFree, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(FrameTableReads, AreTheReadsOfTheLibrarysFrames) {
   const TagCase tagCase = Cases()[GetParam()];
