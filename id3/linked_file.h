@@ -60,8 +60,8 @@ ExpectedFile Expected(const LinkedFile& file);
 struct HeldTags {
   std::optional<FileHandle> opened;
   std::optional<FileRegions> regions;
-  // Read without the lock and checked after: the regions hold everything the library reads,
-  // so its parse can come at any time without reading the file again.
+  // Read without the lock and checked after: the regions hold the tags, so the library's
+  // parse may come later, reading no more than its probes beyond them through `opened`.
   bool lockFree = false;
   // The library would read an ID3v2 tag that follows the first one as well: its "ID3" is
   // hidden from the library.

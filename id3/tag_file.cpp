@@ -41,8 +41,9 @@ void TagFile::Link(const std::string& path) {
     m_kinds = m_file->kinds;
   };
   if (held->lockFree) {
-    // Everything the library reads is held: its parse waits for the first member that needs
-    // its frames, and until then the server's own table answers what it can.
+    // The read without the lock holds the tags (the library's few reads beyond them go to the
+    // descriptor the held tags keep open): the library's parse waits for the first member
+    // that needs its frames, and until then the server's own table answers what it can.
     std::optional<FrameTable> table;
     if (m_document.FrameCount() == 0) {
       // The ID3v1 record costs the library little, and tells which of its frames Link adds.
