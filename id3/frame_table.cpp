@@ -29,10 +29,9 @@ struct ReadFrame {
 // The frames the text properties read (the recording time for the year of a tag without a
 // year frame), by the four characters of ID3v2.3 and ID3v2.4.
 constexpr ReadFrame kReadFrames[] = {
-    {"TIT2", ID3FID_TITLE},     {"TALB", ID3FID_ALBUM},      {"TPE1", ID3FID_LEADARTIST},
-    {"TPE2", ID3FID_BAND},      {"TPE3", ID3FID_CONDUCTOR},  {"TCOM", ID3FID_COMPOSER},
-    {"COMM", ID3FID_COMMENT},   {"TYER", ID3FID_YEAR},       {"TDRC", ID3FID_RECORDINGTIME},
-    {"TRCK", ID3FID_TRACKNUM},  {"TCON", ID3FID_CONTENTTYPE},
+    {"TIT2", ID3FID_TITLE},         {"TALB", ID3FID_ALBUM},    {"TPE1", ID3FID_LEADARTIST},  {"TPE2", ID3FID_BAND},
+    {"TPE3", ID3FID_CONDUCTOR},     {"TCOM", ID3FID_COMPOSER}, {"COMM", ID3FID_COMMENT},     {"TYER", ID3FID_YEAR},
+    {"TDRC", ID3FID_RECORDINGTIME}, {"TRCK", ID3FID_TRACKNUM}, {"TCON", ID3FID_CONTENTTYPE},
 };
 
 ID3_FrameID ReadFrameId(const std::string& textId) {
@@ -42,12 +41,13 @@ ID3_FrameID ReadFrameId(const std::string& textId) {
 }
 
 bool TableReads(ID3_FrameID id) {
-  return id != ID3FID_RECORDINGTIME &&
-         std::any_of(std::begin(kReadFrames), std::end(kReadFrames), [id](const ReadFrame& frame) { return frame.id == id; });
+  return id != ID3FID_RECORDINGTIME && std::any_of(std::begin(kReadFrames), std::end(kReadFrames),
+                                                   [id](const ReadFrame& frame) { return frame.id == id; });
 }
 
 bool PlainFrameId(const std::string& id) {
-  return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+  return id.size() == 4 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 // Where the string at `start` ends (its first NUL of `unit` bytes, `unit` aligned), or
@@ -105,7 +105,8 @@ bool MayHoldMusicMatchTag(const Mp3Layout& layout, FileRegions& regions) {
   const uint64_t end = layout.trailing.audioEnd;
   if (end < layout.V2End() + kMusicMatchFooterSize) return false;
   const uint64_t start = end - kMusicMatchFooterSize;
-  const uint8_t* footer = regions.Hold(start, kMusicMatchFooterSize) ? regions.Held(start, kMusicMatchFooterSize) : nullptr;
+  const uint8_t* footer =
+      regions.Hold(start, kMusicMatchFooterSize) ? regions.Held(start, kMusicMatchFooterSize) : nullptr;
   return footer == nullptr || std::memcmp(footer, kMusicMatchSignature.data(), kMusicMatchSignature.size()) == 0;
 }
 }  // namespace
@@ -121,11 +122,13 @@ FrameTable::Frame FrameTable::Read(ID3_FrameID id, const uint8_t* body, size_t s
   if (id == ID3FID_COMMENT) {
     const size_t descriptionStart = 1 + kLanguageSize;
     const size_t unit = encoding == kUtf16 ? 2 : 1;
-    const std::optional<size_t> end = size >= descriptionStart ? StringEnd(body, size, descriptionStart, unit) : std::nullopt;
+    const std::optional<size_t> end =
+        size >= descriptionStart ? StringEnd(body, size, descriptionStart, unit) : std::nullopt;
     if (!end) return frame;
     const uint8_t* description = body + descriptionStart;
     const size_t length = *end - descriptionStart;
-    frame.id3v1Description = encoding == kLatin1 && std::string_view(reinterpret_cast<const char*>(description), length) == kId3v1Comment;
+    frame.id3v1Description =
+        encoding == kLatin1 && std::string_view(reinterpret_cast<const char*>(description), length) == kId3v1Comment;
     frame.emptyDescription = encoding == kUtf16  ? LibraryUnicode(description, length).empty()
                              : encoding == kUtf8 ? Utf8ToWide(description, length).empty()
                                                  : length == 0;
@@ -166,8 +169,7 @@ bool FrameTable::HoldsKindOf(ID3_FrameID id) const {
     case ID3FID_COMMENT:
       // Only the library's own comment of a record stands for the record's.
       return holds([](const Frame& frame) { return frame.id == ID3FID_COMMENT && frame.id3v1Description; });
-    default:
-      return holds([id](const Frame& frame) { return frame.id == id; });
+    default: return holds([id](const Frame& frame) { return frame.id == id; });
   }
 }
 
@@ -190,11 +192,11 @@ std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& r
   const tagreader::TagReport& report = layout.v2;
   const tagreader::TrailingTags& trailing = layout.trailing;
   // Of the irregularities, only the version's own note: an ID3v2.4 tag.
-  const bool regular = std::all_of(report.anomalies.begin(), report.anomalies.end(), [](const tagreader::AnomalyRecord& anomaly) {
-    return anomaly.kind == tagreader::Anomaly::Version24Tag;
-  });
-  if (!report.present || (report.major != 3 && report.major != 4) || !regular ||
-      report.unsynchronised || report.extendedHeader || report.experimental || report.footer || report.compressed)
+  const bool regular = std::all_of(
+      report.anomalies.begin(), report.anomalies.end(),
+      [](const tagreader::AnomalyRecord& anomaly) { return anomaly.kind == tagreader::Anomaly::Version24Tag; });
+  if (!report.present || (report.major != 3 && report.major != 4) || !regular || report.unsynchronised ||
+      report.extendedHeader || report.experimental || report.footer || report.compressed)
     return std::nullopt;
   if (trailing.hasLyrics3 || trailing.lyrics3Damaged || trailing.hasApe || trailing.hasId3v1 != (id3v1 != nullptr) ||
       (trailing.hasId3v1 && layout.V2End() >= trailing.id3v1Offset))
@@ -221,7 +223,9 @@ std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& r
 
 std::optional<std::optional<OleString>> FrameTable::ReadText(ID3_FrameID frameId, FrameSearch& search) const {
   auto holds = [this](auto&& test) { return std::any_of(m_frames.begin(), m_frames.end(), test); };
-  auto unreadable = [](ID3_FrameID id) { return [id](const Frame& frame) { return frame.id == id && !frame.readable; }; };
+  auto unreadable = [](ID3_FrameID id) {
+    return [id](const Frame& frame) { return frame.id == id && !frame.readable; };
+  };
   FrameSearch::IndexMatch matches;
   if (frameId == ID3FID_COMMENT) {
     // Every comment's description decides which comments the search looks at.

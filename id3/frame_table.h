@@ -33,14 +33,14 @@ class FrameTable {
 
  private:
   struct Frame {
-    ID3_FrameID id = ID3FID_NOFRAME;  // the frames the properties read; NOFRAME for any other
-    bool readable = false;            // text the table read as the library holds it
-    bool emptyDescription = false;    // a comment's
-    bool id3v1Description = false;    // a comment's, the library's "ID3v1 Comment" as 8-bit text
-    const ID3_Frame* id3v1 = nullptr; // a frame of the ID3v1 record, which answers itself
-    bool eightBit = false;            // ISO-8859-1 text, read through the ANSI code page
-    std::string bytes;                // 8-bit: the first item of the text, up to its NUL
-    OleString text;                   // otherwise: the first item as the library's frame gives it
+    ID3_FrameID id = ID3FID_NOFRAME;   // the frames the properties read; NOFRAME for any other
+    bool readable = false;             // text the table read as the library holds it
+    bool emptyDescription = false;     // a comment's
+    bool id3v1Description = false;     // a comment's, the library's "ID3v1 Comment" as 8-bit text
+    const ID3_Frame* id3v1 = nullptr;  // a frame of the ID3v1 record, which answers itself
+    bool eightBit = false;             // ISO-8859-1 text, read through the ANSI code page
+    std::string bytes;                 // 8-bit: the first item of the text, up to its NUL
+    OleString text;                    // otherwise: the first item as the library's frame gives it
   };
   // The frame `id` of an ID3v2.`major` tag whose body is `size` bytes at `body`.
   static Frame Read(ID3_FrameID id, const uint8_t* body, size_t size, int major);

@@ -54,8 +54,10 @@ void PrintText(const std::optional<OleString>& text, std::ostream* out) {
   }
   *out << '"';
   for (OLECHAR unit : *text)
-    if (unit >= 0x20 && unit < 0x7F) *out << static_cast<char>(unit);
-    else *out << "\\u" << std::hex << static_cast<unsigned>(unit) << std::dec;
+    if (unit >= 0x20 && unit < 0x7F)
+      *out << static_cast<char>(unit);
+    else
+      *out << "\\u" << std::hex << static_cast<unsigned>(unit) << std::dec;
   *out << '"';
 }
 
@@ -86,7 +88,8 @@ Reads ReadProperties(TagDocument& document) {
 
 std::vector<std::string> FrameIds(TagDocument& document) {
   std::vector<std::string> ids;
-  for (long position = 0; ID3_Frame* frame = document.At(position); ++position) ids.push_back(document.TextIdOf(*frame));
+  for (long position = 0; ID3_Frame* frame = document.At(position); ++position)
+    ids.push_back(document.TextIdOf(*frame));
   return ids;
 }
 
@@ -120,82 +123,123 @@ std::vector<TagCase> Cases() {
       {"plain ID3v2.4", plain(4), {}, true},
       {"ID3v2.2", Version(2).add(textFrame("TT2", "Title")).add(textFrame("TP1", "Artist")).build(), {}, false},
       {"Latin-1 beyond ASCII",
-       Version(3).add(textFrame("TIT2", "Caf\xc3\xa9")).add(textFrame("TPE2", "Band \xc3\xa4")).build(), {}, true},
+       Version(3).add(textFrame("TIT2", "Caf\xc3\xa9")).add(textFrame("TPE2", "Band \xc3\xa4")).build(),
+       {},
+       true},
       {"UTF-16 with a little-endian mark",
-       Version(3).add(textFrame("TIT2", "Title \xc3\xa9", Encoding::Utf16)).add(textFrame("TALB", "Album")).build(), {}, true},
+       Version(3).add(textFrame("TIT2", "Title \xc3\xa9", Encoding::Utf16)).add(textFrame("TALB", "Album")).build(),
+       {},
+       true},
       {"UTF-16 with a big-endian mark",
-       Version(3).add(textFrame("TIT2", "Title", Encoding::Utf16, Bom::BigEndian)).build(), {}, true},
+       Version(3).add(textFrame("TIT2", "Title", Encoding::Utf16, Bom::BigEndian)).build(),
+       {},
+       true},
       {"UTF-16 without a mark", Version(3).add(Frame("TIT2", Bytes{1, 'S', 0, 'o', 0})).build(), {}, true},
-      {"UTF-16 with two marks", Version(3).add(Frame("TIT2", Bytes{1, 0xFF, 0xFE, 0xFF, 0xFE, 'S', 0})).build(), {}, true},
-      {"UTF-16 whose second mark reverses it", Version(4).add(Frame("TPE1", Bytes{1, 0xFF, 0xFE, 0xFE, 0xFF, 'S', 0})).build(), {}, true},
-      {"UTF-16 with an odd last byte", Version(3).add(Frame("TALB", Bytes{1, 0xFF, 0xFE, 'S', 0, 'o'})).build(), {}, true},
+      {"UTF-16 with two marks",
+       Version(3).add(Frame("TIT2", Bytes{1, 0xFF, 0xFE, 0xFF, 0xFE, 'S', 0})).build(),
+       {},
+       true},
+      {"UTF-16 whose second mark reverses it",
+       Version(4).add(Frame("TPE1", Bytes{1, 0xFF, 0xFE, 0xFE, 0xFF, 'S', 0})).build(),
+       {},
+       true},
+      {"UTF-16 with an odd last byte",
+       Version(3).add(Frame("TALB", Bytes{1, 0xFF, 0xFE, 'S', 0, 'o'})).build(),
+       {},
+       true},
       {"UTF-16 of a mark alone", Version(3).add(Frame("TIT2", Bytes{1, 0xFF, 0xFE})).build(), {}, true},
-      {"UTF-16 with a second item", Version(4).add(Frame("TIT2", Bytes{1, 0xFF, 0xFE, 'S', 0, 0, 0, 0xFF, 0xFE, 'T', 0})).build(), {}, true},
+      {"UTF-16 with a second item",
+       Version(4).add(Frame("TIT2", Bytes{1, 0xFF, 0xFE, 'S', 0, 0, 0, 0xFF, 0xFE, 'T', 0})).build(),
+       {},
+       true},
       {"UTF-16BE in ID3v2.4", Version(4).add(textFrame("TIT2", "Title", Encoding::Utf16BE)).build(), {}, false},
       {"UTF-8 in ID3v2.4", Version(4).add(textFrame("TIT2", "Titl\xc3\xa9", Encoding::Utf8)).build(), {}, true},
       {"UTF-8 with a mark", Version(4).add(Frame("TIT2", Bytes{3, 0xEF, 0xBB, 0xBF, 'S'})).build(), {}, true},
-      {"UTF-8 that is not", Version(4).add(Frame("TIT2", Bytes{3, 'S', 0xC3, 'x'})).add(Frame("TALB", Bytes{3, 0xC3})).build(), {}, true},
-      {"UTF-8 beyond the plane", Version(4).add(Frame("TIT2", Bytes{3, 0xF0, 0x9F, 0x8E, 0xB5, 0, 'x'})).build(), {}, true},
+      {"UTF-8 that is not",
+       Version(4).add(Frame("TIT2", Bytes{3, 'S', 0xC3, 'x'})).add(Frame("TALB", Bytes{3, 0xC3})).build(),
+       {},
+       true},
+      {"UTF-8 beyond the plane",
+       Version(4).add(Frame("TIT2", Bytes{3, 0xF0, 0x9F, 0x8E, 0xB5, 0, 'x'})).build(),
+       {},
+       true},
       {"UTF-8 comments with and without a description",
        Version(4)
            .add(commentFrame(Encoding::Utf8, "eng", "iTunNORM", " 0000 0001"))
            .add(commentFrame(Encoding::Utf8, "eng", "", "Plain \xc3\xa9"))
            .build(),
-       {}, true},
+       {},
+       true},
       {"an empty UTF-8 comment",
        Version(4)
            .add(commentFrame(Encoding::Utf8, "eng", "", "Plain"))
            .add(commentFrame(Encoding::Utf8, "eng", "", ""))
            .build(),
-       {}, false},
+       {},
+       false},
       {"an empty UTF-16 comment without a mark",
        Version(3)
            .add(commentFrame(Encoding::Latin1, "eng", "", "Plain"))
            .add(Frame("COMM", Bytes{1, 'e', 'n', 'g', 0, 0}))
            .build(),
-       {}, false},
+       {},
+       false},
       {"UTF-16 comments with and without a description",
        Version(3)
            .add(commentFrame(Encoding::Utf16, "eng", "iTunNORM", " 0000 0001"))
            .add(commentFrame(Encoding::Utf16, "eng", "", "Plain \xc3\xa9", Bom::BigEndian))
            .build(),
-       {}, true},
+       {},
+       true},
       {"a UTF-16 comment whose text has no mark",
-       Version(3).add(Frame("COMM", Bytes{1, 'e', 'n', 'g', 0xFF, 0xFE, 0, 0, 'S', 0})).build(), {}, false},
+       Version(3).add(Frame("COMM", Bytes{1, 'e', 'n', 'g', 0xFF, 0xFE, 0, 0, 'S', 0})).build(),
+       {},
+       false},
       {"a UTF-16 comment whose description has no end",
-       Version(3).add(Frame("COMM", Bytes{1, 'e', 'n', 'g', 0xFF, 0xFE, 'S', 0})).build(), {}, false},
+       Version(3).add(Frame("COMM", Bytes{1, 'e', 'n', 'g', 0xFF, 0xFE, 'S', 0})).build(),
+       {},
+       false},
       {"comments with and without a description",
        Version(3)
            .add(commentFrame(Encoding::Latin1, "eng", "iTunNORM", " 0000 0001"))
            .add(commentFrame(Encoding::Latin1, "eng", "", "First"))
            .add(commentFrame(Encoding::Latin1, "deu", "", "Second"))
            .build(),
-       {}, true},
+       {},
+       true},
       {"only described comments",
        Version(3)
            .add(commentFrame(Encoding::Latin1, "eng", "iTunNORM", " 0000 0001"))
            .add(commentFrame(Encoding::Latin1, "eng", "note", "described"))
            .build(),
-       {}, true},
+       {},
+       true},
       {"an empty comment before a comment",
        Version(3)
            .add(commentFrame(Encoding::Latin1, "eng", "", ""))
            .add(commentFrame(Encoding::Latin1, "eng", "", "Second"))
            .build(),
-       {}, true},
+       {},
+       true},
       {"a UTF-16 comment among Latin-1 ones",
        Version(3)
            .add(commentFrame(Encoding::Latin1, "eng", "", "Latin"))
            .add(commentFrame(Encoding::Utf16, "eng", "", "Wide"))
            .build(),
-       {}, true},
+       {},
+       true},
       {"a recording time and no year", Version(4).add(textFrame("TDRC", "2004-05-06")).build(), {}, true},
       {"a UTF-16 recording time", Version(4).add(textFrame("TDRC", "2004T10", Encoding::Utf16)).build(), {}, true},
       {"a UTF-8 recording time", Version(4).add(textFrame("TDRC", "1997", Encoding::Utf8)).build(), {}, true},
-      {"a recording time in ID3v2.3", Version(3).add(textFrame("TDRC", "1999-01")).add(textFrame("TIT2", "T")).build(), {}, true},
+      {"a recording time in ID3v2.3",
+       Version(3).add(textFrame("TDRC", "1999-01")).add(textFrame("TIT2", "T")).build(),
+       {},
+       true},
       {"a UTF-16BE recording time", Version(4).add(textFrame("TDRC", "2004", Encoding::Utf16BE)).build(), {}, false},
       {"a year and a recording time",
-       Version(4).add(textFrame("TDRC", "2004-05-06")).add(textFrame("TYER", "2003")).build(), {}, true},
+       Version(4).add(textFrame("TDRC", "2004-05-06")).add(textFrame("TYER", "2003")).build(),
+       {},
+       true},
       {"a genre by name", Version(3).add(textFrame("TCON", "Rock")).build(), {}, true},
       {"a genre by number and name", Version(3).add(textFrame("TCON", "(17)Rock")).build(), {}, true},
       {"a genre named nowhere", Version(3).add(textFrame("TCON", "Nowhere")).build(), {}, true},
@@ -207,9 +251,12 @@ std::vector<TagCase> Cases() {
            .add(textFrame("TIT2", "Second"))
            .add(textFrame("TPE1", "Lead"))
            .build(),
-       {}, true},
+       {},
+       true},
       {"empty text frames",
-       Version(3).add(textFrame("TIT2", "")).add(Frame("TALB", {0})).add(textFrame("TYER", "")).build(), {}, true},
+       Version(3).add(textFrame("TIT2", "")).add(Frame("TALB", {0})).add(textFrame("TYER", "")).build(),
+       {},
+       true},
       {"text with a second item", Version(4).add(textFrame("TIT2", std::string("One\0Two", 7))).build(), {}, true},
       {"frames the properties do not read",
        Version(3)
@@ -218,19 +265,41 @@ std::vector<TagCase> Cases() {
            .add(userTextFrame(Encoding::Latin1, "LastPlayed", "1.5"))
            .add(textFrame("TIT2", "Title"))
            .build(),
-       {}, true},
+       {},
+       true},
       {"frames no version defines",
-       Version(3).add(Frame("XYZ1", textBytes("data"))).add(Frame("TXYZ", Bytes{0, 'a'})).add(textFrame("TIT2", "T")).build(),
-       {}, true},
+       Version(3)
+           .add(Frame("XYZ1", textBytes("data")))
+           .add(Frame("TXYZ", Bytes{0, 'a'}))
+           .add(textFrame("TIT2", "T"))
+           .build(),
+       {},
+       true},
       {"ID3v2.4 frames the tag library does not define",
-       Version(4).add(textFrame("TSOP", "Sort")).add(textFrame("TDOR", "1990")).add(textFrame("TIPL", "a")).add(textFrame("TALB", "A")).build(),
-       {}, true},
+       Version(4)
+           .add(textFrame("TSOP", "Sort"))
+           .add(textFrame("TDOR", "1990"))
+           .add(textFrame("TIPL", "a"))
+           .add(textFrame("TALB", "A"))
+           .build(),
+       {},
+       true},
       {"an unsynchronised ID3v2.3 tag",
-       Version(3).add(textFrame("TIT2", "Title")).add(pictureFrame("image/png", 3, "", Bytes{0xFF, 0xE0, 0xFF})).unsynchronise().build(),
-       {}, false},
-      {"an unsynchronised ID3v2.4 frame", Version(4).add(textFrame("TIT2", "Title").unsynchronised()).build(), {}, false},
+       Version(3)
+           .add(textFrame("TIT2", "Title"))
+           .add(pictureFrame("image/png", 3, "", Bytes{0xFF, 0xE0, 0xFF}))
+           .unsynchronise()
+           .build(),
+       {},
+       false},
+      {"an unsynchronised ID3v2.4 frame",
+       Version(4).add(textFrame("TIT2", "Title").unsynchronised()).build(),
+       {},
+       false},
       {"a compressed frame",
-       Version(3).add(textFrame("TIT2", "Title").compressed()).add(textFrame("TALB", "Album")).build(), {}, false},
+       Version(3).add(textFrame("TIT2", "Title").compressed()).add(textFrame("TALB", "Album")).build(),
+       {},
+       false},
       {"an encrypted frame", Version(3).add(textFrame("TIT2", "Title").encrypted()).build(), {}, false},
       {"an extended header", Version(3).add(textFrame("TIT2", "Title")).extendedHeader().build(), {}, false},
       {"ID3v1 only", {}, id3v1(record), false},
