@@ -1,8 +1,10 @@
 // Fuzz target: a tag object links a file holding the input bytes (through the read without
 // the lock), the seven properties and the count are read as a reading host reads them (no
-// frame handed out), then every frame, field and property, the tag is saved without padding
-// into the same file, and the saved file is linked (under the lock) and read again. Any
-// crash, sanitizer report or leak is a finding.
+// frame handed out, answered from the server's frame table where it can) and compared with
+// those of a second tag that parsed the library's frames first, then every frame, field and
+// property, the tag is saved without padding into the same file, and the saved file is
+// linked (under the lock) and read again. Any crash, sanitizer report, leak or difference
+// between the two tags' reads is a finding.
 #include <dirent.h>
 #include <fcntl.h>
 #include <qbplatform.h>
@@ -174,17 +176,28 @@ void ReadEnumeration(IVellumTag* tag) {
   }
 }
 
-// What a host that only reads the tag asks for.
-void ReadAsAReader(IVellumTag* tag) {
+// What a host that only reads the tag asks for, and what it was told.
+struct ReaderView {
+  std::u16string texts[5];
+  HRESULT statuses[8] = {};
+  LONG genre = 0, track = 0, count = 0;
+  bool operator==(const ReaderView&) const = default;
+};
+
+ReaderView ReadAsAReader(IVellumTag* tag) {
+  ReaderView view;
+  size_t next = 0;
   for (auto getter : {&IVellumTag::get_Title, &IVellumTag::get_Artist, &IVellumTag::get_Album,
                       &IVellumTag::get_Comment, &IVellumTag::get_Year}) {
     CComBSTR text;
-    (tag->*getter)(&text);
+    view.statuses[next] = (tag->*getter)(&text);
+    if (text) view.texts[next].assign(reinterpret_cast<const char16_t*>(text.m_str), text.Length());
+    ++next;
   }
-  LONG number = 0;
-  tag->get_Genre(&number);
-  tag->get_Track(&number);
-  tag->get_Count(&number);
+  view.statuses[next++] = tag->get_Genre(&view.genre);
+  view.statuses[next++] = tag->get_Track(&view.track);
+  view.statuses[next++] = tag->get_Count(&view.count);
+  return view;
 }
 
 // The input was written a moment ago: a clock an hour ahead lets the first link take the
@@ -232,10 +245,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     CComPtr<IVellumTag> tag = NewTag();
     if (!tag) return 0;
+    CComPtr<IVellumTag> parsed = NewTag();
+    if (!parsed) return 0;
     SetReadStartClock(&AnHourAhead);
     tag->Link(*g_pathName);
+    parsed->Link(*g_pathName);
     SetReadStartClock(nullptr);
-    ReadAsAReader(tag);
+    // The reads a Link answers from the server's own frame table before the library's
+    // parse are those of the library's frames (which HasChanged makes the other tag parse).
+    const ReaderView lazy = ReadAsAReader(tag);
+    VARIANT_BOOL changed = VARIANT_FALSE;
+    parsed->get_HasChanged(&changed);
+    if (!(ReadAsAReader(parsed) == lazy)) std::abort();
+    parsed.Release();
     ReadAll(tag);
     // The write path: without padding the tag always differs from what was read, so a
     // save renders and writes whenever the server considers the tag safe to rewrite.

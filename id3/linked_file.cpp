@@ -156,8 +156,7 @@ bool HasLargeParts(const tagreader::TagReport& report) {
 
 ExpectedFile Expected(const LinkedFile& file) { return {file.identity, file.content}; }
 
-std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach,
-                                   std::string& failure) {
+std::optional<LinkedFile> ReadLinkedFile(const std::string& path, HeldTags& tags, std::string& failure) {
   LinkedFile file;
   file.path = path;
   // First a read without the lock, checked after: it holds when nothing changed the file
@@ -165,14 +164,15 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   // the regions hold (no large part is let go), so nothing is read from the file after the
   // check. Otherwise the file is read again under a shared lock, after rolling back a save
   // that was interrupted.
-  std::optional<FileHandle> opened;
-  std::optional<FileRegions> held;
+  std::optional<FileHandle>& opened = tags.opened;
+  std::optional<FileRegions>& held = tags.regions;
   if (std::optional<LockFreeRead> lockFree = OpenForLockFreeRead(path)) {
     held.emplace(lockFree->file.File());
     if (AnnouncesSmallTag(*held) && ReadRecord(*held, lockFree->status.size, file) && !HasLargeParts(file.v2) &&
         LockFreeReadHeld(*lockFree)) {
       file.identity = lockFree->status.identity;
       opened = std::move(lockFree->file);
+      tags.lockFree = true;
     } else {
       held.reset();
       file = LinkedFile();
@@ -194,10 +194,22 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
       return std::nullopt;
     }
   }
-  failure = "its tags could not be read";
+  const uint64_t tagLength = file.V2End();
+  if (file.v2.present && tagLength + 3 <= file.size) {
+    uint8_t next[3];
+    if (!held->ReadExactly(tagLength, next, sizeof next)) {
+      failure = "its tags could not be read";
+      return std::nullopt;
+    }
+    tags.nextTagHidden = next[0] == 'I' && next[1] == 'D' && next[2] == '3';
+  }
+  return file;
+}
+
+void ParseLinkedTags(ID3_Tag& tag, LinkedFile& file, HeldTags& held, const AttachFrameFn& attach) {
   // The tags are read once and held in memory for the library; what else it asks for it gets
   // through a small window, the audio in between is never read.
-  FileRegions& regions = *held;
+  FileRegions& regions = *held.regions;
   const tagreader::TagReport* report = &file.v2;
 
   // The library reads the tag as the server repaired it, and the rest of the file, through
@@ -217,14 +229,10 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
 
   // The library reads an ID3v2 tag that follows the first one as well, and would parse it
   // unchecked: its "ID3" is hidden from the library.
-  if (report->present && tagLength + 3 <= file.size) {
-    std::vector<uint8_t> next(3);
-    if (!regions.ReadExactly(tagLength, next.data(), next.size())) return std::nullopt;
-    if (next == std::vector<uint8_t>{'I', 'D', '3'}) {
-      image.AppendFileRange(replacedLength, tagLength - replacedLength);
-      image.AppendZeros(3);
-      replacedLength = tagLength + 3;
-    }
+  if (held.nextTagHidden) {
+    image.AppendFileRange(replacedLength, tagLength - replacedLength);
+    image.AppendZeros(3);
+    replacedLength = tagLength + 3;
   }
   image.AppendFileRange(replacedLength, file.size - std::min(replacedLength, file.size));
 
@@ -260,21 +268,28 @@ std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const 
   file.kinds.lyrics = tag.HasTagType(ID3TT_LYRICS3) || file.trailing.lyrics3Version == 1;
 
   if (file.trailing.hasId3v1) {
-    ID3_Tag v1;
-    // The file after its ID3v2 tag: the library probes for audio where its image starts, and
-    // would step through the whole ID3v2 tag to find it. Given the record alone (a tag that
-    // reaches it), the probe reads bytes it never got: then the whole file. The record comes
-    // from memory, the audio is not read.
-    const uint64_t start = recordReadsTag ? 0 : tagLength;
-    FileImage rest(&regions);
-    rest.AppendFileRange(start, file.size - start);
-    FileImageReader restReader(rest, kLibraryTailWork);
-    v1.Link(restReader, static_cast<flags_t>(ID3TT_ID3V1));
+    if (!held.id3v1) held.id3v1 = LinkId3v1Record(regions, file);
+    ID3_Tag& v1 = *held.id3v1;
     file.kinds.v1 = v1.HasTagType(ID3TT_ID3V1);
     AddId3v1Frames(tag, v1, attach);
+    held.id3v1.reset();
   }
-  failure.clear();
-  return file;
+}
+
+std::unique_ptr<ID3_Tag> LinkId3v1Record(FileRegions& regions, const LinkedFile& file) {
+  auto v1 = std::make_unique<ID3_Tag>();
+  // The file after its ID3v2 tag: the library probes for audio where its image starts, and
+  // would step through the whole ID3v2 tag to find it. Given the record alone (a tag that
+  // reaches it), the probe reads bytes it never got: then the whole file. The record comes
+  // from memory, the audio is not read.
+  const uint64_t tagLength = file.V2End();
+  const bool recordReadsTag = tagLength >= file.trailing.id3v1Offset;
+  const uint64_t start = recordReadsTag ? 0 : tagLength;
+  FileImage rest(&regions);
+  rest.AppendFileRange(start, file.size - start);
+  FileImageReader restReader(rest, kLibraryTailWork);
+  v1->Link(restReader, static_cast<flags_t>(ID3TT_ID3V1));
+  return v1;
 }
 
 void ReleaseFrameLayout(LinkedFile& file) noexcept { std::vector<tagreader::FrameInfo>().swap(file.v2.frames); }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "io/content_fingerprint.h"
+#include "io/file_handle.h"
+#include "io/file_regions.h"
 #include "io/file_identity.h"
 #include "io/file_writer.h"
 #include "id3/mp3_layout.h"
@@ -53,14 +55,37 @@ struct LinkedFile : Mp3Layout {
 // What a write of the linked file expects to find.
 ExpectedFile Expected(const LinkedFile& file);
 
-// Links the library tag to the file at `path`, adding its frames to those the tag holds,
-// and those of the ID3v1 record whose kind the ID3v2 tag lacks through `attach`.
-// The record's saved state is the caller's to set, with the tag's settings.
-// Only regular files are read: anything else (a FIFO would block, a directory reads as a
-// huge file) and a file that cannot be opened link nothing and give nullopt, with the reason
-// in `failure`: a file whose interrupted save this process may not roll back is one of them.
-std::optional<LinkedFile> LinkFile(ID3_Tag& tag, const std::string& path, const AttachFrameFn& attach,
-                                   std::string& failure);
+// What a Link read of the file for the tag library's parse, which may follow later: the file
+// kept open and the regions that hold its tags' bytes.
+struct HeldTags {
+  std::optional<FileHandle> opened;
+  std::optional<FileRegions> regions;
+  // Read without the lock and checked after: the regions hold the tags, so the library's
+  // parse may come later, reading no more than its probes beyond them through `opened`.
+  bool lockFree = false;
+  // The library would read an ID3v2 tag that follows the first one as well: its "ID3" is
+  // hidden from the library.
+  bool nextTagHidden = false;
+  // The ID3v1 record as the library links it, when Link linked it already (for the frame
+  // table, id3/frame_table.h); the parse then takes its frames from it.
+  std::unique_ptr<ID3_Tag> id3v1;
+};
+
+// The ID3v1 record of `file`, whose bytes `regions` holds, as the tag library links it.
+std::unique_ptr<ID3_Tag> LinkId3v1Record(FileRegions& regions, const LinkedFile& file);
+
+// Reads the record of the file at `path` (its layout and fingerprint), the bytes of its tags
+// into `held`, for ParseLinkedTags. Only regular files are read: anything else (a FIFO would
+// block, a directory reads as a huge file) and a file that cannot be opened give nullopt,
+// with the reason in `failure`: a file whose interrupted save this process may not roll back
+// is one of them.
+std::optional<LinkedFile> ReadLinkedFile(const std::string& path, HeldTags& held, std::string& failure);
+
+// The tag library's parse of the tags `held` holds for `file`: adds their frames to those
+// `tag` holds, and those of the ID3v1 record whose kind the ID3v2 tag lacks through
+// `attach`, and completes the record (the kinds of tag, the frames stored, whether the tag
+// may be rewritten). The record's saved state is the caller's to set, with the tag's settings.
+void ParseLinkedTags(ID3_Tag& tag, LinkedFile& file, HeldTags& held, const AttachFrameFn& attach);
 
 // Lets go of the frames of the record's layout (`LinkedFile::v2`) and their memory.
 void ReleaseFrameLayout(LinkedFile& file) noexcept;

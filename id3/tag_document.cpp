@@ -8,8 +8,39 @@ TagDocument::TagDocument() : m_tag(std::make_unique<ID3_Tag>()) {}
 void TagDocument::AddFramesRead(const FrameRead& read) {
   TakeStateAsRead();
   m_frameIndex.Invalidate();
-  read(*m_tag, [this](std::unique_ptr<ID3_Frame> frame) { m_id3v1Frames.insert(Attach(std::move(frame))); });
+  read(LibraryTag(), [this](std::unique_ptr<ID3_Frame> frame) { m_id3v1Frames.insert(Attach(std::move(frame))); });
   m_search.Reset();
+}
+
+void TagDocument::DeferFramesRead(FrameRead read, std::optional<FrameTable> table) {
+  TakeStateAsRead();
+  m_frameIndex.Invalidate();
+  m_search.Reset();
+  m_deferredRead = std::move(read);
+  m_frameTable = std::move(table);
+}
+
+// The search position stays: the table's searches moved it over the frames the parse adds,
+// in the order it adds them.
+void TagDocument::ReadDeferred() {
+  FrameRead read = std::move(m_deferredRead);
+  m_deferredRead = nullptr;
+  m_frameTable.reset();
+  m_frameIndex.Invalidate();
+  // The state as read is taken once the parse is done (or failed): not at the first frame
+  // it attaches.
+  struct HeldBack {
+    std::function<void()>& slot;
+    std::function<void()> take;
+    ~HeldBack() { slot = std::move(take); }
+  } heldBack{m_takeState, std::move(m_takeState)};
+  m_takeState = nullptr;
+  read(*m_tag, [this](std::unique_ptr<ID3_Frame> frame) { m_id3v1Frames.insert(Attach(std::move(frame))); });
+}
+
+size_t TagDocument::FrameCount() const {
+  if (m_deferredRead && m_frameTable) return m_frameTable->Count();
+  return LibraryTag().NumFrames();
 }
 
 void TagDocument::Clear() {
@@ -17,7 +48,7 @@ void TagDocument::Clear() {
   m_frameLives.ForgetAll();
   m_putMarks.clear();
   m_id3v1Frames.clear();
-  m_tag->Clear();
+  LibraryTag().Clear();
   m_frameIndex.Cleared();
   m_search.Reset();
   m_padding = true;
@@ -27,12 +58,12 @@ void TagDocument::Clear() {
 // Rendered into the digest frame by frame: the tag is never held twice.
 TagStateDigest TagDocument::State(const TagStateDigest::KnownFrame& known) const {
   TakeStateAsRead();
-  return TagStateDigest::OfTag(*m_tag, m_padding, m_unsync, known);
+  return TagStateDigest::OfTag(LibraryTag(), m_padding, m_unsync, known);
 }
 
 ID3_Frame* TagDocument::Attach(std::unique_ptr<ID3_Frame> frame) {
   TakeStateAsRead();
-  m_tag->AttachFrame(frame.get());
+  LibraryTag().AttachFrame(frame.get());
   m_search.Reset();
   m_frameIndex.Appended(frame.get());
   return frame.release();
@@ -44,7 +75,7 @@ void TagDocument::Delete(ID3_Frame* frame) {
   m_putMarks.erase(frame);
   m_id3v1Frames.erase(frame);
   m_frameIndex.Removed(frame);
-  delete m_tag->RemoveFrame(frame);
+  delete LibraryTag().RemoveFrame(frame);
   m_search.Reset();
 }
 
@@ -55,7 +86,7 @@ void TagDocument::Replace(ID3_Frame* old, std::unique_ptr<ID3_Frame> replacement
     m_frameLives.Forget(old);
     m_putMarks.erase(old);
     m_id3v1Frames.erase(old);
-    PutInPlaceOf(*m_tag, *old, replacement.release());
+    PutInPlaceOf(LibraryTag(), *old, replacement.release());
     m_frameIndex.Replaced(old, added);
     delete old;
     m_search.Reset();
@@ -69,18 +100,18 @@ FileFrames TagDocument::Render() {
   TakeStateAsRead();
   auto fromId3v1 = [this](const ID3_Frame& frame) { return m_id3v1Frames.count(&frame) > 0; };
   return RenderFileFrames(
-      *m_tag, [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; },
-      [&](const ID3_Frame& frame) { return fromId3v1(frame) && HoldsFrameOfKind(*m_tag, frame.GetID(), fromId3v1); });
+      LibraryTag(), [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; },
+      [&](const ID3_Frame& frame) { return fromId3v1(frame) && HoldsFrameOfKind(LibraryTag(), frame.GetID(), fromId3v1); });
 }
 
 void TagDocument::SetPadding(bool padding) {
   TakeStateAsRead();
   m_padding = padding;
-  m_tag->SetPadding(m_padding);
+  LibraryTag().SetPadding(m_padding);
 }
 
 void TagDocument::SetUnsync(bool unsync) {
   TakeStateAsRead();
   m_unsync = unsync;
-  m_tag->SetUnsync(m_unsync);
+  LibraryTag().SetUnsync(m_unsync);
 }

@@ -24,6 +24,7 @@
 #include "id3/frame_index.h"
 #include "id3/frame_lives.h"
 #include "id3/frame_search.h"
+#include "id3/frame_table.h"
 #include "id3/id3v1_record.h"
 #include "id3/id3v1_merge.h"
 #include "id3/tag_state.h"
@@ -42,16 +43,17 @@ class TagDocument {
   // The library tag, for a caller that may change it.
   ID3_Tag& Tag() {
     TakeStateAsRead();
-    return *m_tag;
+    return LibraryTag();
   }
-  size_t FrameCount() const { return m_tag->NumFrames(); }
+  size_t FrameCount() const;
 
   // The tag's state as read is taken when first needed, not at Link: `take` (the tag file's)
   // runs once, before the first change of the frames or of the settings, the first frame
   // handed out (whose objects can change it) and the first State, whichever comes first.
   void TakeStateBeforeChange(std::function<void()> take) { m_takeState = std::move(take); }
-  // Runs the `take` set, if it has not run.
+  // Runs the `take` set, if it has not run, after the library's parse a Link deferred.
   void TakeStateAsRead() const {
+    ReadDeferredFrames();
     if (!m_takeState) return;
     std::function<void()> take = std::move(m_takeState);
     m_takeState = nullptr;
@@ -62,6 +64,14 @@ class TagDocument {
   // record through the attach it is given; the index, the search and the marks follow.
   using FrameRead = std::function<void(ID3_Tag& tag, const AttachFrameFn& attachId3v1Frame)>;
   void AddFramesRead(const FrameRead& read);
+  // The same, with `read` (the library's parse) left to the first member that needs the
+  // library's frames (LibraryTag); until then `table`, when given, answers the reads it can
+  // (the frame count, the text properties). The table describes the frames `read` adds to
+  // a document that holds none.
+  void DeferFramesRead(FrameRead read, std::optional<FrameTable> table);
+  // Whether the library's parse a Link deferred is still to come (what the table answered
+  // has cost no library frames).
+  bool LibraryFramesPending() const { return static_cast<bool>(m_deferredRead); }
   // Deletes every frame (their objects become stale) and restores the default settings.
   void Clear();
   // The tag's state as a save would write it; `known` gives the digests of frames taken
@@ -79,16 +89,16 @@ class TagDocument {
   // The frame at `position` in the tag's order, or null.
   ID3_Frame* At(long position) {
     TakeStateAsRead();
-    return m_frameIndex.At(*m_tag, position);
+    return m_frameIndex.At(LibraryTag(), position);
   }
   // The search position shared by the searches of the tag's members.
   ID3_Frame* Next(const FrameSearch::Match& matches) {
     TakeStateAsRead();
-    return m_search.Next(*m_tag, matches);
+    return m_search.Next(LibraryTag(), matches);
   }
   ID3_Frame* NextWithId(long frameId) {
     TakeStateAsRead();
-    return m_search.NextWithId(*m_tag, frameId);
+    return m_search.NextWithId(LibraryTag(), frameId);
   }
   // The life record of a frame handed out.
   FrameLifeRef LifeOf(const ID3_Frame* frame) {
@@ -238,7 +248,24 @@ class TagDocument {
   void ConvertToVersion3();
   void ConvertToVersion4();
 
+  // The library tag, its frames read first: the one way to it, so that no member can
+  // miss a parse a Link deferred.
+  ID3_Tag& LibraryTag() const {
+    ReadDeferredFrames();
+    return *m_tag;
+  }
+  // Runs the parse a Link deferred, if any. The document is the same before and after, as
+  // its members see it: it is const for the const members that look at the frames.
+  void ReadDeferredFrames() const {
+    if (m_deferredRead) const_cast<TagDocument*>(this)->ReadDeferred();
+  }
+  void ReadDeferred();
+
   std::unique_ptr<ID3_Tag> m_tag;
+  // The library's parse a Link deferred, and the server's table of the frames it will
+  // add, which answers in its place while it waits (only then).
+  FrameRead m_deferredRead;
+  std::optional<FrameTable> m_frameTable;
   // TakeStateBeforeChange's, until it runs.
   mutable std::function<void()> m_takeState;
   FrameLives m_frameLives;

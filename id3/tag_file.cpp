@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "id3/frame_table.h"
 #include "id3/library_io.h"
 #include "id3/mp3_layout.h"
 #include "id3/version24_tag.h"
@@ -14,20 +15,47 @@ void TagFile::Link(const std::string& path) {
   m_document.TakeStateAsRead();
   m_nameGiven = true;
   std::string failure;
-  std::optional<LinkedFile> file;
-  m_document.AddFramesRead([&](ID3_Tag& tag, const AttachFrameFn& attachId3v1Frame) {
-    file = LinkFile(tag, path, attachId3v1Frame, failure);
-  });
+  auto held = std::make_shared<HeldTags>();
+  std::optional<LinkedFile> file = ReadLinkedFile(path, *held, failure);
   m_versionSet.reset();
-  if (file) {
-    // The state as read is taken when first needed: nothing can change a frame before then.
-    m_document.TakeStateBeforeChange([this] { TakeStateAsRead(); });
-    m_kinds = file->kinds;
-    m_linkFailure.reset();
-  } else {
+  if (!file) {
+    m_document.AddFramesRead([](ID3_Tag&, const AttachFrameFn&) {});
     m_linkFailure = failure;
+    m_file.reset();
+    return;
   }
+  m_linkFailure.reset();
   m_file = std::move(file);
+  // The record the parse completes is the one this Link made: a later Link parses this one's
+  // frames first (TagDocument::TakeStateAsRead at its start).
+  TagDocument::FrameRead parse = [this, held](ID3_Tag& tag, const AttachFrameFn& attachId3v1Frame) {
+    try {
+      ParseLinkedTags(tag, *m_file, *held, attachId3v1Frame);
+    } catch (...) {
+      // A parse that failed after Link (in the member that needed the frames) leaves some of
+      // the frames out: the tag it read is never written over.
+      m_file->unsafeToRewrite = "the tag library failed while reading it";
+      m_kinds = m_file->kinds;
+      throw;
+    }
+    m_kinds = m_file->kinds;
+  };
+  if (held->lockFree) {
+    // The read without the lock holds the tags (the library's few reads beyond them go to the
+    // descriptor the held tags keep open): the library's parse waits for the first member
+    // that needs its frames, and until then the server's own table answers what it can.
+    std::optional<FrameTable> table;
+    if (m_document.FrameCount() == 0) {
+      // The ID3v1 record costs the library little, and tells which of its frames Link adds.
+      if (m_file->trailing.hasId3v1) held->id3v1 = LinkId3v1Record(*held->regions, *m_file);
+      table = FrameTable::Of(*m_file, *held->regions, held->id3v1.get());
+    }
+    m_document.DeferFramesRead(std::move(parse), std::move(table));
+  } else {
+    m_document.AddFramesRead(parse);
+  }
+  // The state as read is taken when first needed: nothing can change a frame before then.
+  m_document.TakeStateBeforeChange([this] { TakeStateAsRead(); });
 }
 
 void TagFile::TakeStateAsRead() {

@@ -35,6 +35,7 @@ class TagFile {
   void Link(const std::string& path);
   // Link was given a name that has no native path: no file.
   void LinkNameWithoutPath() {
+    m_document.TakeStateAsRead();  // the frames of the file linked before stay
     m_nameGiven = true;
     m_file.reset();
     m_linkFailure = "the name has no native path";
@@ -53,7 +54,10 @@ class TagFile {
   // after a Link that read its file, and before any.
   const std::optional<std::string>& LinkFailure() const { return m_linkFailure; }
   // The kinds of tag recorded for the linked file.
-  const TagKinds& Kinds() const { return m_kinds; }
+  const TagKinds& Kinds() const {
+    m_document.TakeStateAsRead();  // the library's parse tells some of them
+    return m_kinds;
+  }
 
   // The document's state differs from the one last read from or written to the file, or a
   // version was set that differs from the file's tag.

@@ -124,8 +124,8 @@ std::string TagDocument::TextIdOf(const ID3_Frame& frame) const { return TextIdO
 
 void TagDocument::ConvertToVersion3() {
   // The recording time: its year, day and time ("yyyy-MM-ddTHH:mm", or a leading part).
-  ID3_Frame* recorded = FirstOf(*m_tag, ID3FID_RECORDINGTIME);
-  const bool datesHeld = FirstOf(*m_tag, ID3FID_YEAR) || FirstOf(*m_tag, ID3FID_DATE) || FirstOf(*m_tag, ID3FID_TIME);
+  ID3_Frame* recorded = FirstOf(LibraryTag(), ID3FID_RECORDINGTIME);
+  const bool datesHeld = FirstOf(LibraryTag(), ID3FID_YEAR) || FirstOf(LibraryTag(), ID3FID_DATE) || FirstOf(LibraryTag(), ID3FID_TIME);
   if (const std::string time = recorded ? DateText(*recorded) : ""; !datesHeld && IsDigits(time, 0, 4)) {
     const bool day =
         time.size() >= 10 && time[4] == '-' && time[7] == '-' && IsDigits(time, 5, 2) && IsDigits(time, 8, 2);
@@ -143,16 +143,16 @@ void TagDocument::ConvertToVersion3() {
     }
   }
   // The original release time: its year.
-  ID3_Frame* original = FirstOf(*m_tag, ID3FID_ORIGRELEASETIME);
+  ID3_Frame* original = FirstOf(LibraryTag(), ID3FID_ORIGRELEASETIME);
   if (const std::string time = original ? DateText(*original) : "";
-      !FirstOf(*m_tag, ID3FID_ORIGYEAR) && IsDigits(time, 0, 4))
+      !FirstOf(LibraryTag(), ID3FID_ORIGYEAR) && IsDigits(time, 0, 4))
     if (std::unique_ptr<ID3_Frame> year = AsciiTextFrame(ID3FID_ORIGYEAR, time.substr(0, 4)))
       Replace(original, std::move(year), false);
   // The involved people and the musicians: one list.
-  std::vector<ID3_Frame*> people = FramesOf(*m_tag, ID3FID_INVOLVEDPEOPLE2);
-  const std::vector<ID3_Frame*> musicians = FramesOf(*m_tag, ID3FID_MUSICIANCREDITLIST);
+  std::vector<ID3_Frame*> people = FramesOf(LibraryTag(), ID3FID_INVOLVEDPEOPLE2);
+  const std::vector<ID3_Frame*> musicians = FramesOf(LibraryTag(), ID3FID_MUSICIANCREDITLIST);
   people.insert(people.end(), musicians.begin(), musicians.end());
-  if (!people.empty() && !FirstOf(*m_tag, ID3FID_INVOLVEDPEOPLE))
+  if (!people.empty() && !FirstOf(LibraryTag(), ID3FID_INVOLVEDPEOPLE))
     if (std::unique_ptr<ID3_Frame> list = PeopleFrame(ID3FID_INVOLVEDPEOPLE, people)) {
       Replace(people.front(), std::move(list), false);
       for (size_t i = 1; i < people.size(); ++i) Delete(people[i]);
@@ -161,11 +161,11 @@ void TagDocument::ConvertToVersion3() {
 
 void TagDocument::ConvertToVersion4() {
   // The year, day ("DDMM") and time ("HHMM"): one recording time.
-  ID3_Frame* year = FirstOf(*m_tag, ID3FID_YEAR);
-  ID3_Frame* date = FirstOf(*m_tag, ID3FID_DATE);
-  ID3_Frame* hour = FirstOf(*m_tag, ID3FID_TIME);
+  ID3_Frame* year = FirstOf(LibraryTag(), ID3FID_YEAR);
+  ID3_Frame* date = FirstOf(LibraryTag(), ID3FID_DATE);
+  ID3_Frame* hour = FirstOf(LibraryTag(), ID3FID_TIME);
   if (const std::string text = year ? DateText(*year) : "";
-      !FirstOf(*m_tag, ID3FID_RECORDINGTIME) && text.size() == 4 && IsDigits(text, 0, 4)) {
+      !FirstOf(LibraryTag(), ID3FID_RECORDINGTIME) && text.size() == 4 && IsDigits(text, 0, 4)) {
     std::string time = text;
     const std::string day = date ? DateText(*date) : "";
     const std::string clock = hour ? DateText(*hour) : "";
@@ -179,13 +179,13 @@ void TagDocument::ConvertToVersion4() {
       if (clockUsed) Delete(hour);
     }
   }
-  ID3_Frame* original = FirstOf(*m_tag, ID3FID_ORIGYEAR);
+  ID3_Frame* original = FirstOf(LibraryTag(), ID3FID_ORIGYEAR);
   if (const std::string text = original ? DateText(*original) : "";
-      !FirstOf(*m_tag, ID3FID_ORIGRELEASETIME) && text.size() == 4 && IsDigits(text, 0, 4))
+      !FirstOf(LibraryTag(), ID3FID_ORIGRELEASETIME) && text.size() == 4 && IsDigits(text, 0, 4))
     if (std::unique_ptr<ID3_Frame> time = AsciiTextFrame(ID3FID_ORIGRELEASETIME, text))
       Replace(original, std::move(time), false);
-  const std::vector<ID3_Frame*> people = FramesOf(*m_tag, ID3FID_INVOLVEDPEOPLE);
-  if (!people.empty() && !FirstOf(*m_tag, ID3FID_INVOLVEDPEOPLE2))
+  const std::vector<ID3_Frame*> people = FramesOf(LibraryTag(), ID3FID_INVOLVEDPEOPLE);
+  if (!people.empty() && !FirstOf(LibraryTag(), ID3FID_INVOLVEDPEOPLE2))
     if (std::unique_ptr<ID3_Frame> list = PeopleFrame(ID3FID_INVOLVEDPEOPLE2, {people.front()}))
       Replace(people.front(), std::move(list), false);
 }

@@ -46,12 +46,12 @@ PutResult TagDocument::SetArtist(const OleString& text) {
 }
 
 FrameSearch::Match TagDocument::TextFrames(ID3_FrameID frameId) {
-  if (frameId == ID3FID_YEAR) return YearFrames(*m_tag);
+  if (frameId == ID3FID_YEAR) return YearFrames(LibraryTag());
   if (frameId != ID3FID_COMMENT) return [frameId](ID3_Frame& frame) { return frame.GetID() == frameId; };
   // Comments with a description (iTunNORM, iTunSMPB, a described note) are passed over
   // while the tag has a plain one.
   bool plain = false;
-  LibraryIterator frames = IterateFrames(*m_tag);
+  LibraryIterator frames = IterateFrames(LibraryTag());
   while (ID3_Frame* frame = frames->GetNext())
     if (frame->GetID() == ID3FID_COMMENT && HasEmptyDescription(*frame)) plain = true;
   return [plain](ID3_Frame& frame) {
@@ -63,10 +63,14 @@ FrameSearch::Match TagDocument::TextFrames(ID3_FrameID frameId) {
 // two (which other software may write) reads and replaces the same one whatever the
 // search position.
 ID3_Frame* TagDocument::FindText(ID3_FrameID frameId, const FrameSearch::Match& matches) {
-  return AllowedOncePerTag(frameId) ? m_search.First(*m_tag, matches) : m_search.Next(*m_tag, matches);
+  return AllowedOncePerTag(frameId) ? m_search.First(LibraryTag(), matches) : m_search.Next(LibraryTag(), matches);
 }
 
 std::optional<OleString> TagDocument::ReadText(ID3_FrameID frameId) {
+  // Before the library's parse, the server's table answers what it reads as the library's
+  // frames would.
+  if (m_deferredRead && m_frameTable)
+    if (std::optional<std::optional<OleString>> answer = m_frameTable->ReadText(frameId, m_search)) return *answer;
   if (ID3_Frame* frame = FindText(frameId, TextFrames(frameId))) return FrameText(*frame);
   return std::nullopt;
 }
@@ -104,7 +108,7 @@ PutResult TagDocument::ReplaceText(ID3_FrameID frameId, const TextFrameBuild& bu
   Replace(old, std::move(replacement.Get()), putMark);
   if (AllowedOncePerTag(frameId)) {
     std::vector<ID3_Frame*> others;
-    LibraryIterator frames = IterateFrames(*m_tag);
+    LibraryIterator frames = IterateFrames(LibraryTag());
     while (ID3_Frame* frame = frames->GetNext())
       if (frame != added && matches(*frame)) others.push_back(frame);
     for (ID3_Frame* other : others) Delete(other);
