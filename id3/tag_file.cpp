@@ -1,6 +1,7 @@
 #include "id3/tag_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "id3/frame_table.h"
@@ -10,6 +11,31 @@
 #include "io/consistent_read.h"
 #include "io/file_identity.h"
 #include "io/file_writer.h"
+
+namespace {
+// A tag whose library parse waits keeps its file open. Past this many at once in the
+// process a Link parses at once, as a locked read does, so a host that holds many linked
+// tags it only read does not run out of descriptors (the writer's groups leave 64 spare).
+constexpr int kMostParsesWaiting = 32;
+std::atomic<int> g_parsesWaiting{0};
+
+// One of those places, held while its parse waits.
+class WaitingParse {
+ public:
+  WaitingParse() : m_taken(g_parsesWaiting.fetch_add(1) < kMostParsesWaiting) {
+    if (!m_taken) g_parsesWaiting.fetch_sub(1);
+  }
+  ~WaitingParse() {
+    if (m_taken) g_parsesWaiting.fetch_sub(1);
+  }
+  WaitingParse(const WaitingParse&) = delete;
+  WaitingParse& operator=(const WaitingParse&) = delete;
+  bool Taken() const { return m_taken; }
+
+ private:
+  bool m_taken;
+};
+}  // namespace
 
 void TagFile::Link(const std::string& path) {
   m_document.TakeStateAsRead();
@@ -40,7 +66,8 @@ void TagFile::Link(const std::string& path) {
     }
     m_kinds = m_file->kinds;
   };
-  if (held->lockFree) {
+  auto waiting = held->lockFree ? std::make_shared<WaitingParse>() : nullptr;
+  if (waiting && waiting->Taken()) {
     // The read without the lock holds the tags (the library's few reads beyond them go to the
     // descriptor the held tags keep open): the library's parse waits for the first member
     // that needs its frames, and until then the server's own table answers what it can.
@@ -50,7 +77,9 @@ void TagFile::Link(const std::string& path) {
       if (m_file->trailing.hasId3v1) held->id3v1 = LinkId3v1Record(*held->regions, *m_file);
       table = FrameTable::Of(*m_file, *held->regions, held->id3v1.get());
     }
-    m_document.DeferFramesRead(std::move(parse), std::move(table));
+    m_document.DeferFramesRead(
+        [parse = std::move(parse), waiting](ID3_Tag& tag, const AttachFrameFn& attach) { parse(tag, attach); },
+        std::move(table));
   } else {
     m_document.AddFramesRead(parse);
   }

@@ -8,6 +8,8 @@
 #include <time.h>
 
 #include <cctype>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -413,6 +415,30 @@ TEST_F(LinksReadLockFree, ASecondLinkAddsItsFramesToThoseOfTheFirst) {
   tagFile.Link(path);
   EXPECT_EQ(tagFile.Document().FrameCount(), 6u);
   EXPECT_EQ(tagFile.Document().Title(), OleString(OLESTR("Title")));
+}
+
+// Each tag whose parse waits keeps its file open: a host holding many tags it only read
+// keeps few descriptors, the later Links parsing at once.
+TEST_F(LinksReadLockFree, ManyTagsThatWereOnlyReadKeepFewFilesOpen) {
+  TempDir dir;
+  const std::string path = WritePlain(dir);
+  auto openFiles = [] {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+  };
+  const size_t before = openFiles();
+  std::vector<std::unique_ptr<TagFile>> tags;
+  for (int i = 0; i < 200; ++i) {
+    tags.push_back(std::make_unique<TagFile>());
+    tags.back()->Link(path);
+    EXPECT_EQ(tags.back()->Document().Title(), OleString(OLESTR("Title")));
+  }
+  EXPECT_TRUE(tags.front()->Document().LibraryFramesPending());
+  EXPECT_FALSE(tags.back()->Document().LibraryFramesPending());
+  EXPECT_LE(openFiles(), before + 40);
+  tags.clear();
+  EXPECT_EQ(openFiles(), before);
 }
 
 }  // namespace
