@@ -2,15 +2,17 @@
 // IDispatch::Invoke by name (GetIDsOfNames answered from the holder's name cache, then
 // Invoke) and by DISPID (Invoke alone), next to the direct v-table call. Each late-bound
 // benchmark reports, besides its time per call, its overhead over the v-table call
-// (overhead_ns), both measured here; nothing is asserted.
+// (overhead_ns), the two measured here in turns, block by block; nothing is asserted.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "mp3gen.h"
 #include "tag/vellum_tag.h"
@@ -98,19 +100,29 @@ const Member& MemberOf(int which) {
   return members[which];
 }
 
-// Nanoseconds per call of the v-table form, measured once per member.
-double VtableNanoseconds(int which) {
-  static double measured[3] = {-1, -1, -1};
-  if (measured[which] < 0) {
-    const Member& m = MemberOf(which);
-    constexpr int kCalls = 200000;
-    for (int i = 0; i < 1000; ++i) m.vtable(Shared().Tag());
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCalls; ++i) m.vtable(Shared().Tag());
-    std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-    measured[which] = spent.count() / kCalls;
+// Nanoseconds per call of `call`, over `calls` calls.
+template <typename Call>
+double NanosecondsPerCall(int calls, const Call& call) {
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < calls; ++i) call();
+  std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+  return spent.count() / calls;
+}
+
+// The late-bound call's overhead over the v-table call: blocks of each in turns, so that both
+// see the same state of the machine, and the median of the blocks' differences.
+template <typename Call>
+double OverheadNanoseconds(const Member& m, const Call& lateBound) {
+  constexpr int kBlocks = 15;
+  constexpr int kCalls = 20000;
+  IVellumTag* tag = Shared().Tag();
+  std::vector<double> differences;
+  for (int block = 0; block < kBlocks; ++block) {
+    const double vtable = NanosecondsPerCall(kCalls, [&] { m.vtable(tag); });
+    differences.push_back(NanosecondsPerCall(kCalls, lateBound) - vtable);
   }
-  return measured[which];
+  std::sort(differences.begin(), differences.end());
+  return differences[differences.size() / 2];
 }
 
 void LateBound(benchmark::State& state, int which, bool byName) {
@@ -122,8 +134,7 @@ void LateBound(benchmark::State& state, int which, bool byName) {
   index.vt = VT_I4;
   index.lVal = 0;
   DISPPARAMS params{m.hasIndex ? &index : nullptr, nullptr, m.hasIndex ? 1u : 0u, 0};
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  auto call = [&] {
     DISPID id = m.id;
     if (byName) object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     VARIANT result;
@@ -131,10 +142,9 @@ void LateBound(benchmark::State& state, int which, bool byName) {
     object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, &result,
                    nullptr, nullptr);
     VariantClear(&result);
-  }
-  std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-  double perCall = state.iterations() ? spent.count() / double(state.iterations()) : 0;
-  state.counters["overhead_ns"] = perCall - VtableNanoseconds(which);
+  };
+  for (auto _ : state) call();
+  state.counters["overhead_ns"] = OverheadNanoseconds(m, call);
 }
 
 void Vtable(benchmark::State& state, int which) {

@@ -15,8 +15,7 @@ cmake --build "$build" --parallel 4 --target vellum vellum_manual quenbrook_chan
   dispatch_bench Quenbrook >/dev/null
 work=$(mktemp -d /tmp/quenbrook-startup-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-# vellum as installed: the build tree's run path ends in the empty entry CMake leaves for
-# the install's rewrite, which sends the loader through the current directory for every library.
+# vellum as installed, as its users run it.
 cmake --install "$build" --prefix "$work/prefix" --component runtime >/dev/null
 vellum=$work/prefix/bin/vellum
 export QUENBROOK_REGISTRY=$work/registry.db QUENBROOK_MACHINE_REGISTRY=$work/machine-registry.db

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -192,28 +194,74 @@ std::string bodyOf(const std::string& signature, const std::string& entries) {
   return body + entries;
 }
 
+// The body of the index file `index` as `st` describes it, read and checked once per
+// process for each state of the file: an index is only ever replaced (renamed over) or
+// removed, never written in place, so its device, inode, size and times name its content.
+class ReadIndexes {
+ public:
+  std::optional<std::string> bodyOf(const std::string& index, const struct stat& st) {
+    {
+      std::lock_guard lock(mutex_);
+      const auto found = read_.find(index);
+      if (found != read_.end() && same(found->second.st, st)) return found->second.body;
+    }
+    std::optional<std::string> body = readFile(index, st);
+    if (body) {
+      std::lock_guard lock(mutex_);
+      read_[index] = Read{st, *body};
+    }
+    return body;
+  }
+
+ private:
+  struct Read {
+    struct stat st;
+    std::string body;
+  };
+  static bool same(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+  }
+  // The body when the file is still the one `st` describes and its checksum holds.
+  static std::optional<std::string> readFile(const std::string& index, const struct stat& st) {
+    const int fd = open(index.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    std::string file;
+    struct stat opened {};
+    if (fstat(fd, &opened) == 0 && same(opened, st)) {
+      file.resize(static_cast<size_t>(st.st_size));
+      const ssize_t n = pread(fd, file.data(), file.size(), 0);
+      if (n != static_cast<ssize_t>(file.size())) file.clear();
+    }
+    close(fd);
+    if (file.size() < kHeaderSize || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
+    uint64_t length = 0, sum = 0;
+    std::memcpy(&length, file.data() + sizeof kMagic, sizeof length);
+    std::memcpy(&sum, file.data() + sizeof kMagic + sizeof length, sizeof sum);
+    std::string body = file.substr(kHeaderSize);
+    if (body.size() != length || checksum(body) != sum) return std::nullopt;
+    return body;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, Read> read_;
+};
+
 // The index's body when it describes the store's files as they are now. Only an index the
 // store's owner wrote, which nobody else may write, is believed: anyone who may write the
-// folder could otherwise put answers beside a store they cannot change.
+// folder could otherwise put answers beside a store they cannot change. (The file read is
+// the one examined here: ReadIndexes reads it only while it is that file.)
 std::optional<std::string> believedBody(const std::string& store, uid_t storeOwner) {
-  const int fd = open(classIndexPath(store).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  std::string file;
+  static ReadIndexes* const indexes = new ReadIndexes;  // outlives every thread's last lookup
+  const std::string index = classIndexPath(store);
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == storeOwner && (st.st_mode & 022) == 0 &&
-      size_t(st.st_size) >= kHeaderSize) {
-    file.resize(static_cast<size_t>(st.st_size));
-    const ssize_t n = pread(fd, file.data(), file.size(), 0);
-    if (n != static_cast<ssize_t>(file.size())) file.clear();
-  }
-  close(fd);
-  if (file.size() < kHeaderSize || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
-  uint64_t length = 0, sum = 0;
-  std::memcpy(&length, file.data() + sizeof kMagic, sizeof length);
-  std::memcpy(&sum, file.data() + sizeof kMagic + sizeof length, sizeof sum);
-  std::string body = file.substr(kHeaderSize);
-  if (body.size() != length || checksum(body) != sum) return std::nullopt;
-  BodyReader reader(body);
+  if (lstat(index.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != storeOwner || (st.st_mode & 022) != 0 ||
+      size_t(st.st_size) < kHeaderSize)
+    return std::nullopt;
+  std::optional<std::string> body = indexes->bodyOf(index, st);
+  if (!body) return std::nullopt;
+  BodyReader reader(*body);
   std::string_view signature;
   if (!reader.text(signature) || signature != storeFileSignature(store)) return std::nullopt;
   return body;

@@ -434,6 +434,16 @@ HRESULT TypeInfo::BuildInvokeTable(InvokeTable& table) {
           const MEMBERID id = table.byMemid[i].memid;
           if (id >= 0 && id < dense) table.firstOfMemid[size_t(id)] = int(i);
         }
+        table.chosen.assign(size_t(dense), InvokeTable::Choice{});
+        for (MEMBERID id = 0; id < dense; ++id) {
+          const auto [first, end] = table.EntriesOf(id);
+          for (WORD flags = 1; flags < 16; ++flags)
+            for (const InvokeTable::Entry* entry = first; entry != end; ++entry)
+              if ((entry->invkind & flags) != 0) {
+                table.chosen[size_t(id)].byFlags[flags] = &table.members[entry->index];
+                break;
+              }
+        }
         return S_OK;
       },
       E_OUTOFMEMORY);
@@ -497,9 +507,13 @@ STDMETHODIMP TypeInfo::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DIS
 HRESULT TypeInfo::InvokeOnVtable(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
                                  VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
   const DISPPARAMS& dp = *pDispParams;
-  const InvokeTable* table = nullptr;
-  HRESULT hr = InvokeTableOf(&table);
-  if (FAILED(hr)) return hr;
+  const InvokeTable* table = invokeTable_.load(std::memory_order_acquire);
+  if (!table) {
+    HRESULT hr = InvokeTableOf(&table);
+    if (FAILED(hr)) return hr;
+  }
+  if (const InvokeMember* member = table->Chosen(memid, wFlags))
+    return InvokeMemberOf(*member, pvInstance, dp, pVarResult, pExcepInfo, puArgErr);
   const auto [first, end] = table->EntriesOf(memid);
   for (const InvokeTable::Entry* entry = first; entry != end; ++entry)
     if ((entry->invkind & wFlags) != 0)

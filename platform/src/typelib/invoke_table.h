@@ -59,6 +59,17 @@ struct InvokeTable {
   std::vector<int> firstOfMemid;
   // The entries of `memid` in `byMemid`: [first, end).
   std::pair<const Entry*, const Entry*> EntriesOf(MEMBERID memid) const;
+  // For the same small DISPIDs, the member a call reaches for each combination of the four
+  // INVOKEKIND bits of its flags (the first of the DISPID's entries that has one of them;
+  // null when none has), so that a call finds its member in one step.
+  struct Choice {
+    const InvokeMember* byFlags[16];
+  };
+  std::vector<Choice> chosen;
+  const InvokeMember* Chosen(MEMBERID memid, WORD flags) const {
+    if (memid < 0 || size_t(memid) >= chosen.size()) return nullptr;
+    return chosen[size_t(memid)].byFlags[flags & 15];
+  }
 };
 
 }  // namespace quenbrook::typelib
