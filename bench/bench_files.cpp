@@ -64,12 +64,14 @@ Bytes TaggerFile(int index, std::mt19937& random, const Bytes& audio, int major)
       .add(textFrame("TENC", "Exact Audio Copy", unicode))
       .add(commentFrame(unicode, "eng", "", "A comment on song " + number))
       .add(commentFrame(unicode, "eng", "iTunNORM", " 000003E8 00000A12 00002F3C 00003B1A 0001F7A4"))
-      .add(userTextFrame(unicode, "MusicBrainz Album Id", "3b1a6f4e-8c2d-4f0e-9a1b-" + std::to_string(100000000000 + index)))
+      .add(userTextFrame(unicode, "MusicBrainz Album Id",
+                         "3b1a6f4e-8c2d-4f0e-9a1b-" + std::to_string(100000000000 + index)))
       .add(userTextFrame(unicode, "MusicBrainz Artist Id", "87c5dedd-371d-4a53-9f7f-80522fb7f3cb"))
       .add(userTextFrame(unicode, "BARCODE", "075596208522"))
       .add(Frame("UFID", concat({textBytes("http://musicbrainz.org"), Bytes{0},
                                  textBytes("a1b2c3d4-e5f6-4789-9abc-" + std::to_string(100000000000 + index))})))
-      .add(Frame("WXXX", concat({Bytes{0}, textBytes("Discogs"), Bytes{0}, textBytes("https://www.discogs.com/release/1")})));
+      .add(Frame("WXXX",
+                 concat({Bytes{0}, textBytes("Discogs"), Bytes{0}, textBytes("https://www.discogs.com/release/1")})));
   // 22 frames so far; taggers add one or two more of their own.
   const int extras = pick(0, 2);
   if (extras > 0) tag.add(Frame("PRIV", concat({textBytes("WM/MediaClassPrimaryID"), Bytes{0}, Bytes(16, 0xBC)})));

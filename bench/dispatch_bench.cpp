@@ -139,8 +139,8 @@ void LateBound(benchmark::State& state, int which, bool byName) {
     if (byName) object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     VARIANT result;
     VariantInit(&result);
-    object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, &result,
-                   nullptr, nullptr);
+    object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, &result, nullptr,
+                   nullptr);
     VariantClear(&result);
   };
   for (auto _ : state) call();

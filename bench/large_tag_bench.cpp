@@ -106,8 +106,8 @@ void EnumerateManyFrames(benchmark::State& state) {
     ULONG fetched = 0;
     while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) VariantClear(&item);
   }
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames,
-                                                  benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * frames, benchmark::Counter::kIsRate);
 }
 }  // namespace
 

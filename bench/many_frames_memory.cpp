@@ -74,8 +74,8 @@ int main() {
   if (writer < 0 || waitpid(writer, &status, 0) != writer || status != 0) return 1;
   const double tagMib = static_cast<double>(std::filesystem::file_size(many) - TailBytes()) / (1 << 20);
   const double budgetMib = 2 * tagMib + 64;
-  std::printf("vellum show, peak resident size of the process (tag of %d frames, %.2f MiB; budget %.1f MiB)\n",
-              kFrames, tagMib, budgetMib);
+  std::printf("vellum show, peak resident size of the process (tag of %d frames, %.2f MiB; budget %.1f MiB)\n", kFrames,
+              tagMib, budgetMib);
   struct Case {
     const char* name;
     std::vector<std::string> arguments;

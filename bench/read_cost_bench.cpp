@@ -40,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSmallFiles = 300;
 constexpr int kSmallAudioFrames = 600;  // about 250 KB
 constexpr int kLargeFiles = 300;
-constexpr int kLargeAudioFrames = 24000;  // about 10 MB
+constexpr int kLargeAudioFrames = 24000;     // about 10 MB
 constexpr int kGrowingAudioFrames = 120000;  // about 50 MB
 constexpr int kLinkedTags = 10000;
 
@@ -77,10 +77,9 @@ struct Corpus {
     Measure();
   }
   Corpus(const char* purpose, int files, int audioFrames)
-      : Corpus(purpose, files, audioFrames,
-               [](int index, std::mt19937& random, const mp3gen::Bytes& audio) {
-                 return BenchFile(index, random, audio, false);
-               }) {}
+      : Corpus(purpose, files, audioFrames, [](int index, std::mt19937& random, const mp3gen::Bytes& audio) {
+          return BenchFile(index, random, audio, false);
+        }) {}
   // The ID3v2 tags rewritten as ID3v2.4 by mutagen, as a tagger rewrites them; false when
   // mutagen is not there.
   bool RewriteAsVersion24() {
@@ -98,7 +97,8 @@ struct Corpus {
       std::ifstream in(path, std::ios::binary);
       uint8_t header[10] = {};
       in.read(reinterpret_cast<char*>(header), sizeof header);
-      const uint64_t declared = (uint64_t{header[6]} << 21) | (uint64_t{header[7]} << 14) | (uint64_t{header[8]} << 7) | header[9];
+      const uint64_t declared =
+          (uint64_t{header[6]} << 21) | (uint64_t{header[7]} << 14) | (uint64_t{header[8]} << 7) | header[9];
       tagBytesPerFile += double(10 + declared) / double(paths.size());
       fileBytesPerFile += double(std::filesystem::file_size(path)) / double(paths.size());
     }
@@ -186,7 +186,8 @@ void ReadThroughVtable(IVellumTag* tag) {
 }
 
 // Late binding: the type library registered in a registry store of the benchmark's own.
-const char16_t* const kReadMembers[] = {u"Title", u"Artist", u"Album", u"Comment", u"Year", u"Genre", u"Track", u"Count"};
+const char16_t* const kReadMembers[] = {u"Title", u"Artist", u"Album", u"Comment",
+                                        u"Year",  u"Genre",  u"Track", u"Count"};
 
 void RegisterTypeLibrary(const std::string& dir) {
   setenv("QUENBROOK_REGISTRY", (dir + "/registry.db").c_str(), 1);
@@ -240,7 +241,8 @@ class HostNameCache {
 void ReadThroughLibrary(const std::string& path) {
   ID3_Tag tag;
   tag.Link(path.c_str(), ID3TT_ID3V2);
-  for (char* text : {ID3_GetTitle(&tag), ID3_GetArtist(&tag), ID3_GetAlbum(&tag), ID3_GetComment(&tag), ID3_GetYear(&tag)})
+  for (char* text :
+       {ID3_GetTitle(&tag), ID3_GetArtist(&tag), ID3_GetAlbum(&tag), ID3_GetComment(&tag), ID3_GetYear(&tag)})
     delete[] text;
   size_t numbers = ID3_GetGenreNum(&tag) + ID3_GetTrackNum(&tag) + tag.NumFrames();
   asm volatile("" : : "r"(numbers));
@@ -473,7 +475,8 @@ void PrintReads(const char* title, const Corpus& corpus, const ReadFigures& f) {
     }
     std::vector<double> sorted = x.rounds;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("%-34s %12.1f %7.1f-%-7.1f %16.0f", name, x.microsPerFile, sorted.front(), sorted.back(), x.readPerFile);
+    std::printf("%-34s %12.1f %7.1f-%-7.1f %16.0f", name, x.microsPerFile, sorted.front(), sorted.back(),
+                x.readPerFile);
     if (server) std::printf(" %12.2f / %-8.0f", x.outsideRequestsPerFile, x.outsideBytesPerFile);
     std::printf("\n");
   };
@@ -507,10 +510,10 @@ void MeasureTaggerReads() {
   };
   {
     Corpus v23("read-cost-tagger-v23", kSmallFiles, kSmallAudioFrames, tagger(3));
-    PrintReads("tags as taggers write them, ID3v2.3 (22-24 frames, a cover in every 10th)", v23, MeasureReads(v23, kRounds));
+    PrintReads("tags as taggers write them, ID3v2.3 (22-24 frames, a cover in every 10th)", v23,
+               MeasureReads(v23, kRounds));
     const bool rewritten = v23.RewriteAsVersion24();
-    if (rewritten)
-      PrintReads("the same tags rewritten as ID3v2.4 by mutagen", v23, MeasureReads(v23, kRounds));
+    if (rewritten) PrintReads("the same tags rewritten as ID3v2.4 by mutagen", v23, MeasureReads(v23, kRounds));
   }
   {
     Corpus v24("read-cost-tagger-v24", kSmallFiles, kSmallAudioFrames, tagger(4));
@@ -541,9 +544,10 @@ int main(int argc, char** argv) {
   if (only == "server" || only == "covers") {
     // Every file with a cover, or one in ten.
     const int keepEvery = only == "covers" ? 10 : 1;
-    Corpus v23("read-cost-tagger-v23", kSmallFiles, kSmallAudioFrames, [](int index, std::mt19937& random, const mp3gen::Bytes& audio) {
-      return TaggerFile(index, random, audio, 3);
-    }, keepEvery);
+    Corpus v23(
+        "read-cost-tagger-v23", kSmallFiles, kSmallAudioFrames,
+        [](int index, std::mt19937& random, const mp3gen::Bytes& audio) { return TaggerFile(index, random, audio, 3); },
+        keepEvery);
     ReadFigures reads = MeasureReads(v23, 40);
     std::printf("server, v-table, ID3v2.3 tags as taggers write them: %.1f us/file\n", reads.vtable.microsPerFile);
     std::filesystem::remove_all(registry);

@@ -18,9 +18,9 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kPhases = 6;
-const char* const kNames[kPhases] = {"CoInitializeEx", "CLSIDFromProgID (registry store)",
-                                     "CoCreateInstance (module, class object, tag)", "Link",
-                                     "reads (Count, Item, ID, FrameName, Title)", "release, CoUninitialize"};
+const char* const kNames[kPhases] = {
+    "CoInitializeEx", "CLSIDFromProgID (registry store)",          "CoCreateInstance (module, class object, tag)",
+    "Link",           "reads (Count, Item, ID, FrameName, Title)", "release, CoUninitialize"};
 
 // One round in this process; writes the phase times in microseconds to `out`.
 void Round(const char* file, double* out) {

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<CComBSTR> names;
-  for (int i = 1; i < argc; ++i) names.emplace_back(std::u16string(argv[i], argv[i] + std::char_traits<char>::length(argv[i])).c_str());
+  for (int i = 1; i < argc; ++i)
+    names.emplace_back(std::u16string(argv[i], argv[i] + std::char_traits<char>::length(argv[i])).c_str());
   CComPtr<IVellumTag> kept;
   if (FAILED(NewTag(clsid, kept))) return 1;
   using Clock = std::chrono::steady_clock;

@@ -28,7 +28,8 @@ bool SaveTitle(const std::vector<std::string>& paths, const std::string& title) 
     TagLib::MPEG::File file(path.c_str(), false);
     file.tag()->setTitle(TagLib::String(title, TagLib::String::UTF8));
     saved = file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3,
-                      TagLib::File::DoNotDuplicate) && saved;
+                      TagLib::File::DoNotDuplicate) &&
+            saved;
   }
   return saved;
 }

@@ -49,7 +49,8 @@ SAFEARRAY* ByteArrayOf(const VARIANT& value) {
   VARTYPE type = VT_EMPTY;
   if (SUCCEEDED(SafeArrayGetVartype(array, &type))) return type == VT_UI1 ? array : nullptr;
   // Arrays made without an element type: plain one-byte elements only.
-  constexpr USHORT kTypedElements = FADF_RECORD | FADF_HAVEIID | FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT;
+  constexpr USHORT kTypedElements =
+      FADF_RECORD | FADF_HAVEIID | FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT;
   if ((array->fFeatures & kTypedElements) != 0 || SafeArrayGetElemsize(array) != 1) return nullptr;
   return array;
 }
@@ -168,7 +169,8 @@ STDMETHODIMP CVellumField::get_NumTextItems(LONG* pVal) {
       *pVal = static_cast<LONG>(field.GetNumTextItems());
       return S_OK;
     }
-    *pVal = IsWide(field.GetEncoding()) ? CountTextItems(ReadUnicodeField(field)) : CountTextItems(ReadAnsiField(field));
+    *pVal =
+        IsWide(field.GetEncoding()) ? CountTextItems(ReadUnicodeField(field)) : CountTextItems(ReadAnsiField(field));
     return S_OK;
   });
 }
@@ -234,12 +236,9 @@ STDMETHODIMP CVellumField::CopyDataFromFile(BSTR FileName) {
     if (!path) return S_OK;
     std::vector<uint8_t> bytes;
     switch (ReadWholeFile(*path, kMaxDataFileSize, bytes)) {
-      case FileReadOutcome::Unreadable:
-        return S_OK;
-      case FileReadOutcome::TooLarge:
-        return ReportFailure(kFieldReport);
-      case FileReadOutcome::Read:
-        break;
+      case FileReadOutcome::Unreadable: return S_OK;
+      case FileReadOutcome::TooLarge: return ReportFailure(kFieldReport);
+      case FileReadOutcome::Read: break;
     }
     if (!bytes.empty()) field.Set(bytes.data(), bytes.size());
     return S_OK;

@@ -9,8 +9,7 @@
 #include "id3/tag_document.h"
 #include "frame/vellum_field.h"
 
-IVellumFrame* CreateFrameObject(IVellumTag* owner, const TagDocument& document, ID3_Frame* frame,
-                                FrameLifeRef life) {
+IVellumFrame* CreateFrameObject(IVellumTag* owner, const TagDocument& document, ID3_Frame* frame, FrameLifeRef life) {
   CComObject<CVellumFrame>* object = nullptr;
   if (FAILED(CComObject<CVellumFrame>::CreateInstance(&object))) throw std::bad_alloc();
   object->Attach(owner, document, frame, std::move(life));

@@ -51,5 +51,4 @@ class CVellumFrame : public CComObjectRootEx<CComSingleThreadModel>,
 
 // Makes a frame object over a library frame of `owner`'s tag. The result carries no
 // reference; the caller adds the one it hands out. Raises when the object cannot be made.
-IVellumFrame* CreateFrameObject(IVellumTag* owner, const TagDocument& document, ID3_Frame* frame,
-                                FrameLifeRef life);
+IVellumFrame* CreateFrameObject(IVellumTag* owner, const TagDocument& document, ID3_Frame* frame, FrameLifeRef life);

@@ -140,8 +140,8 @@ void ReadProperties(IVellumTag* tag) {
   tag->get_HasV2Tag(&flag);
   tag->get_HasLyrics(&flag);
   tag->get_HasChanged(&flag);
-  for (auto getter : {&IVellumTag::get_Artist, &IVellumTag::get_Album, &IVellumTag::get_Title,
-                      &IVellumTag::get_Comment, &IVellumTag::get_Year, &IVellumTag::get_VersionString}) {
+  for (auto getter : {&IVellumTag::get_Artist, &IVellumTag::get_Album, &IVellumTag::get_Title, &IVellumTag::get_Comment,
+                      &IVellumTag::get_Year, &IVellumTag::get_VersionString}) {
     CComBSTR text;
     (tag->*getter)(&text);
   }
@@ -187,8 +187,8 @@ struct ReaderView {
 ReaderView ReadAsAReader(IVellumTag* tag) {
   ReaderView view;
   size_t next = 0;
-  for (auto getter : {&IVellumTag::get_Title, &IVellumTag::get_Artist, &IVellumTag::get_Album,
-                      &IVellumTag::get_Comment, &IVellumTag::get_Year}) {
+  for (auto getter : {&IVellumTag::get_Title, &IVellumTag::get_Artist, &IVellumTag::get_Album, &IVellumTag::get_Comment,
+                      &IVellumTag::get_Year}) {
     CComBSTR text;
     view.statuses[next] = (tag->*getter)(&text);
     if (text) view.texts[next].assign(reinterpret_cast<const char16_t*>(text.m_str), text.Length());

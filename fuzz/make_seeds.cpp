@@ -153,27 +153,28 @@ int main(int argc, char** argv) {
       {"no-tags", WithAudio({})},
       {"v23-realistic", assembleFile({Realistic(3, 24 * 1024).build(), mpegFrames(12), {}, {}})},
       {"v23-realistic-unsync", assembleFile({Realistic(3, 12 * 1024).unsynchronise().build(), mpegFrames(6), {}, {}})},
-      {"v23-realistic-lyrics3-id3v1",
-       assembleFile({Realistic(3, 8 * 1024).build(), mpegFrames(20), Lyrics3().field("LYR", "la la la").build(),
-                     id3v1(Record())})},
+      {"v23-realistic-lyrics3-id3v1", assembleFile({Realistic(3, 8 * 1024).build(), mpegFrames(20),
+                                                    Lyrics3().field("LYR", "la la la").build(), id3v1(Record())})},
       {"v22-realistic", assembleFile({Realistic(2, 16 * 1024).build(), mpegFrames(6), {}, {}})},
       {"v24-realistic", assembleFile({Realistic(4, 16 * 1024).build(), mpegFrames(6), {}, {}})},
       {"v23-many-frames", WithAudio(ManyFrames().build())},
       {"v24-utf8-values", WithAudio(Version24(64).build())},
       {"v24-unsync-frames",
-       WithAudio(Tag(4).add(textFrame("TIT2", "\xc3\xbf\xc3\xbf", Encoding::Utf16).unsynchronised().dataLength())
+       WithAudio(Tag(4)
+                     .add(textFrame("TIT2", "\xc3\xbf\xc3\xbf", Encoding::Utf16).unsynchronised().dataLength())
                      .add(pictureFrame("image/png", 3, "cover", Picture()).unsynchronised())
                      .build())},
       {"v24-unsync-tag", WithAudio(Version24(64).unsynchronise().build())},
       {"v24-compressed", WithAudio(Tag(4).add(textFrame("TIT2", "Hello compressed").compressed()).build())},
       {"v24-grouped-encrypted",
-       WithAudio(Tag(4).add(textFrame("TIT2", "Grouped").grouped(1)).add(textFrame("TALB", "Secret").encrypted()).build())},
+       WithAudio(
+           Tag(4).add(textFrame("TIT2", "Grouped").grouped(1)).add(textFrame("TALB", "Secret").encrypted()).build())},
       {"v24-extended-crc", WithAudio(Version24(64).extendedHeader(true).build())},
       {"v24-footer-id3v1", WithAudio(Version24(64).footer().build(), {}, id3v1(Record()))},
       {"v24-footer-missing", WithAudio(Version24(64).headerFlags(0x10).build())},
       {"v23-tdrc", WithAudio(Tag(3).add(textFrame("TDRC", "1999-01-02")).add(textFrame("TIT2", "T")).build())},
-      {"lyrics3v1-id3v1", WithAudio(Version24(64).build(), Bytes{'L', 'Y', 'R', 'I', 'C', 'S', 'B', 'E', 'G', 'I', 'N', 'l', 'a',
-                                                                  'L', 'Y', 'R', 'I', 'C', 'S', 'E', 'N', 'D'},
+      {"lyrics3v1-id3v1", WithAudio(Version24(64).build(), Bytes{'L', 'Y', 'R', 'I', 'C', 'S', 'B', 'E', 'G', 'I', 'N',
+                                                                 'l', 'a', 'L', 'Y', 'R', 'I', 'C', 'S', 'E', 'N', 'D'},
                                     id3v1(Record()))},
       {"v24-realistic-utf8", assembleFile({Version24(16 * 1024).build(), mpegFrames(6), {}, {}})},
   };

@@ -24,8 +24,8 @@ std::optional<std::string> WideToAnsi(const OLECHAR* text) {
   if (n + 1 > kMaxConvertibleLength) return std::nullopt;
   // Two bytes per character and the terminator: text that needs more fails.
   std::string buffer(2 * (n + 1), '\0');
-  int written = WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, buffer.data(), static_cast<int>(buffer.size()),
-                                    nullptr, nullptr);
+  int written =
+      WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, buffer.data(), static_cast<int>(buffer.size()), nullptr, nullptr);
   if (written <= 0) return std::nullopt;
   buffer.resize(static_cast<size_t>(written) - 1);
   return buffer;

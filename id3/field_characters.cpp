@@ -42,8 +42,7 @@ OleString DecodeUtf8(const std::string& bytes) {
 std::optional<OleString> FieldCharacters(const ID3_Field& field) {
   switch (field.GetEncoding()) {
     case ID3TE_UTF16:
-    case ID3TE_UTF16BE:
-      return ReadUnicodeField(field);
+    case ID3TE_UTF16BE: return ReadUnicodeField(field);
     case ID3TE_UTF8: {
       std::optional<std::string> bytes = Utf8Bytes(field);
       if (!bytes) return std::nullopt;

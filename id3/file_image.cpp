@@ -66,7 +66,8 @@ void FileImage::AppendPart(FileImage& other, uint64_t offset, uint64_t size) {
 void FileImage::Overwrite(uint64_t offset, const std::vector<uint8_t>& bytes) {
   for (const Piece& piece : m_pieces) {
     if (offset < piece.start || offset + bytes.size() > piece.start + piece.size) continue;
-    if (piece.kind == Kind::Memory) std::memcpy(m_memory.data() + piece.source + (offset - piece.start), bytes.data(), bytes.size());
+    if (piece.kind == Kind::Memory)
+      std::memcpy(m_memory.data() + piece.source + (offset - piece.start), bytes.data(), bytes.size());
     return;
   }
 }

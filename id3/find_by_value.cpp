@@ -46,9 +46,7 @@ ChangeFailure StoreNumber(ID3_Frame& frame, long fieldType, uint32_t value) {
 DocumentResult<ID3_Frame*> TagDocument::FindByValue(long frameId, const FrameSearch::Match& matches,
                                                     const FieldStore& store, bool create) {
   TakeStateAsRead();
-  ID3_Frame* frame = Next([&](ID3_Frame& candidate) {
-    return FrameIdOf(candidate) == frameId && matches(candidate);
-  });
+  ID3_Frame* frame = Next([&](ID3_Frame& candidate) { return FrameIdOf(candidate) == frameId && matches(candidate); });
   // The library cannot construct a frame it has no definition for: nothing is attached.
   if (frame == nullptr && create && DefinesFrame(frameId)) {
     std::unique_ptr<ID3_Frame> created = NewFrame(frameId);

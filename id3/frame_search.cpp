@@ -21,8 +21,8 @@ ID3_Frame* FindInTag(FrameSearch& search, ID3_Tag& tag, const FrameSearch::Match
   frames.reserve(tag.NumFrames());
   LibraryIterator walk = IterateFrames(tag);
   while (ID3_Frame* frame = walk->GetNext()) frames.push_back(frame);
-  const std::optional<size_t> found =
-      search.Find(frames.size(), [&](size_t index) { return matches(*frames[index]); }, fromFirst);
+  const std::optional<size_t> found = search.Find(
+      frames.size(), [&](size_t index) { return matches(*frames[index]); }, fromFirst);
   if (!found) return nullptr;
   search.Found(*found);
   return frames[*found];

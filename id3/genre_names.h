@@ -165,7 +165,7 @@ inline constexpr int kNoGenre = 255;
 // The name of genre `number`, or an empty view outside the table.
 inline std::string_view GenreName(long number) {
   return number >= 0 && number < static_cast<long>(kGenreNames.size()) ? kGenreNames[static_cast<size_t>(number)]
-                                                                        : std::string_view();
+                                                                       : std::string_view();
 }
 
 // The number of the genre named exactly `name`, or -1.

@@ -22,7 +22,7 @@ ParsedLayout LayoutOf(const std::string& id) {
   if (id == "COMM" || id == "USLT") return {true, "3sS"};
   if (id == "APIC") return {true, "l1sr"};
   if (id == "TXXX") return {true, "sS"};
-  if (id == "WXXX") return {true, "sr"};  // the URL, ISO-8859-1, to the end
+  if (id == "WXXX") return {true, "sr"};                   // the URL, ISO-8859-1, to the end
   if (id == "UFID" || id == "PRIV") return {false, "lr"};  // an owner, then data
   if (id.size() == 4 && id[0] == 'T') return {true, "S"};
   return {};

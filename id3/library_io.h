@@ -80,9 +80,7 @@ class FileImageReader : public ID3_Reader {
     return m_span[m_cur++ - m_spanStart];
   }
   size_type readChars(char_type buf[], size_type len) override;
-  size_type readChars(char buf[], size_type len) override {
-    return readChars(reinterpret_cast<char_type*>(buf), len);
-  }
+  size_type readChars(char buf[], size_type len) override { return readChars(reinterpret_cast<char_type*>(buf), len); }
 
   // Whether the image stopped before the library was done with it.
   bool Stopped() const { return m_stopped; }

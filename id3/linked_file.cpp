@@ -248,13 +248,13 @@ void ParseLinkedTags(ID3_Tag& tag, LinkedFile& file, HeldTags& held, const Attac
   // held a second time in the file's regions while the library reads it, unless the ID3v1
   // record's link below reads the file from its start (a tag that reaches the record).
   const bool recordReadsTag = file.trailing.hasId3v1 && tagLength >= file.trailing.id3v1Offset;
-  if (replacedLength >= tagLength && !recordReadsTag && !image.ReadsFile(0, tagLength))
-    regions.Release(0, tagLength);
+  if (replacedLength >= tagLength && !recordReadsTag && !image.ReadsFile(0, tagLength)) regions.Release(0, tagLength);
 
   size_t firstNewFrame = tag.NumFrames();
   FileImageReader reader(image, tagWork + kLibraryTailWork);
   tag.Link(reader, static_cast<flags_t>(ID3TT_ALL & ~ID3TT_ID3V1));
-  if (reader.Stopped() && file.unsafeToRewrite.empty()) file.unsafeToRewrite = "a tag the tag library did not read to its end";
+  if (reader.Stopped() && file.unsafeToRewrite.empty())
+    file.unsafeToRewrite = "a tag the tag library did not read to its end";
   RestoreCompression(tag, firstNewFrame, repaired);
   DefineUnknownFrames(tag, firstNewFrame);
   if (version24) file.saveVersion = 4;

@@ -70,13 +70,14 @@ SavedFrames WithStoredFrames(const FileFrames& rendered, const std::vector<Store
                              bool unsync, const RenderedFrameForm& form) {
   SavedFrames out;
   for (const RenderedFrame& frame : rendered.frames) out.states.push_back(TagStateDigest::OfFrame(*frame.source));
-  std::unordered_map<const ID3_Frame*, StoredCopy> unchanged = UnchangedStoredFrames(rendered, out.states, stored, file);
+  std::unordered_map<const ID3_Frame*, StoredCopy> unchanged =
+      UnchangedStoredFrames(rendered, out.states, stored, file);
   for (const RenderedFrame& frame : rendered.frames) {
     const uint8_t* render = rendered.bytes.data() + frame.offset;
     auto found = unchanged.find(frame.source);
     const bool isStored = found != unchanged.end();
-    const Bytes bytes =
-        isStored ? std::move(found->second.bytes) : (form ? form(render, frame.size) : Bytes(render, render + frame.size));
+    const Bytes bytes = isStored ? std::move(found->second.bytes)
+                                 : (form ? form(render, frame.size) : Bytes(render, render + frame.size));
     const size_t offset = out.frames.bytes.size();
     out.frames.bytes.insert(out.frames.bytes.end(), bytes.begin(), bytes.end());
     out.frames.frames.push_back({std::string(bytes.begin(), bytes.begin() + 4), offset, bytes.size(), frame.source});

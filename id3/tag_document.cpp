@@ -101,7 +101,9 @@ FileFrames TagDocument::Render() {
   auto fromId3v1 = [this](const ID3_Frame& frame) { return m_id3v1Frames.count(&frame) > 0; };
   return RenderFileFrames(
       LibraryTag(), [this](const ID3_Frame& frame) { return m_putMarks.count(&frame) > 0; },
-      [&](const ID3_Frame& frame) { return fromId3v1(frame) && HoldsFrameOfKind(LibraryTag(), frame.GetID(), fromId3v1); });
+      [&](const ID3_Frame& frame) {
+        return fromId3v1(frame) && HoldsFrameOfKind(LibraryTag(), frame.GetID(), fromId3v1);
+      });
 }
 
 void TagDocument::SetPadding(bool padding) {

@@ -101,7 +101,7 @@ class TagFile {
     friend class TagFile;
     // None when there is nothing to write.
     std::optional<RegionReplacement> replacement;
-    std::vector<uint8_t> bytes;  // what the replacement writes, unless it composes them under the lock
+    std::vector<uint8_t> bytes;      // what the replacement writes, unless it composes them under the lock
     std::vector<uint8_t> tailBytes;  // the tail a replacement takes along
     bool readBack = false;
     // Why the bytes composed under the writer's lock were refused (WriteStatus::Refused).

@@ -26,8 +26,8 @@ bool isIdChar(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9
 
 bool startsWithEncodingByte(const std::string& id, int major) {
   static constexpr std::string_view kV22[] = {"COM", "ULT", "WXX", "PIC", "GEO", "SLT", "IPL", "CRM"};
-  static constexpr std::string_view kV23[] = {"COMM", "USLT", "WXXX", "APIC", "GEOB", "USER",
-                                              "OWNE", "COMR", "SYLT", "IPLS"};
+  static constexpr std::string_view kV23[] = {"COMM", "USLT", "WXXX", "APIC", "GEOB",
+                                              "USER", "OWNE", "COMR", "SYLT", "IPLS"};
   if (!id.empty() && id[0] == 'T') return true;
   if (major == 2) return std::find(std::begin(kV22), std::end(kV22), id) != std::end(kV22);
   return std::find(std::begin(kV23), std::end(kV23), id) != std::end(kV23);
@@ -101,9 +101,7 @@ class Reader {
         known = 0xC0;
         r.compressed = f & 0x40;
         break;
-      case 3:
-        known = 0xE0;
-        break;
+      case 3: known = 0xE0; break;
       case 4:
         note(Anomaly::Version24Tag);
         known = 0xF0;
@@ -283,15 +281,9 @@ class Reader {
       }
       const uint8_t* at = data + offset;
       switch (extra.kind) {
-        case 'z':
-          frame.decompressedSize = BigEndian(at, 4);
-          break;
-        case 'e':
-          frame.encryptionMethod = *at;
-          break;
-        case 'g':
-          frame.groupId = *at;
-          break;
+        case 'z': frame.decompressedSize = BigEndian(at, 4); break;
+        case 'e': frame.encryptionMethod = *at; break;
+        case 'g': frame.groupId = *at; break;
         case 'l': {
           bool clean = true;
           frame.dataLength = Synchsafe32(at, clean);
@@ -370,8 +362,8 @@ std::optional<TrailingTags> locateVersion1Lyrics(TrailingTags t, const ReadAt& r
 }
 
 uint32_t littleEndian32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
-         static_cast<uint32_t>(bytes[3]) << 24;
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 // An APEv2 tag whose footer ends at `end`.

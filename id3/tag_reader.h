@@ -65,11 +65,11 @@ struct FrameFlags {
 };
 
 struct FrameInfo {
-  std::string id;            // 3 characters (v2.2) or 4
-  uint64_t tagOffset = 0;    // of the frame header, counted from the first byte after the
-                             // 10-byte tag header, in the de-unsynchronised body (v2.2/v2.3)
-  uint64_t fileOffset = 0;   // of the frame header in the file
-  uint32_t headerSize = 0;   // 6 (v2.2) or 10, without the flag-announced extra bytes
+  std::string id;                // 3 characters (v2.2) or 4
+  uint64_t tagOffset = 0;        // of the frame header, counted from the first byte after the
+                                 // 10-byte tag header, in the de-unsynchronised body (v2.2/v2.3)
+  uint64_t fileOffset = 0;       // of the frame header in the file
+  uint32_t headerSize = 0;       // 6 (v2.2) or 10, without the flag-announced extra bytes
   uint32_t extraHeaderSize = 0;  // flag-announced bytes: decompressed size, method, group, data length
   uint32_t declaredSize = 0;     // from the size field (excludes the header)
   uint16_t rawFlags = 0;
@@ -78,7 +78,7 @@ struct FrameInfo {
   std::optional<uint32_t> dataLength;        // v2.4 data length indicator
   std::optional<uint8_t> encryptionMethod;
   std::optional<uint8_t> groupId;
-  std::optional<uint8_t> textEncoding;       // first body byte of frames that start with one
+  std::optional<uint8_t> textEncoding;  // first body byte of frames that start with one
 };
 
 struct TagReport {
@@ -92,13 +92,13 @@ struct TagReport {
   bool footer = false;      // v2.4
   bool compressed = false;  // v2.2 whole-tag compression
   uint32_t headerSize = kTagHeaderSize;
-  uint32_t declaredSize = 0;    // the header's size field, decoded
-  uint64_t tagEnd = 0;          // 10 + declaredSize + footer: where the tag claims to end
-  uint64_t bytesPresent = 0;    // how much of [0, tagEnd) the input holds
-  uint32_t extendedHeaderSize = 0;  // whole extended header, including its size field
+  uint32_t declaredSize = 0;                // the header's size field, decoded
+  uint64_t tagEnd = 0;                      // 10 + declaredSize + footer: where the tag claims to end
+  uint64_t bytesPresent = 0;                // how much of [0, tagEnd) the input holds
+  uint32_t extendedHeaderSize = 0;          // whole extended header, including its size field
   std::optional<uint32_t> declaredPadding;  // v2.3 extended header's padding size
-  uint64_t paddingOffset = 0;   // in the (de-unsynchronised) body, like FrameInfo::tagOffset
-  uint64_t paddingSize = 0;     // zero or not: bytes from the first padding byte to the body's end
+  uint64_t paddingOffset = 0;               // in the (de-unsynchronised) body, like FrameInfo::tagOffset
+  uint64_t paddingSize = 0;                 // zero or not: bytes from the first padding byte to the body's end
   std::vector<FrameInfo> frames;
   std::vector<AnomalyRecord> anomalies;
 

@@ -267,7 +267,7 @@ RepairedTag RepairTag(FileImage& body, const TagReport& report, const FrameExten
   RepairedTag repaired;
   repaired.image = FileImage(body.File());
   // ID3v2.3 keeps the experimental flag (and the bits it does not define) of an ID3v2.3 tag.
-  const uint8_t flags = report.major == 3   ? static_cast<uint8_t>(report.rawFlags & ~(kUnsyncFlag | kExtendedHeaderFlag))
+  const uint8_t flags = report.major == 3 ? static_cast<uint8_t>(report.rawFlags & ~(kUnsyncFlag | kExtendedHeaderFlag))
                         : report.major == 4 ? static_cast<uint8_t>(report.rawFlags & kExperimentalFlag)
                                             : 0;
   Bytes header = {'I', 'D', '3', 3, 0, flags};

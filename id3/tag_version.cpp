@@ -125,7 +125,8 @@ std::string TagDocument::TextIdOf(const ID3_Frame& frame) const { return TextIdO
 void TagDocument::ConvertToVersion3() {
   // The recording time: its year, day and time ("yyyy-MM-ddTHH:mm", or a leading part).
   ID3_Frame* recorded = FirstOf(LibraryTag(), ID3FID_RECORDINGTIME);
-  const bool datesHeld = FirstOf(LibraryTag(), ID3FID_YEAR) || FirstOf(LibraryTag(), ID3FID_DATE) || FirstOf(LibraryTag(), ID3FID_TIME);
+  const bool datesHeld =
+      FirstOf(LibraryTag(), ID3FID_YEAR) || FirstOf(LibraryTag(), ID3FID_DATE) || FirstOf(LibraryTag(), ID3FID_TIME);
   if (const std::string time = recorded ? DateText(*recorded) : ""; !datesHeld && IsDigits(time, 0, 4)) {
     const bool day =
         time.size() >= 10 && time[4] == '-' && time[7] == '-' && IsDigits(time, 5, 2) && IsDigits(time, 8, 2);

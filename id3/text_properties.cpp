@@ -54,9 +54,8 @@ FrameSearch::Match TagDocument::TextFrames(ID3_FrameID frameId) {
   LibraryIterator frames = IterateFrames(LibraryTag());
   while (ID3_Frame* frame = frames->GetNext())
     if (frame->GetID() == ID3FID_COMMENT && HasEmptyDescription(*frame)) plain = true;
-  return [plain](ID3_Frame& frame) {
-    return frame.GetID() == ID3FID_COMMENT && (!plain || HasEmptyDescription(frame));
-  };
+  return
+      [plain](ID3_Frame& frame) { return frame.GetID() == ID3FID_COMMENT && (!plain || HasEmptyDescription(frame)); };
 }
 
 // A frame the tag may hold once is looked for from the first frame, so that a tag holding

@@ -94,10 +94,8 @@ bool StampsWithThisClock(int fd) {
     case BTRFS_SUPER_MAGIC:
     case TMPFS_MAGIC:
     case F2FS_SUPER_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-      return true;
-    default:
-      return false;
+    case OVERLAYFS_SUPER_MAGIC: return true;
+    default: return false;
   }
 }
 
@@ -109,14 +107,11 @@ std::optional<FileHandle> Refused(ReadRefusal why, ReadRefusal* refusal) {
 
 const char* ReadRefusalText(ReadRefusal refusal) {
   switch (refusal) {
-    case ReadRefusal::None:
-      return "";
-    case ReadRefusal::Unreadable:
-      return "it could not be opened and read as a regular file";
+    case ReadRefusal::None: return "";
+    case ReadRefusal::Unreadable: return "it could not be opened and read as a regular file";
     case ReadRefusal::InterruptedSave:
       return "a save of this file was interrupted; reading it needs write permission to roll that save back";
-    case ReadRefusal::SaveUnderWay:
-      return "another program keeps it locked while a save of it is under way";
+    case ReadRefusal::SaveUnderWay: return "another program keeps it locked while a save of it is under way";
   }
   return "";
 }
@@ -151,7 +146,8 @@ std::optional<FileHandle> OpenForConsistentRead(const std::string& path, FileSta
       last = ReadRefusal::InterruptedSave;
       continue;
     }
-    if (fstat(fd.Get(), &info) != 0 || !ReadsAsItsSize(fd.Get(), info)) return Refused(ReadRefusal::Unreadable, refusal);
+    if (fstat(fd.Get(), &info) != 0 || !ReadsAsItsSize(fd.Get(), info))
+      return Refused(ReadRefusal::Unreadable, refusal);
     if (locked == 0) RemoveLeftCopy(*target);
     status = FileStatusOf(info);
     return FileHandle(std::move(fd));

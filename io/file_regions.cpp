@@ -89,7 +89,8 @@ void FileRegions::Release(uint64_t offset, uint64_t length) {
     // The parts before and after are copied out, so the released bytes' memory goes.
     if (stretch.offset < offset)
       kept.push_back({stretch.offset, {stretch.bytes.begin(), stretch.bytes.begin() + (offset - stretch.offset)}});
-    if (stretch.End() > end) kept.push_back({end, {stretch.bytes.begin() + (end - stretch.offset), stretch.bytes.end()}});
+    if (stretch.End() > end)
+      kept.push_back({end, {stretch.bytes.begin() + (end - stretch.offset), stretch.bytes.end()}});
   }
   m_held = std::move(kept);
 }

@@ -34,7 +34,7 @@ class FileRegions {
 
   // What was asked of the file outside the held stretches.
   struct Misses {
-    uint64_t requests = 0;  // reads not served from memory
+    uint64_t requests = 0;   // reads not served from memory
     uint64_t fileReads = 0;  // the reads of the file they took
     uint64_t fileBytes = 0;  // and the bytes those delivered
   };

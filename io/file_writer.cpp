@@ -58,27 +58,21 @@ WriteResult Failure(WriteStatus status, int error) { return {status, error}; }
 WriteResult WriteFailure(int error) {
   switch (error) {
     case ENOSPC:
-    case EDQUOT:
-      return Failure(WriteStatus::NoSpace, error);
-    case EFBIG:
-      return Failure(WriteStatus::TooLarge, error);
-    default:
-      return Failure(WriteStatus::IoError, error);
+    case EDQUOT: return Failure(WriteStatus::NoSpace, error);
+    case EFBIG: return Failure(WriteStatus::TooLarge, error);
+    default: return Failure(WriteStatus::IoError, error);
   }
 }
 
 WriteResult CreateFailure(int error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR:
-      return Failure(WriteStatus::FileChanged, error);
+    case ENOTDIR: return Failure(WriteStatus::FileChanged, error);
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY:
-      return Failure(WriteStatus::NotWritable, error);
-    default:
-      return WriteFailure(error);
+    case ETXTBSY: return Failure(WriteStatus::NotWritable, error);
+    default: return WriteFailure(error);
   }
 }
 
@@ -261,7 +255,8 @@ WriteResult WriteNewCopy(const LockedTarget& linked, uint64_t start, uint64_t le
   if (int error = WriteAll(out, newBytes, newLength, start)) return WriteFailure(error);
   if (int error = CopyRange(in, tailStart, out, start + newLength, tailLength)) return WriteFailure(error);
   if (tail)
-    if (int error = WriteAll(out, tail->bytes, tail->length, start + newLength + tailLength)) return WriteFailure(error);
+    if (int error = WriteAll(out, tail->bytes, tail->length, start + newLength + tailLength))
+      return WriteFailure(error);
   // Owner, mode and attributes before the flush: no crash state shows the temporary's.
   return TakeOverOwnership(in, out, linked.info);
 }
@@ -363,7 +358,8 @@ void ReplaceThroughNewFiles(const std::vector<RegionReplacement>& replacements, 
   for (size_t k = 0; k < throughNew.size(); ++k) {
     const size_t i = throughNew[k];
     if (!results[i].Succeeded()) continue;
-    results[i] = flushed != 0 ? WriteFailure(flushed) : PutCopyInPlace(to[i - first].linked, replacements[i].expected, copies[k]);
+    results[i] = flushed != 0 ? WriteFailure(flushed)
+                              : PutCopyInPlace(to[i - first].linked, replacements[i].expected, copies[k]);
     if (results[i].Succeeded()) {
       renamed.push_back(copies[k].temporary.Fd());
       renamedIn = &copies[k].directory;
@@ -378,7 +374,8 @@ void ReplaceThroughNewFiles(const std::vector<RegionReplacement>& replacements, 
   // Each new file is locked by its temporary until the copies go.
   for (size_t k = 0; k < throughNew.size(); ++k) {
     const size_t i = throughNew[k];
-    if (results[i].Succeeded() && replacements[i].readBack) replacements[i].readBack(OpenedFile(copies[k].temporary.Fd()));
+    if (results[i].Succeeded() && replacements[i].readBack)
+      replacements[i].readBack(OpenedFile(copies[k].temporary.Fd()));
   }
 }
 
@@ -410,7 +407,9 @@ WriteResult ReplaceRegion(const std::string& path, const ExpectedFile& expected,
       .front();
 }
 
-WriteResult ReplaceRegion(const RegionReplacement& replacement) { return ReplaceRegionsTogether({replacement}).front(); }
+WriteResult ReplaceRegion(const RegionReplacement& replacement) {
+  return ReplaceRegionsTogether({replacement}).front();
+}
 
 RegionReplacement TailReplacement(const std::string& path, const ExpectedFile& expected, uint64_t keepLength,
                                   const uint8_t* tailBytes, size_t tailLength, const WrittenFileReader& readBack) {
@@ -443,7 +442,8 @@ std::vector<WriteResult> ReplaceRegionsTogether(const std::vector<RegionReplacem
       writes.push_back({target.linked.target, target.linked.fd.Get(), static_cast<uint64_t>(target.linked.info.st_size),
                         r.regionStart, target.bytes.data, target.bytes.length, target.newSize,
                         StillAsRead(target.linked, r.expected)});
-      if (r.alsoTail) writes.back().second = WrittenRegion{r.alsoTail->keepLength, r.alsoTail->bytes, r.alsoTail->length};
+      if (r.alsoTail)
+        writes.back().second = WrittenRegion{r.alsoTail->keepLength, r.alsoTail->bytes, r.alsoTail->length};
     }
     const std::vector<int> answers = WriteJournaledTogether(writes);
     for (size_t k = 0; k < inPlace.size(); ++k) {

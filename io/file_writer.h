@@ -27,7 +27,8 @@ struct ExpectedFile {
   FileIdentity identity;
   std::optional<ContentFingerprint> content;
   ExpectedFile(const FileIdentity& identity) : identity(identity) {}
-  ExpectedFile(const FileIdentity& identity, const ContentFingerprint& content) : identity(identity), content(content) {}
+  ExpectedFile(const FileIdentity& identity, const ContentFingerprint& content)
+      : identity(identity), content(content) {}
 };
 
 // Called with the file as written (open for reading and writing, at its path) while the

@@ -62,8 +62,7 @@ bool ProcessHasEnded(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 bool LeftByThisUser(int directoryFd, const char* entry) {
   UniqueFd fd(openat(directoryFd, entry, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   struct stat info;
-  if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid())
-    return false;
+  if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) return false;
   return flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
 }
 }  // namespace
@@ -101,7 +100,8 @@ int TemporaryFile::LinkIn() {
   // Under the name the next reader looks for, unless another save holds it right now.
   RemoveLeftCopy(m_directory + "/" + m_name);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = attempt == 0 ? CompleteCopyPath(m_directory, m_name) : Prefix(m_directory, m_name) + RandomSuffix();
+    std::string path =
+        attempt == 0 ? CompleteCopyPath(m_directory, m_name) : Prefix(m_directory, m_name) + RandomSuffix();
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       m_path = path;
       return 0;

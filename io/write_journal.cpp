@@ -254,11 +254,10 @@ JournalState StateOfRegion(const FoundJournal& found, uint64_t r, int fd, uint64
     const size_t held = at >= size ? 0 : static_cast<size_t>(std::min(end, size) - at);
     const size_t saved = at >= savedEnd ? 0 : static_cast<size_t>(std::min(end, savedEnd) - at);
     if (ReadAll(fd, now.data(), held, at) != 0) return JournalState::Stale;
-    if (ReadAll(found.fd.Get(), old.data(), saved, savedStart + (at - header.offset)) != 0)
-      return JournalState::Stale;
+    if (ReadAll(found.fd.Get(), old.data(), saved, savedStart + (at - header.offset)) != 0) return JournalState::Stale;
     // Old: the saved bytes, and past the old end nothing (or zeros).
-    const bool isOld = held >= saved && std::memcmp(now.data(), old.data(), saved) == 0 &&
-                       AllZero(now.data() + saved, held - saved);
+    const bool isOld =
+        held >= saved && std::memcmp(now.data(), old.data(), saved) == 0 && AllZero(now.data() + saved, held - saved);
     // New: the new bytes, and past the new end nothing (or the old bytes not yet cut off).
     const size_t fresh = at >= newEnd ? 0 : static_cast<size_t>(std::min(end, newEnd) - at);
     bool isNew = held >= fresh;
@@ -307,10 +306,11 @@ JournalState ExamineFirstFormat(const FoundJournal& found, int fd, const struct 
   std::vector<uint8_t> now(kChunk);
   bool same = true;
   uint64_t at = header.offset;
-  const bool read = ForEachChunk(found.fd.Get(), sizeof header, header.length, [&](const uint8_t* bytes, size_t length) {
-    same = same && ReadAll(fd, now.data(), length, at) == 0 && std::memcmp(now.data(), bytes, length) == 0;
-    at += length;
-  });
+  const bool read =
+      ForEachChunk(found.fd.Get(), sizeof header, header.length, [&](const uint8_t* bytes, size_t length) {
+        same = same && ReadAll(fd, now.data(), length, at) == 0 && std::memcmp(now.data(), bytes, length) == 0;
+        at += length;
+      });
   return read && same ? JournalState::Untouched : JournalState::Stale;
 }
 
@@ -356,8 +356,7 @@ FoundJournal ExamineAt(const std::string& path, int fd) {
   if (fstat(fd, &file) != 0) return found;
   if (found.fd.Get() < 0) {
     // A journal of a trusted user that this process may not read hides the file's state.
-    if (openError != ELOOP && lstat(path.c_str(), &journal) == 0 && S_ISREG(journal.st_mode) &&
-        Trusted(journal, file))
+    if (openError != ELOOP && lstat(path.c_str(), &journal) == 0 && S_ISREG(journal.st_mode) && Trusted(journal, file))
       found.state = JournalState::Unreadable;
     return found;
   }
@@ -366,8 +365,8 @@ FoundJournal ExamineAt(const std::string& path, int fd) {
   if (!S_ISREG(journal.st_mode) || !Trusted(journal, file)) return found;
   const auto journalSize = static_cast<uint64_t>(journal.st_size);
   const auto fileSize = static_cast<uint64_t>(file.st_size);
-  if (journalSize > sizeof(Header) + fileSize + (fileSize / kBlock + 2 * kMostRegions) * kBlockDigestSize +
-                        kLargestShortening) {
+  if (journalSize >
+      sizeof(Header) + fileSize + (fileSize / kBlock + 2 * kMostRegions) * kBlockDigestSize + kLargestShortening) {
     found.state = JournalState::Stale;
     return found;
   }
@@ -434,10 +433,11 @@ int Restore(int fd, const FoundJournal& found) {
     const Region& region = header.regions[r];
     int error = 0;
     uint64_t at = region.offset;
-    if (!ForEachChunk(found.fd.Get(), found.SavedStart(r), region.savedLength, [&](const uint8_t* bytes, size_t length) {
-          if (error == 0) error = WriteAll(fd, bytes, length, at);
-          at += length;
-        }))
+    if (!ForEachChunk(found.fd.Get(), found.SavedStart(r), region.savedLength,
+                      [&](const uint8_t* bytes, size_t length) {
+                        if (error == 0) error = WriteAll(fd, bytes, length, at);
+                        at += length;
+                      }))
       return EIO;
     if (error != 0) return error;
   }
@@ -448,8 +448,7 @@ int Restore(int fd, const FoundJournal& found) {
 // Acts on the journal found for the file, open for writing and exclusively locked.
 int Settle(FoundJournal& found, int fd) {
   switch (found.state) {
-    case JournalState::None:
-      break;
+    case JournalState::None: break;
     case JournalState::Interrupted:
       if (int error = Restore(fd, found)) return error;
       [[fallthrough]];
@@ -457,8 +456,7 @@ int Settle(FoundJournal& found, int fd) {
     case JournalState::Untouched:
       if (int error = RemoveJournal(found.path)) return error;
       break;
-    case JournalState::Unreadable:
-      return EACCES;
+    case JournalState::Unreadable: return EACCES;
     case JournalState::Stale:
       // One left in place could match the file again after a later write (the same edit
       // made once more) and undo it: a writer that cannot move it does not write.
@@ -520,9 +518,9 @@ std::vector<WrittenRegion> RegionsOf(const JournaledWrite& write) {
 struct WriteUnderWay {
   const JournaledWrite* write;
   FoundJournal journal;   // path, descriptor, header and block digests
-  struct stat marked{};   // the file once it named its journal
+  struct stat marked {};  // the file once it named its journal
   int error = 0;
-  bool written = false;   // the new bytes went into the file
+  bool written = false;  // the new bytes went into the file
 };
 
 // Writes the journal of `w` and marks the file with it; nothing is flushed yet.

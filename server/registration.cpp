@@ -109,8 +109,7 @@ HRESULT LoadModuleTypeLib(OleString& loadedFrom, ITypeLib** lib) {
   }
   const size_t slash = path.find_last_of(OLESTR("/\\"));
   const size_t dot = path.rfind(OLECHAR{'.'});
-  OleString tlb =
-      (dot != OleString::npos && (slash == OleString::npos || dot > slash)) ? path.substr(0, dot) : path;
+  OleString tlb = (dot != OleString::npos && (slash == OleString::npos || dot > slash)) ? path.substr(0, dot) : path;
   tlb += OLESTR(".tlb");
   if (tlb.size() >= kPathBuffer) return E_FAIL;
   hr = LoadTypeLib(tlb.c_str(), lib);

@@ -23,4 +23,6 @@ HRESULT CVellumTag::Settle(const PutResult& put) {
   return WriteLinkedTag();
 }
 
-HRESULT CVellumTag::Settle(const ChangeFailure& failure) { return failure ? AnswerDocumentFailure(kTagReport, *failure) : S_OK; }
+HRESULT CVellumTag::Settle(const ChangeFailure& failure) {
+  return failure ? AnswerDocumentFailure(kTagReport, *failure) : S_OK;
+}

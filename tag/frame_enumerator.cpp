@@ -65,6 +65,4 @@ STDMETHODIMP CEnumFields::Reset() {
   return S_OK;
 }
 
-STDMETHODIMP CEnumFields::Clone(IEnumVARIANT** ppEnum) {
-  return CreateFrameEnumerator(m_tag, m_position, ppEnum);
-}
+STDMETHODIMP CEnumFields::Clone(IEnumVARIANT** ppEnum) { return CreateFrameEnumerator(m_tag, m_position, ppEnum); }

@@ -17,7 +17,8 @@ bool ObjectsOf(const VARIANT& tags, std::vector<IUnknown*>& objects) {
   const VARIANT& given = V_VT(&tags) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(&tags) ? *V_VARIANTREF(&tags) : tags;
   const VARTYPE element = static_cast<VARTYPE>(V_VT(&given) & ~VT_ARRAY);
   if ((V_VT(&given) & VT_ARRAY) == 0 || (V_VT(&given) & VT_BYREF) != 0 || V_ARRAY(&given) == nullptr ||
-      SafeArrayGetDim(V_ARRAY(&given)) != 1 || (element != VT_VARIANT && element != VT_DISPATCH && element != VT_UNKNOWN))
+      SafeArrayGetDim(V_ARRAY(&given)) != 1 ||
+      (element != VT_VARIANT && element != VT_DISPATCH && element != VT_UNKNOWN))
     return false;
   const ULONG count = V_ARRAY(&given)->rgsabound[0].cElements;
   void* data = nullptr;

@@ -8,22 +8,17 @@
 STDMETHODIMP CVellumTag::SaveV1Tag() {
   return GuardedMember(kTagReport, [&] {
     TagFile::PreparedWrite write;
-    if (std::optional<DocumentFailure> failure = PrepareWrite(VELLUM_SAVE_V1_TAG, write)) return AnswerDocumentFailure(kTagReport, *failure);
+    if (std::optional<DocumentFailure> failure = PrepareWrite(VELLUM_SAVE_V1_TAG, write))
+      return AnswerDocumentFailure(kTagReport, *failure);
     return AnswerWrite(TagFile::WriteTogether({&write}).front());
   });
 }
 
 std::optional<DocumentFailure> CVellumTag::PrepareWrite(eVellumTagWrites what, TagFile::PreparedWrite& write) {
   switch (what) {
-    case VELLUM_SAVE_V2_TAG:
-      m_tagFile.PrepareSaveV2(write);
-      return std::nullopt;
-    case VELLUM_STRIP_V2_TAG:
-      m_tagFile.PrepareStripV2(write);
-      return std::nullopt;
-    case VELLUM_STRIP_V1_TAG:
-      m_tagFile.PrepareStripTail(write);
-      return std::nullopt;
+    case VELLUM_SAVE_V2_TAG: m_tagFile.PrepareSaveV2(write); return std::nullopt;
+    case VELLUM_STRIP_V2_TAG: m_tagFile.PrepareStripV2(write); return std::nullopt;
+    case VELLUM_STRIP_V1_TAG: m_tagFile.PrepareStripTail(write); return std::nullopt;
     case VELLUM_SAVE_V2_AND_V1_TAGS:
       // A file without a record gets none: the save alone.
       if (!m_tagFile.Kinds().v1) {
@@ -31,8 +26,7 @@ std::optional<DocumentFailure> CVellumTag::PrepareWrite(eVellumTagWrites what, T
         return std::nullopt;
       }
       break;
-    case VELLUM_SAVE_V1_TAG:
-      break;
+    case VELLUM_SAVE_V1_TAG: break;
   }
   DocumentResult<Id3v1Record> record = m_document.Id3v1RecordOfProperties();
   if (!record.Succeeded()) return record.Failure();

@@ -10,7 +10,9 @@ namespace {
 const HRESULT kWriteFailure = HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
 }  // namespace
 
-std::string CVellumTag::WriteFailureText(const std::string& why) { return "The linked file could not be written: " + why; }
+std::string CVellumTag::WriteFailureText(const std::string& why) {
+  return "The linked file could not be written: " + why;
+}
 
 HRESULT CVellumTag::ReportWriteFailure(const std::string& why) {
   return ReportError(CLSID_VellumTag, WriteFailureText(why).c_str(), IID_IVellumTag, kWriteFailure);

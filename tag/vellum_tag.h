@@ -1,7 +1,7 @@
 // The tag object: the automation members over one tag in a file (id3/tag_file.h: the
 // linked file and its writes) and its document (id3/tag_document.h: the library tag and the
-// rules of the properties); links it to a file and hands out its frames. Each member takes its arguments in, calls the document and answers its
-// result or its failure report.
+// rules of the properties); links it to a file and hands out its frames. Each member takes its arguments in, calls the
+// document and answers its result or its failure report.
 #pragma once
 #include <qbplatform.h>
 #include <atlcom.h>

@@ -7,8 +7,8 @@
 #include <string>
 
 struct ErrorRecord {
-  WORD code = 0;        // the record's 16-bit code (wCode)
-  HRESULT status = 0;   // scode: the member's own status, 0 for a record made from a code
+  WORD code = 0;       // the record's 16-bit code (wCode)
+  HRESULT status = 0;  // scode: the member's own status, 0 for a record made from a code
   OleString source, description, helpFile;
   DWORD helpContext = 0;
   // The status of the failure: the record's own, else DISP_E_EXCEPTION.

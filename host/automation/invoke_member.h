@@ -11,10 +11,10 @@
 #include "host/automation/owned_variant.h"
 
 struct InvokeFailure {
-  HRESULT status = S_OK;  // what GetIDsOfNames or Invoke answered
-  bool lookup = false;    // the name was not found (or could not be looked up): nothing was invoked
-  bool put = false;       // the call was a put
-  size_t count = 0;       // the arguments passed, without a put's value
+  HRESULT status = S_OK;              // what GetIDsOfNames or Invoke answered
+  bool lookup = false;                // the name was not found (or could not be looked up): nothing was invoked
+  bool put = false;                   // the call was a put
+  size_t count = 0;                   // the arguments passed, without a put's value
   std::optional<ErrorRecord> record;  // the member's, with DISP_E_EXCEPTION
   // The argument at fault, counted from 0 as the caller names them (a put's value after
   // them, at `count`): known for a wrong type, an overflow and a parameter not found.

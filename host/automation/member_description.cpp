@@ -22,7 +22,8 @@ TypeDescription DescribeUserType(ITypeInfo* info, HREFTYPE reference) {
     if (kind == TKIND_ENUM) return TypeDescription(VT_I4, true);
   }
   CComBSTR name;
-  if (FAILED(target->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr)) || !name) return TypeDescription();
+  if (FAILED(target->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr)) || !name)
+    return TypeDescription();
   TypeDescription described(VT_USERDEFINED);
   described.name = Utf8Of(name);
   return described;

@@ -13,11 +13,12 @@
 // enumeration's (VT_I4, `enumeration`), an interface's or class's by `name`
 // (VT_USERDEFINED), or VT_EMPTY where the type information says nothing usable.
 struct TypeDescription {
-  explicit TypeDescription(VARTYPE type = VT_EMPTY, bool isEnumeration = false) : vt(type), enumeration(isEnumeration) {}
+  explicit TypeDescription(VARTYPE type = VT_EMPTY, bool isEnumeration = false)
+      : vt(type), enumeration(isEnumeration) {}
   VARTYPE vt;
   bool enumeration;
-  std::string name;              // VT_USERDEFINED: the type's name
-  VARTYPE element = VT_EMPTY;    // VT_SAFEARRAY: the elements' type
+  std::string name;            // VT_USERDEFINED: the type's name
+  VARTYPE element = VT_EMPTY;  // VT_SAFEARRAY: the elements' type
 };
 
 // A default value: text (UTF-8), or a number (truth values as 0 and -1).
@@ -28,19 +29,19 @@ struct DefaultValue {
 };
 
 struct ParameterDescription {
-  std::string name;                     // as the type library names it ("value" for a put's)
+  std::string name;  // as the type library names it ("value" for a put's)
   TypeDescription type;
-  bool optional = false;                // may be left out
-  std::optional<DefaultValue> value;    // the default, where it has one a host can show
+  bool optional = false;              // may be left out
+  std::optional<DefaultValue> value;  // the default, where it has one a host can show
 };
 
 struct MemberDescription {
   MEMBERID id = MEMBERID_NIL;
   INVOKEKIND kind = INVOKE_FUNC;
   std::string name, help;
-  std::vector<ParameterDescription> parameters;  // without the return value
-  TypeDescription returns = TypeDescription(VT_VOID);              // what it answers (VT_VOID: nothing)
-  bool listed = true;                            // neither restricted nor hidden
+  std::vector<ParameterDescription> parameters;        // without the return value
+  TypeDescription returns = TypeDescription(VT_VOID);  // what it answers (VT_VOID: nothing)
+  bool listed = true;                                  // neither restricted nor hidden
 };
 
 // Every member of `info`, in the order the type information lists them.

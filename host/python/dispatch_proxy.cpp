@@ -167,7 +167,8 @@ size_t DispatchProxy::Hash() const { return std::hash<const void*>()(IdentityOf(
 py::str DispatchProxy::Representation() const {
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<void*>(m_object.p));
-  if (m_owner != std::this_thread::get_id()) return py::str("<quenbrook.Proxy of another thread at {}>").format(address);
+  if (m_owner != std::this_thread::get_id())
+    return py::str("<quenbrook.Proxy of another thread at {}>").format(address);
   const WideText& type = Members().TypeName();
   return py::str("<quenbrook.Proxy {} at {}>")
       .format(type.empty() ? py::str("IDispatch") : TextToPython(type.data(), type.size()), address);

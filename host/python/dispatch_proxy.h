@@ -56,7 +56,11 @@ class BoundMember {
  public:
   BoundMember(pybind11::object proxy, DISPID id, pybind11::str name, bool put,
               std::shared_ptr<const MemberDescription> description)
-      : m_proxy(std::move(proxy)), m_id(id), m_name(std::move(name)), m_put(put), m_description(std::move(description)) {}
+      : m_proxy(std::move(proxy)),
+        m_id(id),
+        m_name(std::move(name)),
+        m_put(put),
+        m_description(std::move(description)) {}
   pybind11::object Call(pybind11::tuple args, pybind11::dict keywords);
   pybind11::str Representation() const;
   pybind11::str Name() const;

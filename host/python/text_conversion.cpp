@@ -36,7 +36,6 @@ WideText TextFromPython(py::handle text) {
   return out;
 }
 
-
 BSTR BstrFromPython(py::handle text) {
   WideText wide = TextFromPython(text);
   BSTR out = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));

@@ -128,46 +128,26 @@ py::object FromVariant(const VARIANT& value) {
   }
   switch (value.vt) {
     case VT_EMPTY:
-    case VT_NULL:
-      return py::none();
-    case VT_BOOL:
-      return py::bool_(value.boolVal != VARIANT_FALSE);
-    case VT_I1:
-      return py::int_(value.cVal);
-    case VT_UI1:
-      return py::int_(value.bVal);
-    case VT_I2:
-      return py::int_(value.iVal);
-    case VT_UI2:
-      return py::int_(value.uiVal);
-    case VT_I4:
-      return py::int_(value.lVal);
-    case VT_UI4:
-      return py::int_(value.ulVal);
-    case VT_INT:
-      return py::int_(value.intVal);
-    case VT_UINT:
-      return py::int_(value.uintVal);
-    case VT_I8:
-      return py::int_(value.llVal);
-    case VT_UI8:
-      return py::int_(value.ullVal);
-    case VT_ERROR:
-      return py::int_(static_cast<long>(value.scode));
-    case VT_R4:
-      return py::float_(value.fltVal);
-    case VT_R8:
-      return py::float_(value.dblVal);
-    case VT_DATE:
-      return DateToPython(value.date);
-    case VT_BSTR:
-      return TextToPython(value.bstrVal);
+    case VT_NULL: return py::none();
+    case VT_BOOL: return py::bool_(value.boolVal != VARIANT_FALSE);
+    case VT_I1: return py::int_(value.cVal);
+    case VT_UI1: return py::int_(value.bVal);
+    case VT_I2: return py::int_(value.iVal);
+    case VT_UI2: return py::int_(value.uiVal);
+    case VT_I4: return py::int_(value.lVal);
+    case VT_UI4: return py::int_(value.ulVal);
+    case VT_INT: return py::int_(value.intVal);
+    case VT_UINT: return py::int_(value.uintVal);
+    case VT_I8: return py::int_(value.llVal);
+    case VT_UI8: return py::int_(value.ullVal);
+    case VT_ERROR: return py::int_(static_cast<long>(value.scode));
+    case VT_R4: return py::float_(value.fltVal);
+    case VT_R8: return py::float_(value.dblVal);
+    case VT_DATE: return DateToPython(value.date);
+    case VT_BSTR: return TextToPython(value.bstrVal);
     case VT_DISPATCH:
-    case VT_UNKNOWN:
-      return UnknownToPython(value.punkVal);
-    case VT_ARRAY | VT_UI1:
-      return ArrayToBytes(value.parray);
-    default:
-      throw py::type_error("a VARIANT of type " + std::to_string(value.vt) + " has no Python value here");
+    case VT_UNKNOWN: return UnknownToPython(value.punkVal);
+    case VT_ARRAY | VT_UI1: return ArrayToBytes(value.parray);
+    default: throw py::type_error("a VARIANT of type " + std::to_string(value.vt) + " has no Python value here");
   }
 }

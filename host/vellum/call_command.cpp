@@ -78,7 +78,8 @@ class Evaluator {
         return true;
       }
       if (step.v.vt != VT_DISPATCH || step.v.pdispVal == nullptr) {
-        error.text = MemberText(expression.chain[i]) + " gave no object to call " + MemberText(expression.chain[i + 1]) + " on";
+        error.text =
+            MemberText(expression.chain[i]) + " gave no object to call " + MemberText(expression.chain[i + 1]) + " on";
         return false;
       }
       object = step.v.pdispVal;

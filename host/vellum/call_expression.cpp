@@ -22,7 +22,8 @@ class Parser {
     SkipSpace();
     size_t start = m_pos;
     std::string first;
-    if (ReadName(first) && first == "each" && m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t')) {
+    if (ReadName(first) && first == "each" && m_pos < m_text.size() &&
+        (m_text[m_pos] == ' ' || m_text[m_pos] == '\t')) {
       expression.each = true;
     } else {
       m_pos = start;
@@ -45,7 +46,8 @@ class Parser {
       ++m_pos;
       SkipSpace();
       CallValue value;
-      if (!ReadValue(value) || value.kind == CallValue::Kind::Omitted) return Fail(error, m_failure.empty() ? "a value" : m_failure);
+      if (!ReadValue(value) || value.kind == CallValue::Kind::Omitted)
+        return Fail(error, m_failure.empty() ? "a value" : m_failure);
       expression.assigned = std::move(value);
       SkipSpace();
     }
@@ -107,7 +109,8 @@ class Parser {
 
   bool ReadValue(CallValue& value) {
     if (Peek('"')) return ReadText(value);
-    if (m_pos < m_text.size() && (IsDigit(m_text[m_pos]) || m_text[m_pos] == '-' || m_text[m_pos] == '+' || m_text[m_pos] == '.'))
+    if (m_pos < m_text.size() &&
+        (IsDigit(m_text[m_pos]) || m_text[m_pos] == '-' || m_text[m_pos] == '+' || m_text[m_pos] == '.'))
       return ReadNumber(value);
     std::string name;
     if (!ReadName(name)) return false;
@@ -147,11 +150,14 @@ class Parser {
     size_t start = m_pos;
     if (Peek('-') || Peek('+')) ++m_pos;
     bool digits = false, decimal = false;
-    while (m_pos < m_text.size() && (IsDigit(m_text[m_pos]) || m_text[m_pos] == '.' || m_text[m_pos] == 'e' ||
-                                   m_text[m_pos] == 'E' ||
-                                   ((m_text[m_pos] == '-' || m_text[m_pos] == '+') && (m_text[m_pos - 1] == 'e' || m_text[m_pos - 1] == 'E')))) {
-      if (IsDigit(m_text[m_pos])) digits = true;
-      else decimal = true;
+    while (
+        m_pos < m_text.size() &&
+        (IsDigit(m_text[m_pos]) || m_text[m_pos] == '.' || m_text[m_pos] == 'e' || m_text[m_pos] == 'E' ||
+         ((m_text[m_pos] == '-' || m_text[m_pos] == '+') && (m_text[m_pos - 1] == 'e' || m_text[m_pos - 1] == 'E')))) {
+      if (IsDigit(m_text[m_pos]))
+        digits = true;
+      else
+        decimal = true;
       ++m_pos;
     }
     std::string number = m_text.substr(start, m_pos - start);

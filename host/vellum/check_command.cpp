@@ -67,7 +67,8 @@ bool CheckOne(IVellumTag* tag, const std::string& path, const std::string& scrat
   if (!reading.framesError.empty()) problems.push_back("its frames cannot all be read: " + reading.framesError);
   for (const PropertyReading& property : reading.properties)
     if (FAILED(property.status))
-      problems.push_back(std::string(PropertyName(property.property)) + " cannot be read: " + FailureText(property.status));
+      problems.push_back(std::string(PropertyName(property.property)) +
+                         " cannot be read: " + FailureText(property.status));
   if (reading.v2) {
     const std::string rewrite = RewriteProblem(path, scratch);
     if (!rewrite.empty()) problems.push_back(rewrite);

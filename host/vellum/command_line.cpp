@@ -88,17 +88,26 @@ FileCommandLine ParseFileCommandLine(CommandKind kind, const std::vector<std::st
     };
     const ValueOption valueOptions[] = {
         {"--files-from", [&](const std::string& value) { line.filesFrom = value; }},
-        {"--to", [&](const std::string& value) {
-           if (kind == CommandKind::Covers || kind == CommandKind::Convert) line.to = value;
-           else refuse("--to");
+        {"--to",
+         [&](const std::string& value) {
+           if (kind == CommandKind::Covers || kind == CommandKind::Convert)
+             line.to = value;
+           else
+             refuse("--to");
          }},
-        {"--format", [&](const std::string& value) {
-           if (TakesFormat(kind)) line.format = value;
-           else refuse("--format");
+        {"--format",
+         [&](const std::string& value) {
+           if (TakesFormat(kind))
+             line.format = value;
+           else
+             refuse("--format");
          }},
-        {"--delete", [&](const std::string& value) {
-           if (EditsFrames(kind)) line.deletions.push_back(value);
-           else refuse("--delete");
+        {"--delete",
+         [&](const std::string& value) {
+           if (EditsFrames(kind))
+             line.deletions.push_back(value);
+           else
+             refuse("--delete");
          }},
     };
     bool taken = false;

@@ -9,10 +9,10 @@
 #include <vector>
 
 struct FileCommandLine {
-  bool recursive = false;  // -r, --recursive
-  bool quiet = false;      // -q, --quiet: no progress line
-  bool json = false;       // --json (show, call)
-  bool data = false;       // --data: binary data as base64 in JSON (show, call)
+  bool recursive = false;       // -r, --recursive
+  bool quiet = false;           // -q, --quiet: no progress line
+  bool json = false;            // --json (show, call)
+  bool data = false;            // --data: binary data as base64 in JSON (show, call)
   bool v1 = false, v2 = false;  // --v1, --v2, --all (strip)
   bool dryRun = false;          // -n, --dry-run: say what would change, write nothing
   bool noV1 = false;            // --no-v1: leave an ID3v1 record as it is (set, copy, from-name)

@@ -95,8 +95,8 @@ int ConvertCommand(const std::vector<std::string>& arguments) {
       std::fprintf(stderr, "vellum: %s: %s; nothing was changed\n", path.c_str(), error.c_str());
       return false;
     }
-    const std::string done = (save.dryRun ? "  " : "") + path + ": " + (current.empty() ? "no ID3v2 tag" : current) +
-                             " -> " + wanted + "\n";
+    const std::string done =
+        (save.dryRun ? "  " : "") + path + ": " + (current.empty() ? "no ID3v2 tag" : current) + " -> " + wanted + "\n";
     return session.Save(done);
   });
   return group.Commit() ? status : 1;

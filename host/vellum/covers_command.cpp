@@ -19,8 +19,8 @@
 
 namespace {
 const std::map<std::string, std::string> kExtensions = {
-    {"image/jpeg", "jpg"}, {"image/jpg", "jpg"}, {"image/png", "png"},  {"image/gif", "gif"},
-    {"image/bmp", "bmp"},  {"image/webp", "webp"},
+    {"image/jpeg", "jpg"}, {"image/jpg", "jpg"}, {"image/png", "png"},
+    {"image/gif", "gif"},  {"image/bmp", "bmp"}, {"image/webp", "webp"},
 };
 
 // "Song.front-cover.jpg" for the front cover of "Song.mp3"; the Nth picture of the same
@@ -83,6 +83,7 @@ int CoversCommand(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "vellum: %s is not a folder\n", line.to->c_str());
     return 2;
   }
-  return RunBatch(command.files, command.settings,
-                  [&](IVellumTag* tag, const std::string& path) { return WritePictures(tag, path, *line.to, line.dryRun); });
+  return RunBatch(command.files, command.settings, [&](IVellumTag* tag, const std::string& path) {
+    return WritePictures(tag, path, *line.to, line.dryRun);
+  });
 }

@@ -45,8 +45,8 @@ BinaryField FindBinaryField(IVellumTag* tag, const std::string& positionText, co
   LONG count = 0;
   tag->get_Count(&count);
   if (!position || *position < 0 || *position >= count) {
-    result.error = "no frame at position " + positionText + " (the tag has " + std::to_string(count) +
-                   " frame" + (count == 1 ? "" : "s") + ", counted from 0)";
+    result.error = "no frame at position " + positionText + " (the tag has " + std::to_string(count) + " frame" +
+                   (count == 1 ? "" : "s") + ", counted from 0)";
     return result;
   }
   if (!fieldId) {
@@ -160,7 +160,8 @@ int ImportDataCommand(const std::string& path, const std::string& position, cons
     if (!error.empty()) return Fail("cannot set the MIME type " + mime + ": " + error + "; " + path + " is unchanged");
   }
   hr = session.Tag()->SaveV2Tag();
-  if (hr == E_NOTIMPL) return Fail("cannot save the ID3v2 tag: saving is not available in this build yet; " + path + " is unchanged");
+  if (hr == E_NOTIMPL)
+    return Fail("cannot save the ID3v2 tag: saving is not available in this build yet; " + path + " is unchanged");
   if (FAILED(hr)) return Fail("cannot save the ID3v2 tag of " + path + ": " + WriteFailureText(path, hr));
   std::printf("put %s into field %s of frame %s and saved %s\n", in.c_str(), field.c_str(), position.c_str(),
               path.c_str());

@@ -89,8 +89,8 @@ CComPtr<IVellumFrame> FrameFor(IVellumTag* tag, const FrameKey& key, std::string
   CComPtr<IVellumFrame> frame = FindMatching(tag, key);
   if (frame) return frame;
   HRESULT hr;
-  const bool described = key.kind != FrameKeyKind::Text && key.kind != FrameKeyKind::Url &&
-                         key.kind != FrameKeyKind::NumberPair;
+  const bool described =
+      key.kind != FrameKeyKind::Text && key.kind != FrameKeyKind::Url && key.kind != FrameKeyKind::NumberPair;
   if (described) {
     CComBSTR mark(kNewFrameMark);
     hr = tag->FindFrameString(key.id, ID3_FIELD_DESCRIPTION, mark, VARIANT_TRUE, &frame);

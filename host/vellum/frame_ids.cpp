@@ -1,6 +1,5 @@
 #include "host/vellum/frame_ids.h"
 
-
 namespace {
 struct FrameIdName {
   eID3FrameTypes id;
@@ -68,12 +67,10 @@ bool IsVersion24Only(eID3FrameTypes frameId) { return FindEntry(kVersion24FrameI
 
 FieldKind KindOfField(eID3FrameTypes frameId, LONG fieldId) {
   switch (fieldId) {
-    case ID3_FIELD_DATA:
-      return FieldKind::Binary;
+    case ID3_FIELD_DATA: return FieldKind::Binary;
     // The identifier is a number (ENCR, GRID) except in LINK, whose frame identifier and
     // URL are text.
-    case ID3_FIELD_ID:
-      return frameId == ID3_LINKEDINFO ? FieldKind::Text : FieldKind::Number;
+    case ID3_FIELD_ID: return frameId == ID3_LINKEDINFO ? FieldKind::Text : FieldKind::Number;
     case ID3_FIELD_TEXTENC:
     case ID3_FIELD_RATING:
     case ID3_FIELD_PICTURETYPE:
@@ -86,9 +83,7 @@ FieldKind KindOfField(eID3FrameTypes frameId, LONG fieldId) {
     case ID3_FIELD_PEAKVOLRIGHT:
     case ID3_FIELD_PEAKVOLLEFT:
     case ID3_FIELD_TIMESTAMPFORMAT:
-    case ID3_FIELD_CONTENTTYPE:
-      return FieldKind::Number;
-    default:
-      return FieldKind::Text;
+    case ID3_FIELD_CONTENTTYPE: return FieldKind::Number;
+    default: return FieldKind::Text;
   }
 }

@@ -14,17 +14,43 @@ namespace {
 // Names for the frames people edit most, ignoring case. Frames the enumeration has no
 // constant for (TCMP, TSO2, TSOC) are named so that their refusal can say why.
 const std::vector<NamedFrameKey> kNamedKeys = {
-    {"Title", "TIT2"},       {"Artist", "TPE1"},     {"Album", "TALB"},        {"Year", "TYER"},
-    {"Genre", "TCON"},       {"AlbumArtist", "TPE2"}, {"Disc", "TPOS"},       {"Track", "TRCK"},
+    {"Title", "TIT2"},
+    {"Artist", "TPE1"},
+    {"Album", "TALB"},
+    {"Year", "TYER"},
+    {"Genre", "TCON"},
+    {"AlbumArtist", "TPE2"},
+    {"Disc", "TPOS"},
+    {"Track", "TRCK"},
     {"Composer", "TCOM"},
     {"BPM", "TBPM"},
-    {"Lyrics", "USLT"},      {"Grouping", "TIT1"},   {"Lyricist", "TEXT"},     {"Conductor", "TPE3"},
-    {"Publisher", "TPUB"},   {"Copyright", "TCOP"},  {"ISRC", "TSRC"},         {"Compilation", "TCMP"},
-    {"Subtitle", "TIT3"},    {"Remixer", "TPE4"},    {"EncodedBy", "TENC"},    {"EncoderSettings", "TSSE"},
-    {"Language", "TLAN"},    {"Mood", "TMOO"},       {"InitialKey", "TKEY"},   {"Media", "TMED"},
-    {"OriginalYear", "TORY"}, {"OriginalArtist", "TOPE"}, {"OriginalAlbum", "TOAL"},
-    {"RecordingTime", "TDRC"}, {"ReleaseTime", "TDRL"}, {"TitleSort", "TSOT"}, {"ArtistSort", "TSOP"},
-    {"AlbumSort", "TSOA"},   {"AlbumArtistSort", "TSO2"}, {"ComposerSort", "TSOC"}, {"Cover", "APIC"},
+    {"Lyrics", "USLT"},
+    {"Grouping", "TIT1"},
+    {"Lyricist", "TEXT"},
+    {"Conductor", "TPE3"},
+    {"Publisher", "TPUB"},
+    {"Copyright", "TCOP"},
+    {"ISRC", "TSRC"},
+    {"Compilation", "TCMP"},
+    {"Subtitle", "TIT3"},
+    {"Remixer", "TPE4"},
+    {"EncodedBy", "TENC"},
+    {"EncoderSettings", "TSSE"},
+    {"Language", "TLAN"},
+    {"Mood", "TMOO"},
+    {"InitialKey", "TKEY"},
+    {"Media", "TMED"},
+    {"OriginalYear", "TORY"},
+    {"OriginalArtist", "TOPE"},
+    {"OriginalAlbum", "TOAL"},
+    {"RecordingTime", "TDRC"},
+    {"ReleaseTime", "TDRL"},
+    {"TitleSort", "TSOT"},
+    {"ArtistSort", "TSOP"},
+    {"AlbumSort", "TSOA"},
+    {"AlbumArtistSort", "TSO2"},
+    {"ComposerSort", "TSOC"},
+    {"Cover", "APIC"},
 };
 
 bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
@@ -127,8 +153,8 @@ std::optional<FrameKey> ParseFrameKey(const std::string& key, std::string& error
             "vellum call edits its fields";
     return std::nullopt;
   }
-  if (rest && (frame.kind == FrameKeyKind::Text || frame.kind == FrameKeyKind::Url ||
-               frame.kind == FrameKeyKind::NumberPair)) {
+  if (rest &&
+      (frame.kind == FrameKeyKind::Text || frame.kind == FrameKeyKind::Url || frame.kind == FrameKeyKind::NumberPair)) {
     error = "'" + key + "': only TXXX, WXXX, COMM, Lyrics and Cover take a ':'";
     return std::nullopt;
   }

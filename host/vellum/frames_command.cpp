@@ -57,7 +57,8 @@ int FramesCommand(const std::vector<std::string>& arguments) {
     if (fourCharacters.empty()) continue;
     auto constant = constants.find(value);
     std::string name = FrameNameOf(tag, id);
-    if (name.empty()) name = IsVersion24Only(id) ? "(ID3v2.4; not made by this server yet)" : "(not made by this server)";
+    if (name.empty())
+      name = IsVersion24Only(id) ? "(ID3v2.4; not made by this server yet)" : "(not made by this server)";
     std::printf("%-4s  %-24s  %-18s  %s\n", fourCharacters.c_str(),
                 constant == constants.end() ? std::to_string(value).c_str() : constant->second.c_str(),
                 PlainKey(id).empty() ? "-" : PlainKey(id).c_str(), name.c_str());

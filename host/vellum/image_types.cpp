@@ -13,9 +13,12 @@ struct Signature {
 };
 // WebP is "RIFF", a size, then "WEBP": its second part is checked at offset 8.
 constexpr Signature kSignatures[] = {
-    {0, "\x89PNG\r\n\x1a\n", 8, "image/png"}, {0, "\xFF\xD8\xFF", 3, "image/jpeg"},
-    {0, "GIF87a", 6, "image/gif"},            {0, "GIF89a", 6, "image/gif"},
-    {0, "BM", 2, "image/bmp"},                {8, "WEBP", 4, "image/webp"},
+    {0, "\x89PNG\r\n\x1a\n", 8, "image/png"},
+    {0, "\xFF\xD8\xFF", 3, "image/jpeg"},
+    {0, "GIF87a", 6, "image/gif"},
+    {0, "GIF89a", 6, "image/gif"},
+    {0, "BM", 2, "image/bmp"},
+    {8, "WEBP", 4, "image/webp"},
 };
 }  // namespace
 

@@ -57,10 +57,9 @@ struct Command {
   int (*run)(const std::vector<std::string>&);
 };
 constexpr Command kCommands[] = {
-    {"show", ShowCommand},        {"set", SetCommand},       {"save-v1", SaveV1Command},
-    {"strip", StripCommand},      {"call", CallCommand},     {"frames", FramesCommand},
-    {"covers", CoversCommand},    {"check", CheckCommand},   {"copy", CopyCommand},
-    {"convert", ConvertCommand},  {"rename", RenameCommand}, {"from-name", FromNameCommand},
+    {"show", ShowCommand}, {"set", SetCommand},         {"save-v1", SaveV1Command}, {"strip", StripCommand},
+    {"call", CallCommand}, {"frames", FramesCommand},   {"covers", CoversCommand},  {"check", CheckCommand},
+    {"copy", CopyCommand}, {"convert", ConvertCommand}, {"rename", RenameCommand},  {"from-name", FromNameCommand},
 };
 
 int Dispatch(const std::string& command, const std::vector<std::string>& arguments) {

@@ -25,8 +25,8 @@ bool HoldsMpegAudio(const std::string& path) {
   std::streamoff start = 0;
   if (file.gcount() == static_cast<std::streamsize>(kHeaderSize) && header[0] == 'I' && header[1] == 'D' &&
       header[2] == '3') {
-    const std::streamoff size = (header[6] & 0x7F) << 21 | (header[7] & 0x7F) << 14 | (header[8] & 0x7F) << 7 |
-                                (header[9] & 0x7F);
+    const std::streamoff size =
+        (header[6] & 0x7F) << 21 | (header[7] & 0x7F) << 14 | (header[8] & 0x7F) << 7 | (header[9] & 0x7F);
     // An ID3v2.4 footer follows the tag when the header says so.
     start = static_cast<std::streamoff>(kHeaderSize) + size + (header[3] == 4 && (header[5] & 0x10) ? 10 : 0);
   }

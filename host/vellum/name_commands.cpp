@@ -26,7 +26,8 @@ struct NamedFile {
 NamedFile SplitName(const std::string& path) {
   const size_t slash = path.rfind('/');
   NamedFile named{slash == std::string::npos ? std::string() : path.substr(0, slash + 1),
-                  path.substr(slash == std::string::npos ? 0 : slash + 1), {}};
+                  path.substr(slash == std::string::npos ? 0 : slash + 1),
+                  {}};
   const size_t dot = named.stem.rfind('.');
   if (dot != std::string::npos && dot > 0) {
     named.extension = named.stem.substr(dot);

@@ -20,9 +20,10 @@ struct Placeholder {
   bool number;  // matched as digits by from-name
 };
 constexpr Placeholder kPlaceholders[] = {
-    {"title", "Title", false},  {"artist", "Artist", false}, {"album", "Album", false},
-    {"albumartist", "AlbumArtist", false}, {"track", "Track", true}, {"disc", "Disc", true},
-    {"year", "Year", true},     {"genre", "Genre", false},
+    {"title", "Title", false}, {"artist", "Artist", false},
+    {"album", "Album", false}, {"albumartist", "AlbumArtist", false},
+    {"track", "Track", true},  {"disc", "Disc", true},
+    {"year", "Year", true},    {"genre", "Genre", false},
 };
 
 const Placeholder* Find(const std::string& name) {
@@ -86,7 +87,8 @@ std::optional<std::vector<NamePiece>> ParseNameFormat(const std::string& format,
     } else if (const Placeholder* known = Find(inside)) {
       piece.key = known->key;
     } else {
-      error = "unknown placeholder '{" + inside + "}' ({title}, {artist}, {album}, {albumartist}, {track}, {disc}, "
+      error = "unknown placeholder '{" + inside +
+              "}' ({title}, {artist}, {album}, {albumartist}, {track}, {disc}, "
               "{year}, {genre}, {TXXX:DESC})";
       return std::nullopt;
     }

@@ -30,9 +30,12 @@ int RegisterCommand(bool install, const std::vector<std::string>& arguments) {
   bool user = false;
   std::string module;
   for (const std::string& a : arguments) {
-    if (IsUserOption(a)) user = true;
-    else if (module.empty() && !a.empty() && a[0] != '-') module = a;
-    else return Fail("unexpected argument '" + a + "'");
+    if (IsUserOption(a))
+      user = true;
+    else if (module.empty() && !a.empty() && a[0] != '-')
+      module = a;
+    else
+      return Fail("unexpected argument '" + a + "'");
   }
   if (module.empty()) {
     // Beside vellum in the build tree; installed, in the module folder relative to it.
@@ -79,9 +82,9 @@ struct Root {
   const char* name;
   HKEY key;
 };
-const Root kRoots[] = {{"HKCR", HKEY_CLASSES_ROOT},   {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-                       {"HKCU", HKEY_CURRENT_USER},   {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-                       {"HKLM", HKEY_LOCAL_MACHINE},  {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}};
+const Root kRoots[] = {{"HKCR", HKEY_CLASSES_ROOT},  {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+                       {"HKCU", HKEY_CURRENT_USER},  {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+                       {"HKLM", HKEY_LOCAL_MACHINE}, {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}};
 
 bool SameName(const std::string& a, const char* b) {
   size_t i = 0;

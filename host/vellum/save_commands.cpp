@@ -30,7 +30,8 @@ int Run(const FileCommandLine& line, const std::vector<Step>& steps) {
   std::vector<SaveGroup::Step> groupSteps;
   for (const Step& step : steps)
     groupSteps.push_back({step.write, step.alone, [done = step.done](const std::string& path, const std::string& why) {
-                            std::fprintf(stderr, "vellum: %s: it could not be %s: %s\n", path.c_str(), done, why.c_str());
+                            std::fprintf(stderr, "vellum: %s: it could not be %s: %s\n", path.c_str(), done,
+                                         why.c_str());
                           }});
   SaveGroup group(groupSteps);
   if (!line.dryRun) WriteBatchTogether(group, settings);

@@ -60,9 +60,8 @@ SaveGroup::SaveGroup()
               {VELLUM_SAVE_V1_TAG, &IVellumTag::SaveV1Tag, PrintRecordFailure}},
       m_savesWithRecords(true) {}
 
-void SaveGroup::Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done,
-                    bool oneWrite) {
-  struct stat info{};
+void SaveGroup::Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done, bool oneWrite) {
+  struct stat info {};
   stat(path.c_str(), &info);
   m_members.push_back({tag, path, steps, done, info.st_dev, info.st_ino, oneWrite && steps <= 2});
   if (m_members.size() == kChunk) WriteChunk();
@@ -125,8 +124,10 @@ bool SaveGroup::WriteTogether(const Step& step, const std::vector<Member*>& memb
   SafeArrayAccessData(answers.v.parray, &data);
   for (size_t i = 0; i < members.size(); ++i) {
     const VARIANT& answer = static_cast<VARIANT*>(data)[i];
-    if (answer.vt == VT_BSTR) failures[i] = Utf8(answer.bstrVal);
-    else if (answer.vt != VT_EMPTY) failures[i] = "the server answered neither written nor why not";
+    if (answer.vt == VT_BSTR)
+      failures[i] = Utf8(answer.bstrVal);
+    else if (answer.vt != VT_EMPTY)
+      failures[i] = "the server answered neither written nor why not";
   }
   SafeArrayUnaccessData(answers.v.parray);
   return true;

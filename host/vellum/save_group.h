@@ -36,8 +36,7 @@ class SaveGroup {
   // file's writes are durable. `oneWrite`: the file's save may be the server's save with its
   // record (VELLUM_SAVE_V2_AND_V1_TAGS), which rewrites the record of a file that has one:
   // its steps are the save and the record, or the save of a file without a record.
-  void Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done = {},
-           bool oneWrite = false);
+  void Add(IVellumTag* tag, const std::string& path, size_t steps, const std::string& done = {}, bool oneWrite = false);
   // Before the file at `path` is linked: a file the chunk holds already (under this name or
   // another) is linked only once the chunk is written, so it reads what that write made.
   void BeforeLink(const std::string& path);

@@ -22,8 +22,7 @@ std::string RegisteredModule() {
   if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
   std::vector<OLECHAR> value(4096, OLECHAR{0});
   DWORD size = static_cast<DWORD>((value.size() - 1) * sizeof(OLECHAR)), type = 0;
-  const LSTATUS status =
-      RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
+  const LSTATUS status = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
   RegCloseKey(key);
   return status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) ? Utf8(value.data()) : std::string();
 }

@@ -25,7 +25,7 @@ namespace {
 struct Assignment {
   HostProperty property;
   std::string text{};  // as given, for the text properties
-  LONG number = 0;   // Track and Genre
+  LONG number = 0;     // Track and Genre
   // Play counts, ratings and dated values (host/vellum/set_counters.h), with their key.
   std::optional<CounterAssignment> counter{};
   std::string counterKey{};
@@ -67,8 +67,7 @@ std::optional<Assignment> ParseAssignment(const std::string& argument, std::stri
     std::string keyError;
     std::optional<FrameKey> frame = ParseFrameKey(key, keyError);
     if (!frame) {
-      error = !keyError.empty() ? keyError
-                                : "unknown key '" + key + "' (see vellum set --help and vellum frames)";
+      error = !keyError.empty() ? keyError : "unknown key '" + key + "' (see vellum set --help and vellum frames)";
       return std::nullopt;
     }
     FrameEdit edit{*frame, {value}, {}};

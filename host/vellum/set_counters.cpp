@@ -104,11 +104,8 @@ HRESULT ApplyCounterAssignment(IVellumTag* tag, const CounterAssignment& assignm
       if (assignment.key == Key::PlayCount) return tag->put_PlayCount(address, assignment.number);
       return tag->put_Popularity(address, static_cast<SHORT>(assignment.number));
     }
-    case Key::LastPlayed:
-      return tag->put_LastPlayed(assignment.value);
-    case Key::TagCreated:
-      return tag->put_TagCreated(assignment.value);
-    default:
-      return tag->put_PercentVolumeAdjust(assignment.value);
+    case Key::LastPlayed: return tag->put_LastPlayed(assignment.value);
+    case Key::TagCreated: return tag->put_TagCreated(assignment.value);
+    default: return tag->put_PercentVolumeAdjust(assignment.value);
   }
 }

@@ -64,7 +64,9 @@ void PrintNumber(const NumberReading& number) {
   } else {
     std::optional<std::string> text = DateText(number.value);
     std::printf("  %s: %.7f (%s)\n", number.name, number.value,
-                number.value == 0 ? "not set" : text ? text->c_str() : "no calendar date");
+                number.value == 0 ? "not set"
+                : text            ? text->c_str()
+                                  : "no calendar date");
   }
 }
 

@@ -60,7 +60,8 @@ HRESULT CreateTagObject(IVellumTag** tag) {
     CLSID clsid = GUID_NULL;
     HRESULT hr = CLSIDFromProgID(OLESTR("Quenbrook.VellumTag"), &clsid);
     if (FAILED(hr)) return hr;
-    hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&g_tagClass));
+    hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                          reinterpret_cast<void**>(&g_tagClass));
     if (FAILED(hr)) {
       g_tagClass = nullptr;
       return hr;

@@ -17,7 +17,7 @@ struct PropertyReading {
   HostProperty property = HostProperty::Title;
   HRESULT status = S_OK;
   std::optional<OleString> text;  // the text properties; nullopt for no frame
-  LONG number = 0;                     // Track and Genre
+  LONG number = 0;                // Track and Genre
 };
 
 // One property read through its row's member.

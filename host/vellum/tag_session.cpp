@@ -41,8 +41,10 @@ TagSession::TagSession(const std::string& path) {
   CComBSTR name(wide.c_str());
   std::string unread;
   hr = LinkTag(m_tag, name, unread);
-  if (FAILED(hr)) m_error = path + ": " + FailureText(hr);
-  else if (!unread.empty()) m_error = path + ": " + unread;
+  if (FAILED(hr))
+    m_error = path + ": " + FailureText(hr);
+  else if (!unread.empty())
+    m_error = path + ": " + unread;
 }
 
 HRESULT LinkTag(IVellumTag* tag, BSTR name, std::string& unread) {

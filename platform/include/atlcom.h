@@ -75,25 +75,25 @@ class CComObjectRootEx : public CComObjectRootBase {
   ULONG InternalRelease() noexcept { return ThreadModel::Decrement(&m_dwRef); }
 };
 
-#define BEGIN_COM_MAP(x)                                                  \
- public:                                                                  \
-  typedef x _ComMapClass;                                                 \
-  static const _ATL_INTMAP_ENTRY* _GetEntries() noexcept {                \
+#define BEGIN_COM_MAP(x)                                   \
+ public:                                                   \
+  typedef x _ComMapClass;                                  \
+  static const _ATL_INTMAP_ENTRY* _GetEntries() noexcept { \
     static const _ATL_INTMAP_ENTRY _entries[] = {
 #define COM_INTERFACE_ENTRY_IID(iid, x) {&iid, &::atl_detail::CastTo<_ComMapClass, x>},
 #define COM_INTERFACE_ENTRY2_IID(iid, x, x2) {&iid, &::atl_detail::CastVia<_ComMapClass, x, x2>},
-#define END_COM_MAP()                                                                       \
-  {nullptr, nullptr}                                                                        \
-  }                                                                                         \
-  ;                                                                                         \
-  return _entries;                                                                          \
-  }                                                                                         \
-  HRESULT _InternalQueryInterface(REFIID iid, void** ppv) noexcept {                        \
-    return this->InternalQueryInterface(this, _GetEntries(), iid, ppv);                     \
-  }                                                                                         \
-  IUnknown* GetUnknown() noexcept { return _GetEntries()[0].cast(this); }                   \
-  STDMETHOD(QueryInterface)(REFIID iid, void** ppv) = 0;                                    \
-  STDMETHOD_(ULONG, AddRef)() = 0;                                                          \
+#define END_COM_MAP()                                                     \
+  { nullptr, nullptr }                                                    \
+  }                                                                       \
+  ;                                                                       \
+  return _entries;                                                        \
+  }                                                                       \
+  HRESULT _InternalQueryInterface(REFIID iid, void** ppv) noexcept {      \
+    return this->InternalQueryInterface(this, _GetEntries(), iid, ppv);   \
+  }                                                                       \
+  IUnknown* GetUnknown() noexcept { return _GetEntries()[0].cast(this); } \
+  STDMETHOD(QueryInterface)(REFIID iid, void** ppv) = 0;                  \
+  STDMETHOD_(ULONG, AddRef)() = 0;                                        \
   STDMETHOD_(ULONG, Release)() = 0;
 
 // A plain object: counts its own references and holds one module lock while it lives.
@@ -429,7 +429,7 @@ class CComObjectCached : public Base {
  public:
   typedef Base _BaseClass;
   explicit CComObjectCached(void* pv = nullptr) {
-    if constexpr (requires(Base& b, void* v) { b.SetVoid(v); }) this->SetVoid(pv);
+    if constexpr (requires(Base & b, void* v) { b.SetVoid(v); }) this->SetVoid(pv);
   }
   virtual ~CComObjectCached() {
     this->m_dwRef = -(INT32_MAX / 2);
@@ -479,7 +479,10 @@ class CComClassFactory : public CComObjectRootEx<CComMultiThreadModel>, public I
 };
 
 // Object-map entries: OBJECT_ENTRY(CLSID_X, CX) for a creatable class, OBJECT_MAP_END() last.
-#define OBJECT_ENTRY(clsid, class)                                                               \
-  {&clsid, &CComCreator<CComObjectCached<CComClassFactory>>::CreateInstance,                     \
-   &class ::_CreatorClass::CreateInstance, nullptr}
-#define OBJECT_MAP_END() {nullptr, nullptr, nullptr, nullptr}
+#define OBJECT_ENTRY(clsid, class)                                                                                    \
+  {                                                                                                                   \
+    &clsid, &CComCreator<CComObjectCached<CComClassFactory>>::CreateInstance, &class ::_CreatorClass::CreateInstance, \
+        nullptr                                                                                                       \
+  }
+#define OBJECT_MAP_END() \
+  { nullptr, nullptr, nullptr, nullptr }

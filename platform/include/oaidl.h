@@ -164,10 +164,10 @@ EXTERN_C const IID IID_ITypeLib;
 MIDL_INTERFACE("00020400-0000-0000-C000-000000000046")
 IDispatch : public IUnknown {
   STDMETHOD(GetTypeInfoCount)(UINT * pctinfo) PURE;
-  STDMETHOD(GetTypeInfo)(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) PURE;
-  STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) PURE;
-  STDMETHOD(Invoke)(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
-                    VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) PURE;
+  STDMETHOD(GetTypeInfo)(UINT iTInfo, LCID lcid, ITypeInfo * *ppTInfo) PURE;
+  STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR * rgszNames, UINT cNames, LCID lcid, DISPID * rgDispId) PURE;
+  STDMETHOD(Invoke)(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS * pDispParams,
+                    VARIANT * pVarResult, EXCEPINFO * pExcepInfo, UINT * puArgErr) PURE;
 };
 typedef IDispatch* LPDISPATCH;
 
@@ -190,9 +190,7 @@ ICreateErrorInfo : public IUnknown {
 };
 
 MIDL_INTERFACE("DF0B3D60-548F-101B-8E65-08002B2BD119")
-ISupportErrorInfo : public IUnknown {
-  STDMETHOD(InterfaceSupportsErrorInfo)(REFIID riid) PURE;
-};
+ISupportErrorInfo : public IUnknown { STDMETHOD(InterfaceSupportsErrorInfo)(REFIID riid) PURE; };
 
 MIDL_INTERFACE("00020404-0000-0000-C000-000000000046")
 IEnumVARIANT : public IUnknown {
@@ -201,7 +199,6 @@ IEnumVARIANT : public IUnknown {
   STDMETHOD(Reset)() PURE;
   STDMETHOD(Clone)(IEnumVARIANT * *ppEnum) PURE;
 };
-
 
 // ---------------------------------------------------------------------------------------
 // Type information: the descriptions of type libraries and their types, with the
@@ -433,23 +430,23 @@ MIDL_INTERFACE("00020401-0000-0000-C000-000000000046")
 ITypeInfo : public IUnknown {
   STDMETHOD(GetTypeAttr)(TYPEATTR * *ppTypeAttr) PURE;
   STDMETHOD(GetTypeComp)(ITypeComp * *ppTComp) PURE;
-  STDMETHOD(GetFuncDesc)(UINT index, FUNCDESC** ppFuncDesc) PURE;
-  STDMETHOD(GetVarDesc)(UINT index, VARDESC** ppVarDesc) PURE;
-  STDMETHOD(GetNames)(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames) PURE;
-  STDMETHOD(GetRefTypeOfImplType)(UINT index, HREFTYPE* pRefType) PURE;
-  STDMETHOD(GetImplTypeFlags)(UINT index, INT* pImplTypeFlags) PURE;
-  STDMETHOD(GetIDsOfNames)(LPOLESTR * rgszNames, UINT cNames, MEMBERID* pMemId) PURE;
-  STDMETHOD(Invoke)(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
-                    VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) PURE;
-  STDMETHOD(GetDocumentation)(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,
-                              DWORD* pdwHelpContext, BSTR* pBstrHelpFile) PURE;
-  STDMETHOD(GetDllEntry)(MEMBERID memid, INVOKEKIND invKind, BSTR* pBstrDllName, BSTR* pBstrName,
-                         WORD* pwOrdinal) PURE;
-  STDMETHOD(GetRefTypeInfo)(HREFTYPE hRefType, ITypeInfo** ppTInfo) PURE;
-  STDMETHOD(AddressOfMember)(MEMBERID memid, INVOKEKIND invKind, PVOID* ppv) PURE;
-  STDMETHOD(CreateInstance)(IUnknown * pUnkOuter, REFIID riid, PVOID* ppvObj) PURE;
-  STDMETHOD(GetMops)(MEMBERID memid, BSTR* pBstrMops) PURE;
-  STDMETHOD(GetContainingTypeLib)(ITypeLib * *ppTLib, UINT* pIndex) PURE;
+  STDMETHOD(GetFuncDesc)(UINT index, FUNCDESC * *ppFuncDesc) PURE;
+  STDMETHOD(GetVarDesc)(UINT index, VARDESC * *ppVarDesc) PURE;
+  STDMETHOD(GetNames)(MEMBERID memid, BSTR * rgBstrNames, UINT cMaxNames, UINT * pcNames) PURE;
+  STDMETHOD(GetRefTypeOfImplType)(UINT index, HREFTYPE * pRefType) PURE;
+  STDMETHOD(GetImplTypeFlags)(UINT index, INT * pImplTypeFlags) PURE;
+  STDMETHOD(GetIDsOfNames)(LPOLESTR * rgszNames, UINT cNames, MEMBERID * pMemId) PURE;
+  STDMETHOD(Invoke)(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS * pDispParams, VARIANT * pVarResult,
+                    EXCEPINFO * pExcepInfo, UINT * puArgErr) PURE;
+  STDMETHOD(GetDocumentation)(MEMBERID memid, BSTR * pBstrName, BSTR * pBstrDocString, DWORD * pdwHelpContext,
+                              BSTR * pBstrHelpFile) PURE;
+  STDMETHOD(GetDllEntry)(MEMBERID memid, INVOKEKIND invKind, BSTR * pBstrDllName, BSTR * pBstrName, WORD * pwOrdinal)
+      PURE;
+  STDMETHOD(GetRefTypeInfo)(HREFTYPE hRefType, ITypeInfo * *ppTInfo) PURE;
+  STDMETHOD(AddressOfMember)(MEMBERID memid, INVOKEKIND invKind, PVOID * ppv) PURE;
+  STDMETHOD(CreateInstance)(IUnknown * pUnkOuter, REFIID riid, PVOID * ppvObj) PURE;
+  STDMETHOD(GetMops)(MEMBERID memid, BSTR * pBstrMops) PURE;
+  STDMETHOD(GetContainingTypeLib)(ITypeLib * *ppTLib, UINT * pIndex) PURE;
   STDMETHOD_(void, ReleaseTypeAttr)(TYPEATTR * pTypeAttr) PURE;
   STDMETHOD_(void, ReleaseFuncDesc)(FUNCDESC * pFuncDesc) PURE;
   STDMETHOD_(void, ReleaseVarDesc)(VARDESC * pVarDesc) PURE;
@@ -458,15 +455,15 @@ ITypeInfo : public IUnknown {
 MIDL_INTERFACE("00020402-0000-0000-C000-000000000046")
 ITypeLib : public IUnknown {
   STDMETHOD_(UINT, GetTypeInfoCount)() PURE;
-  STDMETHOD(GetTypeInfo)(UINT index, ITypeInfo** ppTInfo) PURE;
-  STDMETHOD(GetTypeInfoType)(UINT index, TYPEKIND* pTKind) PURE;
-  STDMETHOD(GetTypeInfoOfGuid)(REFGUID guid, ITypeInfo** ppTinfo) PURE;
+  STDMETHOD(GetTypeInfo)(UINT index, ITypeInfo * *ppTInfo) PURE;
+  STDMETHOD(GetTypeInfoType)(UINT index, TYPEKIND * pTKind) PURE;
+  STDMETHOD(GetTypeInfoOfGuid)(REFGUID guid, ITypeInfo * *ppTinfo) PURE;
   STDMETHOD(GetLibAttr)(TLIBATTR * *ppTLibAttr) PURE;
   STDMETHOD(GetTypeComp)(ITypeComp * *ppTComp) PURE;
-  STDMETHOD(GetDocumentation)(INT index, BSTR* pBstrName, BSTR* pBstrDocString, DWORD* pdwHelpContext,
-                              BSTR* pBstrHelpFile) PURE;
-  STDMETHOD(IsName)(LPOLESTR szNameBuf, ULONG lHashVal, BOOL* pfName) PURE;
-  STDMETHOD(FindName)(LPOLESTR szNameBuf, ULONG lHashVal, ITypeInfo** ppTInfo, MEMBERID* rgMemId,
-                      USHORT* pcFound) PURE;
+  STDMETHOD(GetDocumentation)(INT index, BSTR * pBstrName, BSTR * pBstrDocString, DWORD * pdwHelpContext,
+                              BSTR * pBstrHelpFile) PURE;
+  STDMETHOD(IsName)(LPOLESTR szNameBuf, ULONG lHashVal, BOOL * pfName) PURE;
+  STDMETHOD(FindName)(LPOLESTR szNameBuf, ULONG lHashVal, ITypeInfo * *ppTInfo, MEMBERID * rgMemId, USHORT * pcFound)
+      PURE;
   STDMETHOD_(void, ReleaseTLibAttr)(TLIBATTR * pTLibAttr) PURE;
 };

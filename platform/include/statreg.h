@@ -24,8 +24,8 @@ class CRegObject : public IRegistrar {
   // Owned by whoever holds it: the counts are not kept.
   STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
-    *ppv = (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IRegistrar)) ? static_cast<IRegistrar*>(this)
-                                                                                  : nullptr;
+    *ppv =
+        (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IRegistrar)) ? static_cast<IRegistrar*>(this) : nullptr;
     return *ppv ? S_OK : E_NOINTERFACE;
   }
   STDMETHOD_(ULONG, AddRef)() override { return 1; }

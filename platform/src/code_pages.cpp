@@ -167,14 +167,9 @@ bool Overlap(const void* a, size_t aBytes, const void* b, size_t bBytes) {
 
 int Finish(Outcome outcome, int count) {
   switch (outcome) {
-    case Outcome::Done:
-      return count;
-    case Outcome::InvalidInput:
-      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-      return 0;
-    case Outcome::NoRoom:
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
-      return 0;
+    case Outcome::Done: return count;
+    case Outcome::InvalidInput: SetLastError(ERROR_NO_UNICODE_TRANSLATION); return 0;
+    case Outcome::NoRoom: SetLastError(ERROR_INSUFFICIENT_BUFFER); return 0;
   }
   return 0;
 }
@@ -188,8 +183,7 @@ int Fail(DWORD error) {
 
 WINBASEAPI int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
                                           LPWSTR lpWideCharStr, int cchWideChar) {
-  if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
-      (cchWideChar > 0 && !lpWideCharStr))
+  if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr))
     return Fail(ERROR_INVALID_PARAMETER);
   const size_t length = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
   if (cchWideChar > 0 && Overlap(lpMultiByteStr, length, lpWideCharStr, sizeof(WCHAR) * cchWideChar))
@@ -212,10 +206,10 @@ WINBASEAPI int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lp
 WINBASEAPI int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar,
                                           LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar,
                                           LPBOOL lpUsedDefaultChar) {
-  if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
-      (cbMultiByte > 0 && !lpMultiByteStr))
+  if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr))
     return Fail(ERROR_INVALID_PARAMETER);
-  const size_t length = cchWideChar == -1 ? static_cast<size_t>(lstrlenW(lpWideCharStr)) + 1 : static_cast<size_t>(cchWideChar);
+  const size_t length =
+      cchWideChar == -1 ? static_cast<size_t>(lstrlenW(lpWideCharStr)) + 1 : static_cast<size_t>(cchWideChar);
   if (cbMultiByte > 0 && Overlap(lpWideCharStr, sizeof(WCHAR) * length, lpMultiByteStr, cbMultiByte))
     return Fail(ERROR_INVALID_PARAMETER);
   const std::optional<Encoding> encoding = EncodingOf(CodePage);

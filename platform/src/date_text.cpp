@@ -87,8 +87,8 @@ bool Parse(const OLECHAR* text, size_t length, DATE* date) {
     if (pos < end && (!Expect(text, end, &pos, u':') || !ReadNumber(text, end, &pos, 2, 2, &second))) return false;
     if (pos != end) return false;
   }
-  if (year < 100 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-      minute > 59 || second > 59)
+  if (year < 100 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+      second > 59)
     return false;
 
   const int64_t days = DaysFromCivil(year, month, day) - kEpochFromUnix;

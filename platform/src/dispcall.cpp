@@ -30,17 +30,30 @@ ffi_type* TypeFor(VARTYPE vt) {
   switch (vt) {
     case VT_I1: return &ffi_type_sint8;
     case VT_UI1: return &ffi_type_uint8;
-    case VT_I2: case VT_BOOL: return &ffi_type_sint16;
+    case VT_I2:
+    case VT_BOOL: return &ffi_type_sint16;
     case VT_UI2: return &ffi_type_uint16;
-    case VT_I4: case VT_INT: case VT_ERROR: case VT_HRESULT: return &ffi_type_sint32;
-    case VT_UI4: case VT_UINT: return &ffi_type_uint32;
-    case VT_I8: case VT_CY: case VT_INT_PTR: return &ffi_type_sint64;
-    case VT_UI8: case VT_UINT_PTR: return &ffi_type_uint64;
+    case VT_I4:
+    case VT_INT:
+    case VT_ERROR:
+    case VT_HRESULT: return &ffi_type_sint32;
+    case VT_UI4:
+    case VT_UINT: return &ffi_type_uint32;
+    case VT_I8:
+    case VT_CY:
+    case VT_INT_PTR: return &ffi_type_sint64;
+    case VT_UI8:
+    case VT_UINT_PTR: return &ffi_type_uint64;
     case VT_R4: return &ffi_type_float;
-    case VT_R8: case VT_DATE: return &ffi_type_double;
-    case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: case VT_PTR: case VT_SAFEARRAY: case VT_LPSTR:
-    case VT_LPWSTR:
-      return &ffi_type_pointer;
+    case VT_R8:
+    case VT_DATE: return &ffi_type_double;
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+    case VT_PTR:
+    case VT_SAFEARRAY:
+    case VT_LPSTR:
+    case VT_LPWSTR: return &ffi_type_pointer;
     case VT_VARIANT: return &variantType;
     default: return nullptr;
   }
@@ -90,7 +103,9 @@ std::optional<Widening> IntegerWidening(VARTYPE vt) {
     case FFI_TYPE_UINT16: return Widening::kUnsigned16;
     case FFI_TYPE_SINT32: return Widening::kSigned32;
     case FFI_TYPE_UINT32: return Widening::kUnsigned32;
-    case FFI_TYPE_SINT64: case FFI_TYPE_UINT64: case FFI_TYPE_POINTER: return Widening::kWhole;
+    case FFI_TYPE_SINT64:
+    case FFI_TYPE_UINT64:
+    case FFI_TYPE_POINTER: return Widening::kWhole;
     default: return std::nullopt;  // floating point and structures
   }
 }
@@ -117,9 +132,12 @@ void StoreRegister(VARTYPE vt, Widening widening, uint64_t returned, VARIANT* re
   }
   result->llVal = 0;
   switch (widening) {
-    case Widening::kSigned8: case Widening::kUnsigned8: result->bVal = static_cast<BYTE>(returned); break;
-    case Widening::kSigned16: case Widening::kUnsigned16: result->uiVal = static_cast<USHORT>(returned); break;
-    case Widening::kSigned32: case Widening::kUnsigned32: result->ulVal = static_cast<ULONG>(returned); break;
+    case Widening::kSigned8:
+    case Widening::kUnsigned8: result->bVal = static_cast<BYTE>(returned); break;
+    case Widening::kSigned16:
+    case Widening::kUnsigned16: result->uiVal = static_cast<USHORT>(returned); break;
+    case Widening::kSigned32:
+    case Widening::kUnsigned32: result->ulVal = static_cast<ULONG>(returned); break;
     case Widening::kWhole: result->ullVal = returned; break;
   }
   result->vt = vt;
@@ -191,7 +209,8 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
           shape->types.push_back(type);
           shape->argumentTypes.push_back(prgvt[i]);
         }
-        const std::optional<Widening> returned = ReturnsNothing(vtReturn) ? Widening::kWhole : IntegerWidening(vtReturn);
+        const std::optional<Widening> returned =
+            ReturnsNothing(vtReturn) ? Widening::kWhole : IntegerWidening(vtReturn);
         shape->inRegisters = kRegistersAreIntegers && shape->types.size() <= kRegisterArguments && returned;
         if (returned) shape->returnWidening = *returned;
         for (UINT i = 0; i < cActuals && shape->inRegisters; ++i) {
@@ -200,8 +219,9 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
           if (widening) shape->widenings[i] = *widening;
         }
         // A call in registers never touches libffi, which then need not even be loaded.
-        if (!shape->inRegisters && ffi_prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(shape->types.size()),
-                                                returnType, shape->types.data()) != FFI_OK)
+        if (!shape->inRegisters &&
+            ffi_prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(shape->types.size()), returnType,
+                         shape->types.data()) != FFI_OK)
           return E_INVALIDARG;
         shape_ = std::move(shape);
         return S_OK;
@@ -209,8 +229,9 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
       E_OUTOFMEMORY);
 }
 
-QUENBROOK_CALLS_ANY_FUNCTION_TYPE HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft, VARIANTARG** prgpvarg,
-                               VARIANT* pvargResult) const noexcept {
+QUENBROOK_CALLS_ANY_FUNCTION_TYPE HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft,
+                                                                 VARIANTARG** prgpvarg,
+                                                                 VARIANT* pvargResult) const noexcept {
   if (!shape_) return E_UNEXPECTED;
   const size_t count = shape_->argumentTypes.size();
   if (count > 0 && !prgpvarg) return E_INVALIDARG;
@@ -234,7 +255,7 @@ QUENBROOK_CALLS_ANY_FUNCTION_TYPE HRESULT PreparedDispCall::Call(void* pvInstanc
       registers[next++] = Widen(shape_->widenings[i], *prgpvarg[i]);
     }
     const uint64_t returned = reinterpret_cast<RegisterCall>(function)(registers[0], registers[1], registers[2],
-                                                                        registers[3], registers[4], registers[5]);
+                                                                       registers[3], registers[4], registers[5]);
     if (pvargResult) StoreRegister(shape_->returnType, shape_->returnWidening, returned, pvargResult);
     return S_OK;
   }
@@ -256,8 +277,8 @@ QUENBROOK_CALLS_ANY_FUNCTION_TYPE HRESULT PreparedDispCall::Call(void* pvInstanc
   for (size_t i = 0; i < count; ++i) {
     VARIANTARG* argument = prgpvarg[i];
     if (!argument) return E_INVALIDARG;
-    values[next++] = shape_->argumentTypes[i] == VT_VARIANT ? static_cast<void*>(argument)
-                                                            : static_cast<void*>(&argument->llVal);
+    values[next++] =
+        shape_->argumentTypes[i] == VT_VARIANT ? static_cast<void*>(argument) : static_cast<void*>(&argument->llVal);
   }
   alignas(16) unsigned char raw[sizeof(VARIANT)] = {};
   ffi_call(const_cast<ffi_cif*>(&shape_->cif), reinterpret_cast<void (*)()>(function), raw, values);

@@ -20,12 +20,9 @@ LCID ResolveLocale(LCID locale) {
   switch (locale) {
     case LOCALE_SYSTEM_DEFAULT:
     case LOCALE_USER_DEFAULT:
-    case LOCALE_CUSTOM_DEFAULT:
-      return kDefaultLocale;
-    case LOCALE_PLATFORM_UTF8:
-      return locale;
-    default:
-      break;
+    case LOCALE_CUSTOM_DEFAULT: return kDefaultLocale;
+    case LOCALE_PLATFORM_UTF8: return locale;
+    default: break;
   }
   if ((locale >> 20) != 0) return 0;  // only the language (16 bits) and sort (4 bits) are defined
   if (PRIMARYLANGID(LANGIDFROMLCID(locale)) == LANG_NEUTRAL) return 0;
@@ -101,8 +98,6 @@ WINBASEAPI int WINAPI GetLocaleInfoW(LCID Locale, DWORD LCType, LPWSTR lpLCData,
       if (asNumber) return ReturnLocaleNumber(codePage, lpLCData, cchData);
       return ReturnLocaleText(codePage == CP_UTF8 ? "65001" : "1252", lpLCData, cchData);
     }
-    default:
-      SetLastError(ERROR_INVALID_FLAGS);
-      return 0;
+    default: SetLastError(ERROR_INVALID_FLAGS); return 0;
   }
 }

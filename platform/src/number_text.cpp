@@ -29,8 +29,8 @@ HRESULT Parse(const OLECHAR* text, size_t length, Number* number) {
     ++pos;
   }
   if (negative) ascii += '-';
-  size_t integerDigits = 0;     // after leading zeros
-  size_t fractionZeros = 0;     // leading zeros of the fraction while the integer part is 0
+  size_t integerDigits = 0;  // after leading zeros
+  size_t fractionZeros = 0;  // leading zeros of the fraction while the integer part is 0
   size_t digits = 0;
   bool integral = true;
   for (; pos < end && IsDigit(text[pos]); ++pos, ++digits) {

@@ -47,8 +47,8 @@ HRESULT CopyValue(const VARIANT& source, VARIANT* copy) {
   switch (source.vt) {
     case VT_BSTR:
       if (source.bstrVal) {
-        copy->bstrVal = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(source.bstrVal),
-                                              SysStringByteLen(source.bstrVal));
+        copy->bstrVal =
+            SysAllocStringByteLen(reinterpret_cast<LPCSTR>(source.bstrVal), SysStringByteLen(source.bstrVal));
         if (!copy->bstrVal) {
           copy->vt = VT_EMPTY;
           return E_OUTOFMEMORY;
@@ -59,8 +59,7 @@ HRESULT CopyValue(const VARIANT& source, VARIANT* copy) {
     case VT_UNKNOWN:
       if (source.punkVal) source.punkVal->AddRef();
       return S_OK;
-    default:
-      return S_OK;
+    default: return S_OK;
   }
 }
 

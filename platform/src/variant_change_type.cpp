@@ -48,9 +48,7 @@ constexpr double kTwoTo64 = 18446744073709551616.0;
 HRESULT ToSigned(const Number& n, int64_t min, int64_t max, int64_t* out) {
   int64_t value;
   switch (n.kind) {
-    case Number::Kind::Signed:
-      value = n.i;
-      break;
+    case Number::Kind::Signed: value = n.i; break;
     case Number::Kind::Unsigned:
       if (n.u > static_cast<uint64_t>(max)) return DISP_E_OVERFLOW;
       value = static_cast<int64_t>(n.u);
@@ -73,9 +71,7 @@ HRESULT ToUnsigned(const Number& n, uint64_t max, uint64_t* out) {
       if (n.i < 0) return DISP_E_OVERFLOW;
       value = static_cast<uint64_t>(n.i);
       break;
-    case Number::Kind::Unsigned:
-      value = n.u;
-      break;
+    case Number::Kind::Unsigned: value = n.u; break;
     default: {
       const double rounded = RoundHalfEven(n.d);
       if (!(rounded >= 0 && rounded < kTwoTo64)) return DISP_E_OVERFLOW;
@@ -181,8 +177,7 @@ HRESULT ToText(const VARIANT& v, const Context& context, VARIANT* result) {
       if (!date_text::Format(v.date, &text)) return DISP_E_OVERFLOW;
       return MakeText(text, result);
     }
-    default:
-      return DISP_E_TYPEMISMATCH;
+    default: return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -227,11 +222,26 @@ HRESULT ToNumber(const VARIANT& v, VARTYPE target, VARIANT* result) {
   int64_t s = 0;
   uint64_t u = 0;
   switch (target) {
-    case VT_I1: hr = ToSigned(n, INT8_MIN, INT8_MAX, &s); result->cVal = static_cast<CHAR>(s); break;
-    case VT_I2: hr = ToSigned(n, INT16_MIN, INT16_MAX, &s); result->iVal = static_cast<SHORT>(s); break;
-    case VT_I4: hr = ToSigned(n, INT32_MIN, INT32_MAX, &s); result->lVal = static_cast<LONG>(s); break;
-    case VT_INT: hr = ToSigned(n, INT32_MIN, INT32_MAX, &s); result->intVal = static_cast<INT>(s); break;
-    case VT_I8: hr = ToSigned(n, INT64_MIN, INT64_MAX, &s); result->llVal = s; break;
+    case VT_I1:
+      hr = ToSigned(n, INT8_MIN, INT8_MAX, &s);
+      result->cVal = static_cast<CHAR>(s);
+      break;
+    case VT_I2:
+      hr = ToSigned(n, INT16_MIN, INT16_MAX, &s);
+      result->iVal = static_cast<SHORT>(s);
+      break;
+    case VT_I4:
+      hr = ToSigned(n, INT32_MIN, INT32_MAX, &s);
+      result->lVal = static_cast<LONG>(s);
+      break;
+    case VT_INT:
+      hr = ToSigned(n, INT32_MIN, INT32_MAX, &s);
+      result->intVal = static_cast<INT>(s);
+      break;
+    case VT_I8:
+      hr = ToSigned(n, INT64_MIN, INT64_MAX, &s);
+      result->llVal = s;
+      break;
     case VT_UI1:
       if (unsignedTrue) n = Unsigned(UINT8_MAX);
       hr = ToUnsigned(n, UINT8_MAX, &u);
@@ -259,9 +269,7 @@ HRESULT ToNumber(const VARIANT& v, VARTYPE target, VARIANT* result) {
       result->fltVal = static_cast<float>(d);
       break;
     }
-    case VT_R8:
-      result->dblVal = ToDouble(n);
-      break;
+    case VT_R8: result->dblVal = ToDouble(n); break;
     case VT_CY: {
       if (n.kind == Number::Kind::Real) {
         n.d = RoundHalfEven(n.d * 10000.0);
@@ -274,8 +282,7 @@ HRESULT ToNumber(const VARIANT& v, VARTYPE target, VARIANT* result) {
       result->cyVal.int64 = s;
       break;
     }
-    default:
-      return DISP_E_TYPEMISMATCH;
+    default: return DISP_E_TYPEMISMATCH;
   }
   if (FAILED(hr)) return hr;
   result->vt = target;
@@ -307,9 +314,7 @@ HRESULT Convert(const VARIANT& value, VARTYPE target, const Context& context, VA
   if ((target & VT_ARRAY) || (value.vt & VT_ARRAY)) return DISP_E_TYPEMISMATCH;
   if (value.vt == VT_NULL) return DISP_E_TYPEMISMATCH;
   switch (target) {
-    case VT_EMPTY:
-      result->vt = VT_EMPTY;
-      return S_OK;
+    case VT_EMPTY: result->vt = VT_EMPTY; return S_OK;
     case VT_NULL:
       if (value.vt != VT_EMPTY) return DISP_E_TYPEMISMATCH;
       result->vt = VT_NULL;
@@ -321,7 +326,7 @@ HRESULT Convert(const VARIANT& value, VARTYPE target, const Context& context, VA
       result->punkVal = nullptr;
       if (!value.punkVal) return S_OK;
       const HRESULT hr = value.punkVal->QueryInterface(target == VT_DISPATCH ? IID_IDispatch : IID_IUnknown,
-                                                        reinterpret_cast<void**>(&result->punkVal));
+                                                       reinterpret_cast<void**>(&result->punkVal));
       if (FAILED(hr)) {
         result->vt = VT_EMPTY;
         return hr == E_NOINTERFACE ? DISP_E_TYPEMISMATCH : hr;
@@ -329,10 +334,8 @@ HRESULT Convert(const VARIANT& value, VARTYPE target, const Context& context, VA
       return S_OK;
     }
     case VT_ERROR:
-    case VT_DECIMAL:
-      return DISP_E_TYPEMISMATCH;
-    default:
-      break;
+    case VT_DECIMAL: return DISP_E_TYPEMISMATCH;
+    default: break;
   }
   if (value.vt == VT_DISPATCH) return ConvertValueProperty(value.pdispVal, target, context, result);
   if (value.vt == VT_UNKNOWN || value.vt == VT_ERROR || value.vt == VT_DECIMAL) return DISP_E_TYPEMISMATCH;

@@ -14,7 +14,8 @@ TEST(ErrorRecord, ItsTextIsTheSourceAndTheDescriptionEitherAloneOrNothing) {
     const OLECHAR* description;
     const char* text;
   } cases[] = {
-      {OLESTR("Quenbrook.VellumTag.1"), OLESTR("The value was refused"), "Quenbrook.VellumTag.1: The value was refused"},
+      {OLESTR("Quenbrook.VellumTag.1"), OLESTR("The value was refused"),
+       "Quenbrook.VellumTag.1: The value was refused"},
       {OLESTR("Quenbrook.VellumTag.1"), OLESTR(""), "Quenbrook.VellumTag.1"},
       {OLESTR(""), OLESTR("The value was refused"), "The value was refused"},
       {OLESTR(""), OLESTR(""), ""},
@@ -52,7 +53,8 @@ TEST(StatusNames, AStatusIsNamedAndWordedFromOneTable) {
       {REGDB_E_CLASSNOTREG, "0x80040154", "REGDB_E_CLASSNOTREG", "Class not registered"},
       {DISP_E_EXCEPTION, "0x80020009", "DISP_E_EXCEPTION", "Exception occurred."},
       {CO_E_ERRORINDLL, "0x800401F9", "CO_E_ERRORINDLL", nullptr},
-      {HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "0x8007001D", nullptr, "The system cannot write to the specified device."},
+      {HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "0x8007001D", nullptr,
+       "The system cannot write to the specified device."},
       {static_cast<HRESULT>(0x80041234), "0x80041234", nullptr, nullptr},
   };
   for (const Case& c : cases) {

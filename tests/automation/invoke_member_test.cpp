@@ -98,8 +98,8 @@ TEST(InvokeMember, TheArgumentAtFaultIsCountedAsTheCallerNamesThem) {
     };
     DispatchArguments arguments(c.count, c.put);
     InvokeFailure failure;
-    EXPECT_FALSE(InvokeMember(&object, kTwice, c.put ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD, arguments, nullptr,
-                              failure));
+    EXPECT_FALSE(
+        InvokeMember(&object, kTwice, c.put ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD, arguments, nullptr, failure));
     EXPECT_EQ(failure.status, c.status);
     EXPECT_EQ(failure.Cause(), c.status);
     EXPECT_EQ(failure.argument, c.argument) << c.text;

@@ -25,8 +25,7 @@ std::vector<MemberDescription> MembersOf(const char* name) {
   return members;
 }
 
-const MemberDescription* Find(const std::vector<MemberDescription>& members, const std::string& name,
-                              INVOKEKIND kind) {
+const MemberDescription* Find(const std::vector<MemberDescription>& members, const std::string& name, INVOKEKIND kind) {
   for (const MemberDescription& member : members)
     if (member.name == name && member.kind == kind) return &member;
   return nullptr;

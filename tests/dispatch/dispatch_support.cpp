@@ -92,12 +92,8 @@ std::string Var::Describe() const {
     case VT_EMPTY: return "EMPTY";
     case VT_I2: return "I2 " + std::to_string(v.iVal);
     case VT_I4: return "I4 " + std::to_string(v.lVal);
-    case VT_R8:
-      std::snprintf(buffer, sizeof buffer, "R8 %.10g", v.dblVal);
-      return buffer;
-    case VT_DATE:
-      std::snprintf(buffer, sizeof buffer, "DATE %.10g", v.date);
-      return buffer;
+    case VT_R8: std::snprintf(buffer, sizeof buffer, "R8 %.10g", v.dblVal); return buffer;
+    case VT_DATE: std::snprintf(buffer, sizeof buffer, "DATE %.10g", v.date); return buffer;
     case VT_BOOL: return v.boolVal == VARIANT_TRUE ? "BOOL True" : v.boolVal == 0 ? "BOOL False" : "BOOL ?";
     case VT_BSTR: return "BSTR \"" + Narrow(TextOf(v.bstrVal)) + "\"";
     case VT_DISPATCH: return v.pdispVal ? "DISPATCH" : "DISPATCH null";
@@ -181,9 +177,7 @@ HRESULT ServerModule::RegisterLibrary() {
   return hr;
 }
 
-HRESULT ServerModule::UnregisterLibrary() {
-  return UnRegisterTypeLib(LIBID_QuenbrookLib, 1, 0, 0, SYS_WIN32);
-}
+HRESULT ServerModule::UnregisterLibrary() { return UnRegisterTypeLib(LIBID_QuenbrookLib, 1, 0, 0, SYS_WIN32); }
 
 IDispatch* ServerModule::NewTag() const {
   IClassFactory* factory = nullptr;

@@ -98,11 +98,23 @@ TEST_F(ErrorsTest, ArgumentsThatCannotBeCoercedNameTheirPosition) {
     UINT argErr;
   } cases[] = {
       {"text for a LONG", u"Item", DISPATCH_PROPERTYGET, {Var::Text(u"abc")}, DISP_E_TYPEMISMATCH, 0},
-      {"first of three", u"FindFrameString", DISPATCH_METHOD, {Var::Text(u"x"), Var::I4(2), Var::Text(u"Song")},
-       DISP_E_TYPEMISMATCH, 2},
-      {"second of three", u"FindFrameString", DISPATCH_METHOD, {Var::I4(47), Var::Text(u"y"), Var::Text(u"Song")},
-       DISP_E_TYPEMISMATCH, 1},
-      {"a put's new value", u"Popularity", DISPATCH_PROPERTYPUT, {Var::Text(u"a@b.c"), Var::I4(70000)}, DISP_E_OVERFLOW,
+      {"first of three",
+       u"FindFrameString",
+       DISPATCH_METHOD,
+       {Var::Text(u"x"), Var::I4(2), Var::Text(u"Song")},
+       DISP_E_TYPEMISMATCH,
+       2},
+      {"second of three",
+       u"FindFrameString",
+       DISPATCH_METHOD,
+       {Var::I4(47), Var::Text(u"y"), Var::Text(u"Song")},
+       DISP_E_TYPEMISMATCH,
+       1},
+      {"a put's new value",
+       u"Popularity",
+       DISPATCH_PROPERTYPUT,
+       {Var::Text(u"a@b.c"), Var::I4(70000)},
+       DISP_E_OVERFLOW,
        0},
       {"a put's index", u"PlayCount", DISPATCH_PROPERTYPUT, {Var::R8(1), Var::I4(1)}, S_OK, 0xFFFF},
       {"too large a LONG", u"Item", DISPATCH_PROPERTYGET, {Var::R8(1e20)}, DISP_E_OVERFLOW, 0},
@@ -125,13 +137,17 @@ TEST_F(ErrorsTest, ArgumentsAreCoercedToTheParameterTypes) {
       {"\"5\" for a LONG", u"Track", Var::Text(u"5"), u"Track", "I4 5"},
       {"2.5 for a LONG rounds to even", u"Track", Var::R8(2.5), u"Track", "I4 2"},
       {"3.5 for a LONG rounds to even", u"Track", Var::R8(3.5), u"Track", "I4 4"},
-      {"a number for a BSTR", u"Title", Var::I4(42), u"Title", "BSTR \"\xEF\xBB\xBF" "42\""},
+      {"a number for a BSTR", u"Title", Var::I4(42), u"Title",
+       "BSTR \"\xEF\xBB\xBF"
+       "42\""},
       {"VT_I4 1 for a VARIANT_BOOL is true: padding stays on", u"Padding", Var::I4(1), u"HasChanged", "BOOL False"},
       {"VT_BOOL 1 is not true: padding off", u"Padding", Var::RawBool(1), u"HasChanged", "BOOL True"},
   };
   for (const Case& c : cases) {
     IDispatch* tag = server_->NewTag();
-    ASSERT_EQ(Call(tag, 1, DISPATCH_METHOD, {Var::Text(Utf16FromUtf8(SampleFile(std::string("c") + c.what[0] + ".mp3")))}).hr, S_OK);
+    ASSERT_EQ(
+        Call(tag, 1, DISPATCH_METHOD, {Var::Text(Utf16FromUtf8(SampleFile(std::string("c") + c.what[0] + ".mp3")))}).hr,
+        S_OK);
     EXPECT_EQ(Call(tag, IdOf(tag, c.put), DISPATCH_PROPERTYPUT, {c.value}).hr, S_OK) << c.what;
     EXPECT_EQ(Get(tag, c.get), c.expected) << c.what;
     tag->Release();

@@ -70,7 +70,8 @@ TEST_F(HoldersTest, FirstCallsFromSeveralThreadsAtOnce) {
       bool ok = Call(tag, IdOf(tag, u"Link"), DISPATCH_METHOD, {Var::Text(Utf16FromUtf8(files[size_t(i)]))}).hr == S_OK;
       IDispatch* frame = ObjectOf(tag, u"Item", {Var::I4(i % 3)});
       IDispatch* field = ObjectOf(frame, u"Field", {Var::I4(2)});
-      ok = ok && field && Call(field, IdOf(field, u"NumTextItems"), DISPATCH_PROPERTYGET, {}).result.Describe() == "I4 1";
+      ok = ok && field &&
+           Call(field, IdOf(field, u"NumTextItems"), DISPATCH_PROPERTYGET, {}).result.Describe() == "I4 1";
       ok = ok && Call(tag, IdOf(tag, u"Count"), DISPATCH_PROPERTYGET, {}).result.Describe() == "I4 8";
       if (ok) succeeded.fetch_add(1);
       if (field) field->Release();

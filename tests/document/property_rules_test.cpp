@@ -255,11 +255,13 @@ TEST(PropertyRules, ValuesTheirFramesCannotHoldAreRefused) {
     const char* name;
     std::optional<DocumentFailure> (*run)(TagDocument&, const OleString&, double);
   } cases[] = {
-      {"play count get", [](TagDocument& d, const OleString& a, double) {
+      {"play count get",
+       [](TagDocument& d, const OleString& a, double) {
          auto r = d.PlayCount(a);
          return r.Succeeded() ? ChangeFailure() : r.Failure();
        }},
-      {"popularity get", [](TagDocument& d, const OleString& a, double) {
+      {"popularity get",
+       [](TagDocument& d, const OleString& a, double) {
          auto r = d.Popularity(a);
          return r.Succeeded() ? ChangeFailure() : r.Failure();
        }},
@@ -267,10 +269,10 @@ TEST(PropertyRules, ValuesTheirFramesCannotHoldAreRefused) {
       {"popularity put", [](TagDocument& d, const OleString& a, double) { return d.SetPopularity(a, 1); }},
       {"infinite date", [](TagDocument& d, const OleString&, double v) { return d.SetLastPlayed(v); }},
       {"not a number", [](TagDocument& d, const OleString&, double) { return d.SetTagCreated(std::nan("")); }},
-      {"too large for its text", [](TagDocument& d, const OleString&, double) {
-         return d.SetPercentVolumeAdjust(1e40);
-       }},
-      {"text beyond an 8-bit field", [](TagDocument& d, const OleString& a, double) {
+      {"too large for its text",
+       [](TagDocument& d, const OleString&, double) { return d.SetPercentVolumeAdjust(1e40); }},
+      {"text beyond an 8-bit field",
+       [](TagDocument& d, const OleString& a, double) {
          auto r = d.FindByText(ID3FID_POPULARIMETER, ID3FN_EMAIL, a, true);
          return r.Succeeded() ? ChangeFailure() : r.Failure();
        }},
@@ -312,8 +314,8 @@ TEST(PropertyRules, CountersAndDatedValuesLiveInOneFrameEach) {
   ASSERT_NE(lastPlayed, nullptr);
   EXPECT_EQ(ReadAnsiField(*lastPlayed->GetField(ID3FN_DESCRIPTION)), "LastPlayed");
   EXPECT_EQ(ReadAnsiField(*lastPlayed->GetField(ID3FN_TEXT)), "45001.5000000");
-  EXPECT_EQ(FrameIds(document), (std::vector<ID3_FrameID>{ID3FID_POPULARIMETER, ID3FID_POPULARIMETER,
-                                                          ID3FID_USERTEXT, ID3FID_USERTEXT}));
+  EXPECT_EQ(FrameIds(document),
+            (std::vector<ID3_FrameID>{ID3FID_POPULARIMETER, ID3FID_POPULARIMETER, ID3FID_USERTEXT, ID3FID_USERTEXT}));
 }
 
 TEST(PropertyRules, ASearchByValueMakesAFrameOnlyWhenAskedAndAbleTo) {
@@ -331,9 +333,8 @@ TEST(PropertyRules, ASearchByValueMakesAFrameOnlyWhenAskedAndAbleTo) {
       {"made", [](TagDocument& d) { return d.FindByText(ID3FID_TITLE, ID3FN_TEXT, OLESTR("x"), true); }, true, 1},
       {"found as characters", [](TagDocument& d) { return d.FindByText(ID3FID_TITLE, ID3FN_TEXT, OLESTR("x"), false); },
        true, 1},
-      {"a null text is the empty one", [](TagDocument& d) {
-         return d.FindByText(ID3FID_TITLE, ID3FN_TEXT, std::nullopt, false);
-       }, false, 1},
+      {"a null text is the empty one",
+       [](TagDocument& d) { return d.FindByText(ID3FID_TITLE, ID3FN_TEXT, std::nullopt, false); }, false, 1},
       {"number", [](TagDocument& d) { return d.FindByNumber(ID3FID_TITLE, ID3FN_TEXTENC, 1, false); }, true, 1},
   };
   for (const Step& s : steps) {

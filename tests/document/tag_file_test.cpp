@@ -163,12 +163,14 @@ TEST(TagFile, AVersion24TagIsSavedAsVersion24) {
   std::optional<tagreader::TagReport> written = tagreader::readTagFromFile(path);
   ASSERT_TRUE(written);
   EXPECT_EQ(written->major, 4);
-  const std::vector<tagreader::AnomalyRecord> onlyTheVersion = {{tagreader::Anomaly::Version24Tag, tagreader::kTagLevel}};
+  const std::vector<tagreader::AnomalyRecord> onlyTheVersion = {
+      {tagreader::Anomaly::Version24Tag, tagreader::kTagLevel}};
   EXPECT_EQ(written->anomalies, onlyTheVersion);
   EXPECT_EQ(FrameIdsInFile(path), (std::vector<std::string>{"TIT2", "TALB", "TPE1", "TENC"}));
   const std::vector<uint8_t> after = ReadBytes(path);
   const size_t oldFrames = written->frames[3].fileOffset - 10;
-  EXPECT_TRUE(std::equal(before.begin() + 10, before.begin() + 10 + static_cast<std::ptrdiff_t>(oldFrames), after.begin() + 10));
+  EXPECT_TRUE(std::equal(before.begin() + 10, before.begin() + 10 + static_cast<std::ptrdiff_t>(oldFrames),
+                         after.begin() + 10));
   EXPECT_EQ(tagFile.StripV2(), std::nullopt);
   EXPECT_EQ(tagFile.SaveV2(), std::nullopt);
   written = tagreader::readTagFromFile(path);

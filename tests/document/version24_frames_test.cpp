@@ -53,8 +53,8 @@ TEST(Version24Frames, FlagsAndExtraBytesGoBothWays) {
       {"plain", textFrame("TIT2", "Plain"), 0x0000, true},
       {"status flags", textFrame("TIT2", "Kept").flags(0x7000), 0xE000, true},
       {"grouped", textFrame("TIT2", "Group").grouped(9), 0x0020, true},
-      {"unsynchronised with its data length", mp3gen::Frame("PRIV", {'o', 0, 0xFF, 0xE0, 0xFF, 0}).unsynchronised().dataLength(),
-       0x0000, false},
+      {"unsynchronised with its data length",
+       mp3gen::Frame("PRIV", {'o', 0, 0xFF, 0xE0, 0xFF, 0}).unsynchronised().dataLength(), 0x0000, false},
       {"compressed", textFrame("TIT2", "Squeezed, squeezed, squeezed").compressed(), 0x0000, false},
   };
   TempDir dir;
@@ -75,7 +75,8 @@ TEST(Version24Frames, FlagsAndExtraBytesGoBothWays) {
     const tagreader::TagReport written = ReadAsTag(4, back);
     ASSERT_EQ(written.frames.size(), 1u);
     EXPECT_EQ(written.frames[0].id, asRead.frames[0].id);
-    EXPECT_EQ(written.anomalies, (std::vector<tagreader::AnomalyRecord>{{tagreader::Anomaly::Version24Tag, tagreader::kTagLevel}}));
+    EXPECT_EQ(written.anomalies,
+              (std::vector<tagreader::AnomalyRecord>{{tagreader::Anomaly::Version24Tag, tagreader::kTagLevel}}));
   }
 }
 

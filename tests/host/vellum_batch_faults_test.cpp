@@ -1,5 +1,5 @@
-// What one call over many files says of each: only what that file holds, names in JSON as their bytes, the real cause of a refused save, the
-// versions apart, and usage errors as usage errors.
+// What one call over many files says of each: only what that file holds, names in JSON as their bytes, the real cause
+// of a refused save, the versions apart, and usage errors as usage errors.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,9 +64,12 @@ TEST_F(VellumBatchFaults, FilesSavedTogetherAreEachReportedAsAlone) {
 // command given that file alone leaves it, and is told of as alone: a file the server
 // refuses to rewrite fails alone, the others are written, and the exit status is the same.
 TEST_F(VellumBatchFaults, EveryBatchLeavesEachFileAsTheCommandOnItAloneAndSaysTheSame) {
-  const std::vector<std::vector<std::string>> commands = {
-      {"strip", "--v1"},       {"strip", "--all"},          {"save-v1"},
-      {"convert", "--to", "2.4"}, {"from-name", "--format", "{title}"}, {"set", "Comment=together"}};
+  const std::vector<std::vector<std::string>> commands = {{"strip", "--v1"},
+                                                          {"strip", "--all"},
+                                                          {"save-v1"},
+                                                          {"convert", "--to", "2.4"},
+                                                          {"from-name", "--format", "{title}"},
+                                                          {"set", "Comment=together"}};
   const std::vector<std::string> names = {"One.mp3", "Refused.mp3", "Three.mp3", "Four.mp3"};
   for (const std::vector<std::string>& command : commands) {
     std::string label;
@@ -136,7 +139,8 @@ TEST_F(VellumBatchFaults, JsonWritesBytesOfANameThatAreNotUtf8AsSurrogateEscapes
   // Python reads the name back as the file's own bytes.
   EXPECT_EQ(std::system(("/usr/bin/python3 -c 'import json, os, sys; d = json.loads(open(sys.argv[1], \"rb\").read()"
                          ".decode(\"utf-8\")); sys.exit(0 if os.path.exists(os.fsencode(d[\"file\"])) else 1)' '" +
-                         documents + "'").c_str()),
+                         documents + "'")
+                            .c_str()),
             0);
   HostRun call = RunVellum({"call", "--json", name, "Title"});
   EXPECT_TRUE(Contains(call.out, "/Caf\\uDCE9.mp3\"")) << call.out;
@@ -193,9 +197,12 @@ TEST_F(VellumBatchFaults, CheckSaysWhichTagsCannotBeRewrittenAndWhichFilesHoldNo
     mp3gen::Bytes bytes;
     std::string problem;
   } cases[] = {
-      {"past.mp3", tagged(3, 5000, mp3gen::mpegFrames(2)), "past.mp3: its ID3v2 tag cannot be rewritten safely (an ID3v2 tag whose size runs past the end of the file)"},
-      {"version.mp3", tagged(9, static_cast<uint32_t>(frame.size()), mp3gen::mpegFrames(2)), "version.mp3: its ID3v2 tag cannot be rewritten safely (an ID3v2 tag of an unknown version)"},
-      {"text.mp3", tagged(3, static_cast<uint32_t>(frame.size()), mp3gen::textBytes("no audio, only words")), "text.mp3: it holds no MPEG audio after its tags"},
+      {"past.mp3", tagged(3, 5000, mp3gen::mpegFrames(2)),
+       "past.mp3: its ID3v2 tag cannot be rewritten safely (an ID3v2 tag whose size runs past the end of the file)"},
+      {"version.mp3", tagged(9, static_cast<uint32_t>(frame.size()), mp3gen::mpegFrames(2)),
+       "version.mp3: its ID3v2 tag cannot be rewritten safely (an ID3v2 tag of an unknown version)"},
+      {"text.mp3", tagged(3, static_cast<uint32_t>(frame.size()), mp3gen::textBytes("no audio, only words")),
+       "text.mp3: it holds no MPEG audio after its tags"},
   };
   std::vector<std::string> arguments{"check", good};
   for (const Case& c : cases) {
@@ -222,11 +229,12 @@ TEST_F(VellumBatchFaults, EveryCommandThatWritesHasADryRunThatWritesNothing) {
     std::vector<std::string> arguments;
     std::string said;
   } cases[] = {
-      {{"strip", "-n", "--all", path}, path + ": would be stripped of its ID3v1 tag\n" + path +
-                                           ": would be stripped of its ID3v2 tag\n"},
+      {{"strip", "-n", "--all", path},
+       path + ": would be stripped of its ID3v1 tag\n" + path + ": would be stripped of its ID3v2 tag\n"},
       {{"save-v1", "--dry-run", path}, path + ": would be given the ID3v1 record built from the properties\n"},
-      {{"set", "-qn", path, "Title=x"}, path + "\n  Title: \"Tagged\" -> \"x\"\n  ID3v2 tag: would be saved as ID3v2.3\n"
-                                               "  ID3v1 record: would be rewritten from the properties\n"},
+      {{"set", "-qn", path, "Title=x"},
+       path + "\n  Title: \"Tagged\" -> \"x\"\n  ID3v2 tag: would be saved as ID3v2.3\n"
+              "  ID3v1 record: would be rewritten from the properties\n"},
       {{"covers", "-n", path, "--to", out}, ""},
   };
   for (const Case& c : cases) {

@@ -81,8 +81,7 @@ TEST_F(VellumCollections, ManyFilesOneFailingTheOthersGoOn) {
   // What the runs did to the files that could be read.
   EXPECT_EQ(RunVellum({"call", tagged, "Title"}).out, "Both\n");
   EXPECT_EQ(RunVellum({"call", untagged, "Title"}).out, "Both\n");
-  EXPECT_EQ(RunVellum({"call", tagged, untagged, "--", "HasV1Tag"}).out,
-            tagged + ": False\n" + untagged + ": False\n");
+  EXPECT_EQ(RunVellum({"call", tagged, untagged, "--", "HasV1Tag"}).out, tagged + ": False\n" + untagged + ": False\n");
 
   // One tag object serves every file: nothing of the first file's tag shows in the next.
   WriteRichFile(tagged, "First");
@@ -95,7 +94,7 @@ TEST_F(VellumCollections, ManyFilesOneFailingTheOthersGoOn) {
   EXPECT_TRUE(Contains(untaggedListing, "  ID3v1: no  ID3v2: no  Lyrics3: no\n  0 frames\n")) << untaggedListing;
   EXPECT_TRUE(Contains(untaggedListing, "  Title:   \n")) << untaggedListing;
   EXPECT_EQ(shown.out.substr(0, second), shown.out.substr(shown.out.rfind(tagged + "\n"))) << "the first and the "
-                                                                                           "last listing agree";
+                                                                                              "last listing agree";
 }
 
 TEST_F(VellumCollections, AFolderSearchedForMp3Files) {
@@ -142,7 +141,10 @@ TEST_F(VellumCollections, JsonReadsBackAndAgreesWithMutagen) {
                          "t.add(TALB(encoding=0, text=[\"Alb\"])); "
                          "t.add(COMM(encoding=1, lang=\"deu\", desc=\"d\", text=[\"x\"])); "
                          "t.add(APIC(encoding=0, mime=\"image/jpeg\", type=3, desc=\"\", data=bytes(range(256)))); "
-                         "t.save(sys.argv[1], v2_version=3)' '" + written + "'").c_str()), 0);
+                         "t.save(sys.argv[1], v2_version=3)' '" +
+                         written + "'")
+                            .c_str()),
+            0);
   arguments.push_back(written);
   HostRun run = RunVellum(arguments);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -155,7 +157,9 @@ TEST_F(VellumCollections, JsonReadsBackAndAgreesWithMutagen) {
   EXPECT_EQ(status, 0) << ReadText(report);
   // Without --data: the size and the digest only.
   HostRun plain = RunVellum({"show", "--json", written});
-  EXPECT_TRUE(Contains(plain.out, "\"kind\":\"binary\",\"size\":256,\"sha256\":\"40aff2e9d2d8922e47afd4648e6967497158785fbd1da870e7110266bf944880\"}"))
+  EXPECT_TRUE(Contains(plain.out,
+                       "\"kind\":\"binary\",\"size\":256,\"sha256\":"
+                       "\"40aff2e9d2d8922e47afd4648e6967497158785fbd1da870e7110266bf944880\"}"))
       << plain.out;
   EXPECT_FALSE(Contains(plain.out, "base64"));
 }
@@ -176,10 +180,11 @@ TEST_F(VellumCollections, ShowListsEveryFrameOfATagOfManySmallFrames) {
   ASSERT_EQ(listing.status, 0) << listing.err;
   EXPECT_TRUE(Contains(listing.out, "  " + std::to_string(kFrames + 1) + " frames\n"));
   EXPECT_TRUE(Contains(listing.out, "  10000  POPM  ")) << "the popularimeter in its place";
-  EXPECT_TRUE(Contains(listing.out, "  20000  TIT2   47  Title/songname/content description\n"
-                                    "             key: Title\n"
-                                    "             text encoding: ISO-8859-1\n"
-                                    "             text: \"19999\"\n"));
+  EXPECT_TRUE(Contains(listing.out,
+                       "  20000  TIT2   47  Title/songname/content description\n"
+                       "             key: Title\n"
+                       "             text encoding: ISO-8859-1\n"
+                       "             text: \"19999\"\n"));
   EXPECT_TRUE(Contains(listing.out, "  play count <a@b.c>: 7  rating: 196\n  LastPlayed: "));
 
   HostRun json = RunVellum({"show", "--json", path});
@@ -229,7 +234,9 @@ TEST_F(VellumCollections, JsonTextIsValidUtf8WithUnpairedSurrogatesEscaped) {
     const std::string out = File("odd.json");
     std::ofstream(out, std::ios::binary) << run.out;
     EXPECT_EQ(std::system(("/usr/bin/python3 -c 'import json, sys; json.loads(open(sys.argv[1], \"rb\").read()"
-                           ".decode(\"utf-8\"))' '" + out + "'").c_str()),
+                           ".decode(\"utf-8\"))' '" +
+                           out + "'")
+                              .c_str()),
               0)
         << run.out;
   }
@@ -239,29 +246,29 @@ TEST_F(VellumCollections, ListingShowsFourCharacterIdsNumbersAndFieldsByName) {
   const std::string path = WriteRichFile(File("rich.mp3"), "Listed");
   HostRun run = RunVellum({"show", path});
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* line : {"    0  TIT2   47  Title/songname/content description\n"
-                           "             key: Title\n"
-                           "             text encoding: ISO-8859-1\n"
-                           "             text: \"Listed\"\n",
-                           "    1  TPE1   61  Lead performer(s)/Soloist(s)\n"
-                           "             key: Artist\n"
-                           "             text encoding: UTF-16\n",
-                           "             key: TXXX:mood\n", "             key: Cover:front-cover\n",
-                           "    2  TRCK   68  ", "    3  COMM    4  ", "             description: (empty)\n",
-                           "             language: \"eng\"\n", "    4  TXXX   79  ",
-                           "             description: \"mood\"\n",
-                           "    5  APIC    2  Attached picture\n", "             data: 8 bytes\n",
-                           "             picture type: 3 (front cover)\n", "             MIME type: \"image/png\"\n",
-                           "    6  POPM   19  Popularimeter\n",
-                           "             rating: 196\n", "             counter: 7\n",
-                           "  play count <a@b.c>: 7  rating: 196\n", "  ID3v1: ID3v1.0  ID3v2: ID3v2.3  Lyrics3: no\n"})
+  for (const char* line :
+       {"    0  TIT2   47  Title/songname/content description\n"
+        "             key: Title\n"
+        "             text encoding: ISO-8859-1\n"
+        "             text: \"Listed\"\n",
+        "    1  TPE1   61  Lead performer(s)/Soloist(s)\n"
+        "             key: Artist\n"
+        "             text encoding: UTF-16\n",
+        "             key: TXXX:mood\n", "             key: Cover:front-cover\n", "    2  TRCK   68  ",
+        "    3  COMM    4  ", "             description: (empty)\n", "             language: \"eng\"\n",
+        "    4  TXXX   79  ", "             description: \"mood\"\n", "    5  APIC    2  Attached picture\n",
+        "             data: 8 bytes\n", "             picture type: 3 (front cover)\n",
+        "             MIME type: \"image/png\"\n", "    6  POPM   19  Popularimeter\n", "             rating: 196\n",
+        "             counter: 7\n", "  play count <a@b.c>: 7  rating: 196\n",
+        "  ID3v1: ID3v1.0  ID3v2: ID3v2.3  Lyrics3: no\n"})
     EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
   // JSON keeps the field numbers beside the names, and what the numbers mean.
   HostRun json = RunVellum({"show", "--json", path});
-  for (const char* part : {"{\"field\":1,\"name\":\"text encoding\",\"kind\":\"number\",\"value\":1,\"meaning\":\"UTF-16\"}",
-                           "{\"field\":10,\"name\":\"language\",\"kind\":\"text\",\"value\":[\"eng\"]}",
-                           "{\"field\":11,\"name\":\"picture type\",\"kind\":\"number\",\"value\":3,\"meaning\":\"front cover\"}",
-                           "{\"field\":13,\"name\":\"MIME type\",\"kind\":\"text\",\"value\":[\"image/png\"]}"})
+  for (const char* part :
+       {"{\"field\":1,\"name\":\"text encoding\",\"kind\":\"number\",\"value\":1,\"meaning\":\"UTF-16\"}",
+        "{\"field\":10,\"name\":\"language\",\"kind\":\"text\",\"value\":[\"eng\"]}",
+        "{\"field\":11,\"name\":\"picture type\",\"kind\":\"number\",\"value\":3,\"meaning\":\"front cover\"}",
+        "{\"field\":13,\"name\":\"MIME type\",\"kind\":\"text\",\"value\":[\"image/png\"]}"})
     EXPECT_TRUE(Contains(json.out, part)) << part << "\n" << json.out;
 }
 
@@ -276,8 +283,8 @@ TEST_F(VellumCollections, ListingSaysWhichVersionEachTagIs) {
     mp3gen::Id3v1 v1;
     v1.track = 4;
     const std::string path = File("v" + std::to_string(c.major) + ".mp3");
-    const mp3gen::Bytes lyrics = {'L', 'Y', 'R', 'I', 'C', 'S', 'B', 'E', 'G', 'I', 'N', 'l', 'a',
-                                  'L', 'Y', 'R', 'I', 'C', 'S', 'E', 'N', 'D'};
+    const mp3gen::Bytes lyrics = {'L', 'Y', 'R', 'I', 'C', 'S', 'B', 'E', 'G', 'I', 'N',
+                                  'l', 'a', 'L', 'Y', 'R', 'I', 'C', 'S', 'E', 'N', 'D'};
     mp3gen::writeFile(path, mp3gen::assembleFile({tag.build(), mp3gen::mpegFrames(5), lyrics, mp3gen::id3v1(v1)}));
     HostRun run = RunVellum({"show", path});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -291,9 +298,9 @@ TEST_F(VellumCollections, ListingSaysWhichVersionEachTagIs) {
 
 TEST_F(VellumCollections, HelpVersionAndUsageErrors) {
   std::vector<std::vector<std::string>> helps{{"--help"}, {"-h"}, {"help"}};
-  for (const char* command : {"show", "set", "save-v1", "strip", "call", "export-data", "import-data", "register",
-                              "unregister", "reg", "check", "convert", "copy", "covers", "rename", "from-name",
-                              "frames"}) {
+  for (const char* command :
+       {"show", "set", "save-v1", "strip", "call", "export-data", "import-data", "register", "unregister", "reg",
+        "check", "convert", "copy", "covers", "rename", "from-name", "frames"}) {
     helps.push_back({command, "--help"});
     helps.push_back({command, "-h"});
   }
@@ -307,12 +314,27 @@ TEST_F(VellumCollections, HelpVersionAndUsageErrors) {
     }
   }
   const std::string file = WriteRichFile(File("a.mp3"), "A");
-  const std::vector<std::vector<std::string>> errors{
-      {}, {"bogus"}, {"show"}, {"show", "--bogus", file}, {"set", file}, {"set", file, file},
-      {"set", file, "Nope=1"}, {"set", file, "PlayCount:a@b=2147483648"},
-      {"call", file}, {"strip", file}, {"save-v1", "--json", file}, {"export-data", file},
-      {"copy", file}, {"rename", file}, {"from-name", file}, {"covers", file}, {"convert", file}, {"frames", file},
-      {"check"}, {"rename", "--format={nope}", file}, {"convert", "--to=3.0", file}};
+  const std::vector<std::vector<std::string>> errors{{},
+                                                     {"bogus"},
+                                                     {"show"},
+                                                     {"show", "--bogus", file},
+                                                     {"set", file},
+                                                     {"set", file, file},
+                                                     {"set", file, "Nope=1"},
+                                                     {"set", file, "PlayCount:a@b=2147483648"},
+                                                     {"call", file},
+                                                     {"strip", file},
+                                                     {"save-v1", "--json", file},
+                                                     {"export-data", file},
+                                                     {"copy", file},
+                                                     {"rename", file},
+                                                     {"from-name", file},
+                                                     {"covers", file},
+                                                     {"convert", file},
+                                                     {"frames", file},
+                                                     {"check"},
+                                                     {"rename", "--format={nope}", file},
+                                                     {"convert", "--to=3.0", file}};
   for (const auto& arguments : errors) {
     HostRun run = RunVellum(arguments);
     std::string shown = arguments.empty() ? "(none)" : arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : "");
@@ -341,8 +363,10 @@ std::string RoffText(const std::string& roff) {
       std::string joined;
       bool quoted = false;
       for (char c : line.substr(4)) {
-        if (c == '"') quoted = !quoted;
-        else if (c != ' ' || quoted) joined += c;
+        if (c == '"')
+          quoted = !quoted;
+        else if (c != ' ' || quoted)
+          joined += c;
       }
       line = joined;
     } else if (line.rfind(".", 0) == 0) {
@@ -512,8 +536,8 @@ TEST_F(VellumCollections, FilesAndKeysToldApart) {
       {{"set", a, "Title=one"}, {a}},
       {{"set", a, b, "Artist=x", "Title=two"}, {a, b}},
       {{"set", a, "--", "Title=three"}, {a}},
-      {{"set", odd, "Title=four"}, {odd}},           // the first operand is always a file
-      {{"set", a, odd, "Title=five"}, {a, odd}},     // an existing file is a file
+      {{"set", odd, "Title=four"}, {odd}},        // the first operand is always a file
+      {{"set", a, odd, "Title=five"}, {a, odd}},  // an existing file is a file
       {{"set", "--quiet", b, "--", "Title=six"}, {b}},
   };
   for (const Case& c : cases) {

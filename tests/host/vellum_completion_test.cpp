@@ -13,8 +13,9 @@ const std::string kScript = QUENBROOK_SOURCE_DIR "/host/vellum/vellum.bash";
 
 // The completions bash offers for the words (the last one being completed).
 std::string Completions(const std::string& words) {
-  const std::string command = "bash -c 'source \"" + kScript + "\"; COMP_WORDS=(" + words +
-                              "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _vellum; printf \"%s\\n\" \"${COMPREPLY[@]}\"'";
+  const std::string command =
+      "bash -c 'source \"" + kScript + "\"; COMP_WORDS=(" + words +
+      "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _vellum; printf \"%s\\n\" \"${COMPREPLY[@]}\"'";
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];

@@ -28,7 +28,9 @@ class VellumFrameKeys : public ::testing::Test {
     mp3gen::Id3v1 record;
     record.title = "Old v1";
     const std::string path = dir_ + "/" + name;
-    mp3gen::writeFile(path, mp3gen::assembleFile({tag.build(), mp3gen::mpegFrames(3), {}, v1 ? mp3gen::id3v1(record) : mp3gen::Bytes{}}));
+    mp3gen::writeFile(
+        path,
+        mp3gen::assembleFile({tag.build(), mp3gen::mpegFrames(3), {}, v1 ? mp3gen::id3v1(record) : mp3gen::Bytes{}}));
     return path;
   }
   // Each Python expression over the mutagen tags `t` of `path` that is not true.
@@ -60,19 +62,19 @@ TEST_F(VellumFrameKeys, TextFramesByIdOrNameAndTheDescribedFrames) {
                            "TXXX:CATALOGNUMBER=CAT-1", "COMM:note:deu=Hinweis", "Lyrics=la la", "Lyrics:fra=le le",
                            "WXXX:site=http://example.org/", "WOAR=http://artist.example/", "Track=3"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(MutagenDisagrees(path, {"t['TPE2'].text == ['Band']", "t['TPOS'].text == ['1/2']",
-                                    "t['TBPM'].text == ['120']", "t['TCOM'].text == ['Zo\\u00eb']",
-                                    "t['TIT1'].text == ['G']", "t['TEXT'].text == ['L']", "t['TPE3'].text == ['C']",
-                                    "t['TPUB'].text == ['P']", "t['TCOP'].text == ['2001 X']",
-                                    "t['TSRC'].text == ['USXXX0100001']", "t['TXXX:CATALOGNUMBER'].text == ['CAT-1']",
-                                    "t['COMM:note:deu'].text == ['Hinweis']", "t['USLT::eng'].text == 'la la'",
-                                    "t['USLT::fra'].text == 'le le'", "t['WXXX:site'].url == 'http://example.org/'",
-                                    "t.getall('WOAR')[0].url == 'http://artist.example/'", "t['TRCK'].text == ['3/12']",
-                                    "t['TIT2'].text == ['Old']"}),
-            "");
+  EXPECT_EQ(
+      MutagenDisagrees(path, {"t['TPE2'].text == ['Band']", "t['TPOS'].text == ['1/2']", "t['TBPM'].text == ['120']",
+                              "t['TCOM'].text == ['Zo\\u00eb']", "t['TIT1'].text == ['G']", "t['TEXT'].text == ['L']",
+                              "t['TPE3'].text == ['C']", "t['TPUB'].text == ['P']", "t['TCOP'].text == ['2001 X']",
+                              "t['TSRC'].text == ['USXXX0100001']", "t['TXXX:CATALOGNUMBER'].text == ['CAT-1']",
+                              "t['COMM:note:deu'].text == ['Hinweis']", "t['USLT::eng'].text == 'la la'",
+                              "t['USLT::fra'].text == 'le le'", "t['WXXX:site'].url == 'http://example.org/'",
+                              "t.getall('WOAR')[0].url == 'http://artist.example/'", "t['TRCK'].text == ['3/12']",
+                              "t['TIT2'].text == ['Old']"}),
+      "");
   // Again: the same frames are replaced, not added; Track=N/M sets the total too.
-  run = RunVellum({"set", path, "TXXX:CATALOGNUMBER=CAT-2", "COMM:note:deu=Neu", "Lyrics=again", "Track=4/9",
-                   "Disc=2"});
+  run =
+      RunVellum({"set", path, "TXXX:CATALOGNUMBER=CAT-2", "COMM:note:deu=Neu", "Lyrics=again", "Track=4/9", "Disc=2"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(MutagenDisagrees(path, {"t['TXXX:CATALOGNUMBER'].text == ['CAT-2']", "len(t.getall('TXXX')) == 1",
                                     "t['COMM:note:deu'].text == ['Neu']", "len(t.getall('COMM')) == 1",
@@ -117,9 +119,10 @@ TEST_F(VellumFrameKeys, CoversByTypeWithTheMimeTypeOfTheirBytes) {
   // A new front cover replaces the old one.
   run = RunVellum({"set", path, "Cover:front=" + jpeg});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(MutagenDisagrees(path, {"len(t.getall('APIC')) == 3",
-                                    "[(a.type, a.mime) for a in t.getall('APIC') if a.type == 3] == [(3, 'image/jpeg')]"}),
-            "");
+  EXPECT_EQ(
+      MutagenDisagrees(path, {"len(t.getall('APIC')) == 3",
+                              "[(a.type, a.mime) for a in t.getall('APIC') if a.type == 3] == [(3, 'image/jpeg')]"}),
+      "");
   // What is not an image is refused before anything is written.
   const std::string before = ReadText(path);
   run = RunVellum({"set", path, "Cover=" + Image("notes.txt", {'n', 'o'})});
@@ -129,13 +132,12 @@ TEST_F(VellumFrameKeys, CoversByTypeWithTheMimeTypeOfTheirBytes) {
 }
 
 TEST_F(VellumFrameKeys, DeleteRemovesEveryFrameOfTheIdsNamed) {
-  const std::string path =
-      Tagged("delete.mp3", false,
-             {mp3gen::commentFrame(mp3gen::Encoding::Latin1, "eng", "", "one"),
-              mp3gen::commentFrame(mp3gen::Encoding::Latin1, "eng", "iTunNORM", "two"),
-              mp3gen::Frame("PRIV", {'o', 'w', 'n', 0, 1}), mp3gen::Frame("PRIV", {'x', 0, 2}),
-              mp3gen::userTextFrame(mp3gen::Encoding::Latin1, "CATALOGNUMBER", "c"),
-              mp3gen::userTextFrame(mp3gen::Encoding::Latin1, "MOOD", "calm")});
+  const std::string path = Tagged("delete.mp3", false,
+                                  {mp3gen::commentFrame(mp3gen::Encoding::Latin1, "eng", "", "one"),
+                                   mp3gen::commentFrame(mp3gen::Encoding::Latin1, "eng", "iTunNORM", "two"),
+                                   mp3gen::Frame("PRIV", {'o', 'w', 'n', 0, 1}), mp3gen::Frame("PRIV", {'x', 0, 2}),
+                                   mp3gen::userTextFrame(mp3gen::Encoding::Latin1, "CATALOGNUMBER", "c"),
+                                   mp3gen::userTextFrame(mp3gen::Encoding::Latin1, "MOOD", "calm")});
   HostRun run = RunVellum({"set", path, "--delete=COMM,PRIV", "--delete", "TXXX:CATALOGNUMBER"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(MutagenDisagrees(path, {"t.getall('COMM') == []", "t.getall('PRIV') == []",
@@ -156,7 +158,7 @@ TEST_F(VellumFrameKeys, ARefusedKeyLeavesEveryFileUnchanged) {
     const char* key;
     const char* message;
   } cases[] = {
-      {"TSO2=x", "no frame ID"},       {"PRIV=x", "not a text, URL"},        {"Nope=1", "unknown key"},
+      {"TSO2=x", "no frame ID"},       {"PRIV=x", "not a text, URL"},           {"Nope=1", "unknown key"},
       {"Disc=one", "is not a number"}, {"Cover:sideways=x", "no picture type"}, {"Lyrics:english=x", "three letters"},
   };
   for (const Case& c : cases) {
@@ -173,8 +175,10 @@ TEST_F(VellumFrameKeys, ADryRunSaysWhatWouldChangeAndWritesNothing) {
   const std::string before = ReadText(path);
   HostRun run = RunVellum({"set", "-n", path, "Title=New", "TXXX:MOOD=calm", "--delete=COMM"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, path + "\n  delete: 1 frame\n  Title: \"Old\" -> \"New\"\n  TXXX:MOOD: (none) -> \"calm\"\n"
-                            "  ID3v2 tag: would be saved as ID3v2.3\n  ID3v1 record: would be rewritten from the properties\n");
+  EXPECT_EQ(run.out,
+            path +
+                "\n  delete: 1 frame\n  Title: \"Old\" -> \"New\"\n  TXXX:MOOD: (none) -> \"calm\"\n"
+                "  ID3v2 tag: would be saved as ID3v2.3\n  ID3v1 record: would be rewritten from the properties\n");
   EXPECT_EQ(ReadText(path), before);
 }
 
@@ -194,7 +198,8 @@ TEST_F(VellumFrameKeys, CoversAreWrittenOutByTypeAndImportDataFollowsTheMimeType
   EXPECT_TRUE(Contains(run.err, "exists")) << run.err;
   // New data for the front cover brings its MIME type along.
   ASSERT_EQ(RunVellum({"import-data", path, "2", "4", jpeg}).status, 0);
-  EXPECT_EQ(MutagenDisagrees(path, {"[(a.type, a.mime) for a in t.getall('APIC')] == [(3, 'image/jpeg'), (4, 'image/jpeg')]"}),
+  EXPECT_EQ(MutagenDisagrees(
+                path, {"[(a.type, a.mime) for a in t.getall('APIC')] == [(3, 'image/jpeg'), (4, 'image/jpeg')]"}),
             "");
 }
 
@@ -313,8 +318,8 @@ TEST_F(VellumFrameKeys, FromNameSetsTheTagFromTheFileName) {
   const std::string path = Tagged("07 - Someone - A Song.mp3", true);
   HostRun run = RunVellum({"from-name", "--format", "{track} - {artist} - {title}", path});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(MutagenDisagrees(path, {"t['TPE1'].text == ['Someone']", "t['TIT2'].text == ['A Song']",
-                                    "t['TRCK'].text == ['7/12']"}),
+  EXPECT_EQ(MutagenDisagrees(
+                path, {"t['TPE1'].text == ['Someone']", "t['TIT2'].text == ['A Song']", "t['TRCK'].text == ['7/12']"}),
             "");
   const std::string bytes = ReadText(path);
   EXPECT_EQ(bytes.substr(bytes.size() - 125, 6), "A Song") << "the ID3v1 record in step";

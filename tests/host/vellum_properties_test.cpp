@@ -34,19 +34,21 @@ TEST_F(VellumProperties, ShowAndItsJsonNameEveryPropertyWithItsValue) {
     EXPECT_TRUE(Contains(shown.out, line)) << line << shown.out;
   HostRun json = RunVellum({"show", "--json", m_path});
   ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_TRUE(Contains(json.out, "{\"Title\":\"Old Title\",\"Artist\":\"Old Artist\",\"Album\":\"Old Album\","
-                                 "\"Year\":\"1999\",\"Comment\":\"Old comment\",\"Track\":5,\"Genre\":17}"))
+  EXPECT_TRUE(Contains(json.out,
+                       "{\"Title\":\"Old Title\",\"Artist\":\"Old Artist\",\"Album\":\"Old Album\","
+                       "\"Year\":\"1999\",\"Comment\":\"Old comment\",\"Track\":5,\"Genre\":17}"))
       << json.out;
 }
 
 TEST_F(VellumProperties, ADryRunOfSetShowsEachPropertyBeforeAndAfter) {
   const std::string before = ReadText(m_path);
-  HostRun run = RunVellum({"set", "-n", m_path, "Title=T", "artist=A", "Album=B", "Year=2001", "Comment=C", "Track=6",
-                           "Genre=Jazz"});
+  HostRun run = RunVellum(
+      {"set", "-n", m_path, "Title=T", "artist=A", "Album=B", "Year=2001", "Comment=C", "Track=6", "Genre=Jazz"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(Contains(run.out, "  Title: \"Old Title\" -> \"T\"\n  Artist: \"Old Artist\" -> \"A\"\n"
-                                "  Album: \"Old Album\" -> \"B\"\n  Year: \"1999\" -> \"2001\"\n"
-                                "  Comment: \"Old comment\" -> \"C\"\n  Track: 5 -> 6\n  Genre: 17 (Rock) -> 8 (Jazz)\n"))
+  EXPECT_TRUE(Contains(run.out,
+                       "  Title: \"Old Title\" -> \"T\"\n  Artist: \"Old Artist\" -> \"A\"\n"
+                       "  Album: \"Old Album\" -> \"B\"\n  Year: \"1999\" -> \"2001\"\n"
+                       "  Comment: \"Old comment\" -> \"C\"\n  Track: 5 -> 6\n  Genre: 17 (Rock) -> 8 (Jazz)\n"))
       << run.out;
   EXPECT_EQ(ReadText(m_path), before);
 }

@@ -76,10 +76,10 @@ std::vector<Bytes> Contents() {
 
 TEST(LibraryFrameExtent, EveryFrameTheReaderVouchesForTheLibraryReadsWhole) {
   // The text frames the library knows, and some it does not (ID3v2.4's, made-up ones).
-  const char* ids[] = {"TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDAT", "TDLY", "TENC", "TEXT", "TFLT", "TIME",
-                       "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMED", "TOAL", "TOFN", "TOLY", "TOPE",
-                       "TORY", "TOWN", "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPUB", "TRCK", "TRDA", "TRSN",
-                       "TRSO", "TSIZ", "TSRC", "TSSE", "TYER", "TXXX", "TDRC", "TSOP", "TCMP", "TIPL", "TZZZ",
+  const char* ids[] = {"TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDAT", "TDLY", "TENC", "TEXT", "TFLT", "TIME", "TIT1",
+                       "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMED", "TOAL", "TOFN", "TOLY", "TOPE", "TORY", "TOWN",
+                       "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPUB", "TRCK", "TRDA", "TRSN", "TRSO", "TSIZ", "TSRC",
+                       "TSSE", "TYER", "TXXX", "TDRC", "TSOP", "TCMP", "TIPL", "TZZZ",
                        // Comments, lyrics and pictures, and frames of other layouts.
                        "COMM", "USLT", "APIC", "WXXX", "GEOB", "USER", "PCNT", "POPM", "PRIV", "UFID"};
   const uint16_t flagSets[] = {0x0000, 0x8000, 0x4000, 0x2000, 0xE000, 0x0020, 0x0040};

@@ -15,7 +15,8 @@ static_assert(std::is_same_v<decltype(&IVellumField::put_Binary), HRESULT (IVell
 static_assert(std::is_same_v<decltype(&IVellumTag::FindFrame),
                              HRESULT (IVellumTag::*)(eID3FrameTypes, VARIANT_BOOL, IVellumFrame**)>);
 static_assert(std::is_same_v<decltype(&IVellumTag::get__NewEnum), HRESULT (IVellumTag::*)(IUnknown**)>);
-static_assert(std::is_same_v<decltype(&IVellumFrame::get_Field), HRESULT (IVellumFrame::*)(eID3FieldTypes, IVellumField**)>);
+static_assert(
+    std::is_same_v<decltype(&IVellumFrame::get_Field), HRESULT (IVellumFrame::*)(eID3FieldTypes, IVellumField**)>);
 // The second interfaces extend the documented ones: their v-tables begin with them.
 static_assert(std::is_base_of_v<IVellumTag, IVellumTag2>);
 static_assert(std::is_base_of_v<IVellumFrame, IVellumFrame2>);

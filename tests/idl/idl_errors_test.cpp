@@ -26,8 +26,9 @@ TEST(IdlErrors, ReportFileLineAndReason) {
        "import \"oaidl.idl\";\n[object, uuid(11111111-2222-3333-4444-555555555555)] interface IThing : IDispatch {\n"
        "  [id(1)] HRESULT Go();\n",
        2, "unclosed '{' of interface 'IThing'"},
-      {"unknown method attribute", InInterface("[id(1)] HRESULT A();\n[propgett, id(2)] HRESULT B([out, retval] long *p);\n"),
-       4, "unknown attribute 'propgett'"},
+      {"unknown method attribute",
+       InInterface("[id(1)] HRESULT A();\n[propgett, id(2)] HRESULT B([out, retval] long *p);\n"), 4,
+       "unknown attribute 'propgett'"},
       {"unknown parameter attribute", InInterface("[id(1)] HRESULT A([inn] long x);\n"), 3, "unknown attribute 'inn'"},
       {"duplicate id for the same kind",
        InInterface("[propget, id(1)] HRESULT A([out, retval] long *p);\n[propput, id(1)] HRESULT A([in] long v);\n"
@@ -38,7 +39,8 @@ TEST(IdlErrors, ReportFileLineAndReason) {
       {"attribute given twice", InInterface("[id(1), id(2)] HRESULT A();\n"), 3, "given twice"},
       {"unterminated string", InInterface("[id(1), helpstring(\"oops)] HRESULT A();\n"), 3, "unterminated string"},
       {"missing semicolon", InInterface("[id(1)] HRESULT A()\n[id(2)] HRESULT B();\n"), 4, "expected ';'"},
-      {"unknown interface attribute", "[object, uuid(11111111-2222-3333-4444-555555555555), duall]\ninterface I : IDispatch {};\n", 1,
+      {"unknown interface attribute",
+       "[object, uuid(11111111-2222-3333-4444-555555555555), duall]\ninterface I : IDispatch {};\n", 1,
        "unknown attribute 'duall'"},
       {"interface without uuid", "import \"x.idl\";\n[object] interface I : IDispatch {};\n", 2, "has no uuid"},
       {"coclass of an undefined interface",

@@ -52,9 +52,8 @@ TEST(IdlModel, ResolvesTheSampleAndOrdersItsLibrary) {
 
   // Enums: 0 eOutside, 1 eUnused, 2 eInside; interfaces: 0 IBase, 1 IDerived.
   using E = idl::EntryKind;
-  const std::vector<idl::TypeLibraryEntry> expected = {{E::Alias, 2},     {E::Enum, 2},  {E::Coclass, 0},
-                                                       {E::Interface, 0}, {E::Interface, 1}, {E::Alias, 0},
-                                                       {E::Enum, 0}};
+  const std::vector<idl::TypeLibraryEntry> expected = {
+      {E::Alias, 2}, {E::Enum, 2}, {E::Coclass, 0}, {E::Interface, 0}, {E::Interface, 1}, {E::Alias, 0}, {E::Enum, 0}};
   EXPECT_EQ(idl::TypeLibraryOrder(module), expected);
 }
 
@@ -104,9 +103,8 @@ library RecordLib {
   EXPECT_EQ(pair.fields[0].type.named_kind, idl::NamedKind::Struct);
   EXPECT_EQ(module.interfaces[0].methods[0].parameters[0].type.named_kind, idl::NamedKind::Struct);
   std::vector<idl::TypeLibraryEntry> order = idl::TypeLibraryOrder(module);
-  EXPECT_EQ(order, (std::vector<idl::TypeLibraryEntry>{{idl::EntryKind::Record, 0},
-                                                       {idl::EntryKind::Record, 1},
-                                                       {idl::EntryKind::Interface, 0}}));
+  EXPECT_EQ(order, (std::vector<idl::TypeLibraryEntry>{
+                       {idl::EntryKind::Record, 0}, {idl::EntryKind::Record, 1}, {idl::EntryKind::Interface, 0}}));
   std::string header = idl::WriteHeader(module, "records.h");
   EXPECT_NE(header.find("typedef struct tagPoint {\n  LONG x;\n  UCHAR tags[4];\n  SCODE status;\n} Point;"),
             std::string::npos)

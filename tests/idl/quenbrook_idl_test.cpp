@@ -52,10 +52,9 @@ TEST(QuenbrookIdl, TagMembersKeepTheirOrderIdsAndKinds) {
   }
   using K = idl::InvokeKind;
   const std::vector<std::pair<const char*, K>> kinds = {
-      {"Link", K::Method},         {"Clear", K::Method},         {"HasChanged", K::PropertyGet},
-      {"FindFrame", K::Method},    {"Count", K::PropertyGet},    {"Item", K::PropertyGet},
-      {"SaveV1Tag", K::Method},    {"StripV1Tag", K::Method},    {"SaveV2Tag", K::Method},
-      {"StripV2Tag", K::Method},   {"Artist", K::PropertyGet},   {"Artist", K::PropertyPut}};
+      {"Link", K::Method},       {"Clear", K::Method},      {"HasChanged", K::PropertyGet}, {"FindFrame", K::Method},
+      {"Count", K::PropertyGet}, {"Item", K::PropertyGet},  {"SaveV1Tag", K::Method},       {"StripV1Tag", K::Method},
+      {"SaveV2Tag", K::Method},  {"StripV2Tag", K::Method}, {"Artist", K::PropertyGet},     {"Artist", K::PropertyPut}};
   for (size_t i = 0; i < kinds.size(); ++i) {
     EXPECT_EQ(tag->methods[i].name, kinds[i].first);
     EXPECT_EQ(tag->methods[i].kind, kinds[i].second) << kinds[i].first;
@@ -94,9 +93,9 @@ TEST(QuenbrookIdl, ParameterAttributesAndTypes) {
 
   // Three FileName parameters are written without a direction.
   const idl::Interface& field = *Quenbrook().find_interface("IVellumField");
-  for (const idl::Method* m : {&Member(tag, "Link", idl::InvokeKind::Method),
-                               &Member(field, "CopyDataToFile", idl::InvokeKind::Method),
-                               &Member(field, "CopyDataFromFile", idl::InvokeKind::Method)}) {
+  for (const idl::Method* m :
+       {&Member(tag, "Link", idl::InvokeKind::Method), &Member(field, "CopyDataToFile", idl::InvokeKind::Method),
+        &Member(field, "CopyDataFromFile", idl::InvokeKind::Method)}) {
     ASSERT_EQ(m->parameters.size(), 1u);
     const idl::Parameter& p = m->parameters[0];
     EXPECT_EQ(p.name, "FileName");
@@ -187,10 +186,9 @@ TEST(QuenbrookIdl, TypeLibraryEntryOrder) {
   using E = idl::EntryKind;
   // A derived interface follows the interface it derives from.
   const std::vector<idl::TypeLibraryEntry> expected = {
-      {E::Coclass, 0},   {E::Interface, 0}, {E::Coclass, 1},   {E::Interface, 1},
-      {E::Alias, 0},     {E::Enum, 0},      {E::Alias, 1},     {E::Enum, 1},
-      {E::Interface, 2}, {E::Coclass, 2},   {E::Interface, 3}, {E::Interface, 4},
-      {E::Alias, 2},     {E::Enum, 2}};
+      {E::Coclass, 0},   {E::Interface, 0}, {E::Coclass, 1}, {E::Interface, 1}, {E::Alias, 0},
+      {E::Enum, 0},      {E::Alias, 1},     {E::Enum, 1},    {E::Interface, 2}, {E::Coclass, 2},
+      {E::Interface, 3}, {E::Interface, 4}, {E::Alias, 2},   {E::Enum, 2}};
   EXPECT_EQ(idl::TypeLibraryOrder(Quenbrook()), expected);
   EXPECT_EQ(Quenbrook().enums[0].name, "eID3FieldTypes");
   EXPECT_EQ(Quenbrook().interfaces[1].name, "IVellumFrame");

@@ -77,8 +77,7 @@ TEST(Activation, FailureStatuses) {
   OnNewThread([] {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     void* out = nullptr;
-    EXPECT_EQ(CoGetClassObject(kUnknownClass, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &out),
-              CO_E_ERRORINDLL);
+    EXPECT_EQ(CoGetClassObject(kUnknownClass, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &out), CO_E_ERRORINDLL);
     CoUninitialize();
   });
 }
@@ -100,9 +99,9 @@ TEST(Activation, CreatesObjectsAndFreesTheModuleOnlyWhenUnused) {
     ASSERT_EQ(CoGetClassObject(CLSID_VellumTag, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                reinterpret_cast<void**>(&first)),
               S_OK);
-    ASSERT_EQ(CoGetClassObject(CLSID_VellumTag, CLSCTX_ALL, nullptr, IID_IClassFactory,
-                               reinterpret_cast<void**>(&second)),
-              S_OK);
+    ASSERT_EQ(
+        CoGetClassObject(CLSID_VellumTag, CLSCTX_ALL, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&second)),
+        S_OK);
     EXPECT_EQ(first.p, second.p);  // one module, loaded once
     first.Release();
     second.Release();

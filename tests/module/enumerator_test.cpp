@@ -89,7 +89,7 @@ TEST_F(TagFixture, SkipResetAndClone) {
   CComPtr<IEnumVARIANT> clone;
   EXPECT_EQ(frames->Clone(nullptr), E_POINTER);
   ASSERT_EQ(frames->Clone(&clone), S_OK);
-  EXPECT_EQ(Next(clone, 1).ids, (Ids{ID3_LEADARTIST}));  // the clone starts where the original was
+  EXPECT_EQ(Next(clone, 1).ids, (Ids{ID3_LEADARTIST}));   // the clone starts where the original was
   EXPECT_EQ(Next(frames, 1).ids, (Ids{ID3_LEADARTIST}));  // and walks on its own
   EXPECT_EQ(frames->Skip(1), S_OK);
   EXPECT_EQ(frames->Skip(1), S_FALSE);

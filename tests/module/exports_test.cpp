@@ -26,9 +26,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
 }
 }  // namespace
 
-TEST(Exports, TheModuleExportsExactlyItsFiveEntryPoints) {
-  EXPECT_EQ(DefinedDynamicSymbols(ModulePath()), kExports);
-}
+TEST(Exports, TheModuleExportsExactlyItsFiveEntryPoints) { EXPECT_EQ(DefinedDynamicSymbols(ModulePath()), kExports); }
 
 TEST(Exports, GetProcAddressFindsOnlyTheModulesOwnExports) {
   LoadedModule module(ModulePath());

@@ -51,13 +51,16 @@ std::string ExpectedRegistration(const std::string& modulePath) {
   struct Class {
     const char* name;
     CLSID clsid;
-  } classes[] = {{"VellumField", CLSID_VellumField}, {"VellumFrame", CLSID_VellumFrame}, {"VellumTag", CLSID_VellumTag}};
+  } classes[] = {
+      {"VellumField", CLSID_VellumField}, {"VellumFrame", CLSID_VellumFrame}, {"VellumTag", CLSID_VellumTag}};
   // Keys are listed in the order of their folded names.
   std::map<std::string, std::string> lines;
   auto key = [&](const std::string& path, const std::string& value = "") {
     lines[SortKey(path)] = path + (value.empty() ? "" : " = '" + value + "'") + "\n";
   };
-  auto named = [&](const std::string& path, const std::string& line) { lines[SortKey(path) + "\x01" + line] = line + "\n"; };
+  auto named = [&](const std::string& path, const std::string& line) {
+    lines[SortKey(path) + "\x01" + line] = line + "\n";
+  };
   key("AppID");
   key("AppID\\" + appId, "Quenbrook");
   key("AppID\\Quenbrook.DLL");

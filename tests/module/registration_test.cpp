@@ -69,15 +69,16 @@ TEST(Registration, TwiceGivesTheSameKeysAndUnregisteringKeepsForeignOnes) {
   ASSERT_EQ(registry_test::create(HKEY_LOCAL_MACHINE, (tagKey + u"\\Foreign").c_str(), added), ERROR_SUCCESS);
   added.reset();
   ASSERT_EQ(module.Unregister(), S_OK);
-  EXPECT_EQ(Machine(), "AppID\nCLSID\nCLSID\\{7226136B-71C1-4F47-88C1-6D9AF9BEEFF0} = 'VellumTag Class'\n"
-                       "CLSID\\{7226136B-71C1-4F47-88C1-6D9AF9BEEFF0}\\Foreign\nInterface\nTypeLib\n");
+  EXPECT_EQ(Machine(),
+            "AppID\nCLSID\nCLSID\\{7226136B-71C1-4F47-88C1-6D9AF9BEEFF0} = 'VellumTag Class'\n"
+            "CLSID\\{7226136B-71C1-4F47-88C1-6D9AF9BEEFF0}\\Foreign\nInterface\nTypeLib\n");
 }
 
 TEST(Registration, InstallCommands) {
   struct Case {
     const char16_t* command;
     bool perUser;
-  } cases[] = {{u"user", true}, {u"USER", true}, {u"User", true}, {u"users", false},
+  } cases[] = {{u"user", true},   {u"USER", true}, {u"User", true},  {u"users", false},
                {u"user ", false}, {u"use", false}, {nullptr, false}, {u"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command ? std::string(c.command, c.command + std::char_traits<char16_t>::length(c.command))
@@ -187,7 +188,8 @@ TEST(Registration, ConcurrentRegistrationsLeaveTheTreeWholeOrAbsent) {
   auto expectWholeOrAbsent = [&](int round) {
     const std::string tree = User();
     EXPECT_TRUE(tree == registered || tree == ExpectedAfterUnregistration() || tree.empty())
-        << "round " << round << ":\n" << tree;
+        << "round " << round << ":\n"
+        << tree;
   };
   PlatformRegistrySetBusyTimeout(120000);
   for (int round = 0; round < 6; ++round) {

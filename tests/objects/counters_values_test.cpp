@@ -109,7 +109,8 @@ TEST(DatedValues, ReadFromTheTxxxWithTheExactDescription) {
   struct Case {
     const char* text;
     double value;
-  } parsed[] = {{"abc", 0}, {"", 0}, {"+3.5", 3.5}, {"1e3", 1000}, {"0x10", 0}, {"inf", 0}, {".5", 0.5}, {"\t7", 7}, {"1e999", 0}, {"+-1", 0}};
+  } parsed[] = {{"abc", 0}, {"", 0},     {"+3.5", 3.5}, {"1e3", 1000}, {"0x10", 0},
+                {"inf", 0}, {".5", 0.5}, {"\t7", 7},    {"1e999", 0},  {"+-1", 0}};
   for (const Case& c : parsed) {
     CComPtr<IVellumTag> other = LinkedTag(
         WriteTagVersion(dir.File("v.mp3"), 3, {mp3gen::userTextFrame(Encoding::Latin1, "PercentVolAdj", c.text)}));

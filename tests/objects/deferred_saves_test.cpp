@@ -1,5 +1,5 @@
-// IVellumSaveMode and IVellumTag2.DeferSaves, one setting: with DeferSaves on, the text, track and genre puts change the tag in
-// memory only and SaveV2Tag writes them all at once; without it each put writes at once.
+// IVellumSaveMode and IVellumTag2.DeferSaves, one setting: with DeferSaves on, the text, track and genre puts change
+// the tag in memory only and SaveV2Tag writes them all at once; without it each put writes at once.
 #include <gtest/gtest.h>
 
 #include "objects/fixtures.h"

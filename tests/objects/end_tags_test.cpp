@@ -30,8 +30,9 @@ bool HasLyrics(IVellumTag* tag) {
 }
 
 std::string MutagenApeTitle(const std::string& path) {
-  std::string command = "/usr/bin/python3 -c 'import sys, mutagen.apev2 as a; print(a.APEv2(sys.argv[1])[\"Title\"], end=\"\")' '" +
-                        path + "' 2>&1";
+  std::string command =
+      "/usr/bin/python3 -c 'import sys, mutagen.apev2 as a; print(a.APEv2(sys.argv[1])[\"Title\"], end=\"\")' '" +
+      path + "' 2>&1";
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[256];
@@ -42,7 +43,8 @@ std::string MutagenApeTitle(const std::string& path) {
 }
 
 bool EndsWith(const Bytes& file, const Bytes& tail) {
-  return file.size() >= tail.size() && std::equal(tail.begin(), tail.end(), file.end() - static_cast<std::ptrdiff_t>(tail.size()));
+  return file.size() >= tail.size() &&
+         std::equal(tail.begin(), tail.end(), file.end() - static_cast<std::ptrdiff_t>(tail.size()));
 }
 }  // namespace
 
@@ -69,7 +71,8 @@ TEST(EndTags, AnApeTagBeforeTheId3v1RecordStaysThroughEverySaveAndStrip) {
   TempDir dir;
   const Bytes ape = mp3gen::apeTag("Kept");
   const std::pair<const char*, std::function<HRESULT(IVellumTag*)>> steps[] = {
-      {"Title put", [](IVellumTag* t) { return Put(t, TextProperty::Title, OLESTR("Longer title that grows the tag")); }},
+      {"Title put",
+       [](IVellumTag* t) { return Put(t, TextProperty::Title, OLESTR("Longer title that grows the tag")); }},
       {"SaveV1Tag", [](IVellumTag* t) { return t->SaveV1Tag(); }},
       {"StripV2Tag", [](IVellumTag* t) { return t->StripV2Tag(); }},
       {"SaveV2Tag", [](IVellumTag* t) { return t->SaveV2Tag(); }},
@@ -92,7 +95,8 @@ TEST(EndTags, AnApeTagBeforeTheId3v1RecordStaysThroughEverySaveAndStrip) {
       // The audio, then the APEv2 tag, then the record (when there is one).
       const Bytes tail = mp3gen::concat({audio, ape});
       ASSERT_GE(file.size(), tail.size() + (v1 ? 128 : 0));
-      EXPECT_TRUE(std::equal(tail.begin(), tail.end(), file.end() - static_cast<std::ptrdiff_t>(tail.size() + (v1 ? 128 : 0))));
+      EXPECT_TRUE(
+          std::equal(tail.begin(), tail.end(), file.end() - static_cast<std::ptrdiff_t>(tail.size() + (v1 ? 128 : 0))));
       if (MutagenAvailable()) {
         EXPECT_EQ(MutagenApeTitle(path), "Kept");
       }

@@ -54,9 +54,12 @@ TEST(FaithfulEdits, APutTakesThePlaceOfTheFrameItReplaces) {
   // A tag may hold each of these frames once: the put replaces the first and removes the
   // second, so every reader reads the new value.
   const Case cases[] = {
-      {"Title", "TIT2", [](IVellumTag* t) { return Put(t, TextProperty::Title, u"x"); }, text(TextProperty::Title), kPutMark + u"x", "x"},
-      {"Album", "TALB", [](IVellumTag* t) { return Put(t, TextProperty::Album, u"x"); }, text(TextProperty::Album), kPutMark + u"x", "x"},
-      {"Year", "TYER", [](IVellumTag* t) { return Put(t, TextProperty::Year, u"2001"); }, text(TextProperty::Year), kPutMark + u"2001", "2001"},
+      {"Title", "TIT2", [](IVellumTag* t) { return Put(t, TextProperty::Title, u"x"); }, text(TextProperty::Title),
+       kPutMark + u"x", "x"},
+      {"Album", "TALB", [](IVellumTag* t) { return Put(t, TextProperty::Album, u"x"); }, text(TextProperty::Album),
+       kPutMark + u"x", "x"},
+      {"Year", "TYER", [](IVellumTag* t) { return Put(t, TextProperty::Year, u"2001"); }, text(TextProperty::Year),
+       kPutMark + u"2001", "2001"},
       {"Track", "TRCK", [](IVellumTag* t) { return t->put_Track(9); }, number(Track), u"9", "9"},
       {"Genre", "TCON", [](IVellumTag* t) { return t->put_Genre(8); }, number(Genre), u"8", "(8)"},
   };
@@ -64,7 +67,7 @@ TEST(FaithfulEdits, APutTakesThePlaceOfTheFrameItReplaces) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = WriteTaggedFile(dir.File("o.mp3"), {textFrame(c.id, "first"), textFrame("TXXX", "between"),
-                                                         textFrame(c.id, "second"), textFrame("TSSE", "last")});
+                                                           textFrame(c.id, "second"), textFrame("TSSE", "last")});
     CComPtr<IVellumTag> tag = LinkedTag(path);
     std::vector<std::u16string> names = FrameNames(tag);
     names.erase(names.begin() + 2);
@@ -110,7 +113,7 @@ TEST(FaithfulEdits, ATrackPutKeepsTheTotalAndTheTextAfterIt) {
     const char* old;  // nullptr: no track frame
     const char* written;
   } cases[] = {
-      {"5/12", "7/12"}, {"5", "7"},       {"", "7"},          {"5/12 (disc 1)", "7/12 (disc 1)"},
+      {"5/12", "7/12"}, {"5", "7"},           {"", "7"},      {"5/12 (disc 1)", "7/12 (disc 1)"},
       {"x/9", "7/9"},   {" 5 / 12", "7/ 12"}, {nullptr, "7"},
   };
   TempDir dir;
@@ -148,7 +151,8 @@ TEST(FaithfulEdits, TheCommentIsAPlainCommentWhenTheTagHasOne) {
   };
   const Case cases[] = {
       {"iTunes frames first",
-       {commentFrame(Encoding::Latin1, "eng", "iTunNORM", " 0000017A"), commentFrame(Encoding::Latin1, "eng", "iTunSMPB", " 00000000"),
+       {commentFrame(Encoding::Latin1, "eng", "iTunNORM", " 0000017A"),
+        commentFrame(Encoding::Latin1, "eng", "iTunSMPB", " 00000000"),
         commentFrame(Encoding::Utf16, "fra", "", "Real")},
        u"Real",
        R"js([["iTunNORM", "eng", " 0000017A"], ["iTunSMPB", "eng", " 00000000"], ["", "fra", "New"]])js"},
@@ -158,7 +162,8 @@ TEST(FaithfulEdits, TheCommentIsAPlainCommentWhenTheTagHasOne) {
        u"Plain",
        R"js([["", "deu", "New"], ["note", "eng", "Described"], ["", "spa", "Plain"]])js"},
       {"only described comments: all of them, as before",
-       {commentFrame(Encoding::Latin1, "eng", "iTunNORM", " 0000017A"), commentFrame(Encoding::Latin1, "eng", "note", "n")},
+       {commentFrame(Encoding::Latin1, "eng", "iTunNORM", " 0000017A"),
+        commentFrame(Encoding::Latin1, "eng", "note", "n")},
        u" 0000017A",
        R"js([["", "eng", "New"], ["note", "eng", "n"]])js"},
       {"no comment: a new one in English", {textFrame("TIT2", "t")}, kNone, R"js([["", "eng", "New"]])js"},
@@ -292,9 +297,10 @@ TEST(FaithfulEdits, AFrameWithoutAVersion23NameIsNeverWrittenWithoutAnId) {
     SCOPED_TRACE(c.name);
     std::string path = dir.File("x.mp3");
     bool experimental = std::string(c.name).find("experimental") != std::string::npos;
-    mp3gen::writeFile(path, experimental ? Version22File({textFrame("TT2", "T"), textFrame("XYZ", "e"), textFrame("TAL", "A")})
-                                         : mp3gen::assembleFile({mp3gen::Tag(3).add(textFrame("TIT2", "T")).build(),
-                                                                 mp3gen::mpegFrames(4), {}, {}}));
+    mp3gen::writeFile(
+        path, experimental ? Version22File({textFrame("TT2", "T"), textFrame("XYZ", "e"), textFrame("TAL", "A")})
+                           : mp3gen::assembleFile(
+                                 {mp3gen::Tag(3).add(textFrame("TIT2", "T")).build(), mp3gen::mpegFrames(4), {}, {}}));
     mp3gen::Bytes before = ReadBytes(path);
     CComPtr<IVellumTag> tag = LinkedTag(path);
     EXPECT_EQ(c.change(tag), kWriteFailure);
@@ -315,11 +321,23 @@ TEST(FaithfulEdits, ASaveIsWrittenOnlyWhenTheReaderReadsItBackFrameForFrame) {
     bool readsBack;
   } cases[] = {
       {"as rendered", [](mp3gen::Bytes&, std::vector<RenderedFrame>&) {}, true},
-      {"no frame ID", [](mp3gen::Bytes& b, std::vector<RenderedFrame>& r) { std::fill(b.begin(), b.begin() + 4, 0); r[0].id.assign(4, '\0'); }, false},
-      {"a frame ID with a bad character", [](mp3gen::Bytes& b, std::vector<RenderedFrame>& r) { b[3] = 0x7f; r[0].id[3] = 0x7f; }, false},
-      {"a size past the tag", [&](mp3gen::Bytes& b, std::vector<RenderedFrame>&) { b[first.size() + 7] = 0x70; }, false},
+      {"no frame ID",
+       [](mp3gen::Bytes& b, std::vector<RenderedFrame>& r) {
+         std::fill(b.begin(), b.begin() + 4, 0);
+         r[0].id.assign(4, '\0');
+       },
+       false},
+      {"a frame ID with a bad character",
+       [](mp3gen::Bytes& b, std::vector<RenderedFrame>& r) {
+         b[3] = 0x7f;
+         r[0].id[3] = 0x7f;
+       },
+       false},
+      {"a size past the tag", [&](mp3gen::Bytes& b, std::vector<RenderedFrame>&) { b[first.size() + 7] = 0x70; },
+       false},
       {"a size shorter than rendered", [](mp3gen::Bytes& b, std::vector<RenderedFrame>&) { b[7] -= 1; }, false},
-      {"a frame the render does not know of", [](mp3gen::Bytes&, std::vector<RenderedFrame>& r) { r.pop_back(); }, false},
+      {"a frame the render does not know of", [](mp3gen::Bytes&, std::vector<RenderedFrame>& r) { r.pop_back(); },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,7 +350,8 @@ TEST(FaithfulEdits, ASaveIsWrittenOnlyWhenTheReaderReadsItBackFrameForFrame) {
 }
 
 TEST(FaithfulEdits, APutOnAFileOfOtherSoftwareChangesOnlyItsFrame) {
-  if (!LameAvailable() || !FfmpegAvailable() || !MutagenAvailable()) GTEST_SKIP() << "lame, ffmpeg or mutagen is not installed";
+  if (!LameAvailable() || !FfmpegAvailable() || !MutagenAvailable())
+    GTEST_SKIP() << "lame, ffmpeg or mutagen is not installed";
   TempDir dir;
   struct Change {
     const char* id;
@@ -364,7 +383,8 @@ TEST(FaithfulEdits, APutOnAFileOfOtherSoftwareChangesOnlyItsFrame) {
         return frames;
       };
       EXPECT_EQ(others(after), others(before));
-      auto changed = std::find_if(after.begin(), after.end(), [&](const std::string& f) { return f.rfind(p.id, 0) == 0; });
+      auto changed =
+          std::find_if(after.begin(), after.end(), [&](const std::string& f) { return f.rfind(p.id, 0) == 0; });
       ASSERT_NE(changed, after.end());
       EXPECT_NE(changed->find(p.shown), std::string::npos) << *changed;
     }

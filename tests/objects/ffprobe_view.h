@@ -6,9 +6,9 @@
 
 struct FfprobeReading {
   bool ran = false;
-  std::string errors;  // what it reports, one line each ("Incorrect BOM value", ...)
+  std::string errors;                       // what it reports, one line each ("Incorrect BOM value", ...)
   std::map<std::string, std::string> tags;  // the file's tags by ffprobe's names ("comment", "lyrics-eng")
-  size_t pictures = 0;  // attached pictures, which it lists as video streams
+  size_t pictures = 0;                      // attached pictures, which it lists as video streams
 };
 
 bool FfprobeAvailable();

@@ -79,7 +79,6 @@ VARIANT ByteArrayVariant(const std::vector<uint8_t>& bytes, LONG lowerBound) {
   return value;
 }
 
-
 void ExpectFieldRecord() {
   ErrorRecord record = TakeErrorRecord();
   EXPECT_TRUE(record.present);
@@ -94,7 +93,8 @@ void ExpectStaleField(IVellumField* field) {
     const char* name;
     HRESULT (*call)(IVellumField*, BSTR);
   } members[] = {
-      {"Text get", [](IVellumField* f, BSTR) {
+      {"Text get",
+       [](IVellumField* f, BSTR) {
          BSTR text = SysAllocString(OLESTR("old"));
          BSTR before = text;
          HRESULT hr = f->get_Text(1, &text);
@@ -103,7 +103,8 @@ void ExpectStaleField(IVellumField* field) {
          return hr;
        }},
       {"Text put", [](IVellumField* f, BSTR n) { return f->put_Text(1, n); }},
-      {"Long get", [](IVellumField* f, BSTR) {
+      {"Long get",
+       [](IVellumField* f, BSTR) {
          LONG value = 7;
          HRESULT hr = f->get_Long(&value);
          EXPECT_EQ(value, 0);
@@ -113,20 +114,23 @@ void ExpectStaleField(IVellumField* field) {
       {"Clear", [](IVellumField* f, BSTR) { return f->Clear(); }},
       {"CopyDataToFile", [](IVellumField* f, BSTR n) { return f->CopyDataToFile(n); }},
       {"CopyDataFromFile", [](IVellumField* f, BSTR n) { return f->CopyDataFromFile(n); }},
-      {"NumTextItems", [](IVellumField* f, BSTR) {
+      {"NumTextItems",
+       [](IVellumField* f, BSTR) {
          LONG count = 7;
          HRESULT hr = f->get_NumTextItems(&count);
          EXPECT_EQ(count, 0);
          return hr;
        }},
-      {"Binary get", [](IVellumField* f, BSTR) {
+      {"Binary get",
+       [](IVellumField* f, BSTR) {
          VARIANT value;
          value.vt = VT_I4;
          HRESULT hr = f->get_Binary(&value);
          EXPECT_EQ(value.vt, VT_NULL);
          return hr;
        }},
-      {"Binary put", [](IVellumField* f, BSTR) {
+      {"Binary put",
+       [](IVellumField* f, BSTR) {
          VARIANT value = ByteArrayVariant({1, 2});
          HRESULT hr = f->put_Binary(value);
          VariantClear(&value);

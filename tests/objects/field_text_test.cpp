@@ -27,11 +27,12 @@ Bytes Utf16LeAscii(const std::string& text) {
 // Frames: 0 TIT2 Latin-1 "one\0two\0three", 1 TPE1 UTF-16 "uno\0dos", 2 TALB Latin-1 with é,
 // 3 TCOM UTF-16 non-Latin, 4 PCNT 42, 5 APIC with three bytes.
 std::string WriteKindsFile(const TempDir& dir) {
-  Bytes latinItems = mp3gen::concat({{0}, mp3gen::encodeText("one", Encoding::Latin1, mp3gen::Bom::LittleEndian, true),
-                             mp3gen::encodeText("two", Encoding::Latin1, mp3gen::Bom::LittleEndian, true),
-                             mp3gen::encodeText("three", Encoding::Latin1)});
-  Bytes wideItems = mp3gen::concat({{1}, mp3gen::encodeText("uno", Encoding::Utf16, mp3gen::Bom::LittleEndian, true),
-                            Utf16LeAscii("dos")});
+  Bytes latinItems = mp3gen::concat({{0},
+                                     mp3gen::encodeText("one", Encoding::Latin1, mp3gen::Bom::LittleEndian, true),
+                                     mp3gen::encodeText("two", Encoding::Latin1, mp3gen::Bom::LittleEndian, true),
+                                     mp3gen::encodeText("three", Encoding::Latin1)});
+  Bytes wideItems = mp3gen::concat(
+      {{1}, mp3gen::encodeText("uno", Encoding::Utf16, mp3gen::Bom::LittleEndian, true), Utf16LeAscii("dos")});
   return WriteTaggedFile(dir.File("kinds.mp3"),
                          {mp3gen::Frame("TIT2", latinItems), mp3gen::Frame("TPE1", wideItems),
                           textFrame("TALB", "Café"), textFrame("TCOM", "Björk Ночь", Encoding::Utf16),

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-std::string WriteTaggedFile(const std::string& path, std::vector<mp3gen::Frame> frames,
-                            const mp3gen::Bytes& lyrics3, const mp3gen::Bytes& id3v1) {
+std::string WriteTaggedFile(const std::string& path, std::vector<mp3gen::Frame> frames, const mp3gen::Bytes& lyrics3,
+                            const mp3gen::Bytes& id3v1) {
   mp3gen::FileParts parts;
   if (!frames.empty()) {
     mp3gen::Tag tag(3);

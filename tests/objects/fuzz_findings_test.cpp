@@ -27,9 +27,9 @@ std::vector<Finding> Findings() {
   std::vector<Finding> findings;
   // A compressed frame behind an ID the server's reader does not accept: the library read
   // it anyway and crashed in its decompression.
-  findings.push_back({"compressed frame with a bad ID",
-                      File(mp3gen::Tag(3).add(textFrame("TIT2", "kept")).add(textFrame("TIT\x7f", "Hello").compressed())),
-                      1});
+  findings.push_back(
+      {"compressed frame with a bad ID",
+       File(mp3gen::Tag(3).add(textFrame("TIT2", "kept")).add(textFrame("TIT\x7f", "Hello").compressed())), 1});
   findings.push_back({"compressed frame with a bad ID, unsynchronised",
                       File(mp3gen::Tag(3).add(textFrame("TIT\x7f", "Hello").compressed()).unsynchronise()), 0});
   // Bytes of a frame past its last field, which the library takes for further frames: a
@@ -43,36 +43,46 @@ std::vector<Finding> Findings() {
   findings.push_back({"play counter followed by a compressed frame",
                       File(mp3gen::Tag(3).add(mp3gen::Frame("PCNT", counter)).add(textFrame("TALB", "kept"))), 2});
   findings.push_back({"popularimeter followed by a compressed frame",
-                      File(mp3gen::Tag(3).add(mp3gen::Frame("POPM", popularimeter)).add(textFrame("TALB", "kept"))), 2});
+                      File(mp3gen::Tag(3).add(mp3gen::Frame("POPM", popularimeter)).add(textFrame("TALB", "kept"))),
+                      2});
   Bytes unknownEncoding = {0x65, 'a', 'b', 0};
   unknownEncoding.insert(unknownEncoding.end(), fake.begin(), fake.end());
   findings.push_back({"text of an unknown encoding followed by a compressed frame",
-                      File(mp3gen::Tag(3).add(mp3gen::Frame("TALB", unknownEncoding)).add(textFrame("TIT2", "kept"))), 2});
+                      File(mp3gen::Tag(3).add(mp3gen::Frame("TALB", unknownEncoding)).add(textFrame("TIT2", "kept"))),
+                      2});
   // A second ID3v2 tag right after the first, which the library reads as well.
   Bytes twoTags = mp3gen::Tag(3).add(textFrame("TIT2", "first")).build();
   Bytes second = mp3gen::Tag(3).add(textFrame("TPE1", "x").compressed(0x7FFFFFF0u)).build();
   twoTags.insert(twoTags.end(), second.begin(), second.end());
-  findings.push_back({"a second tag with a compressed frame", mp3gen::assembleFile({twoTags, mp3gen::mpegFrames(2), {}, {}}), 1});
+  findings.push_back(
+      {"a second tag with a compressed frame", mp3gen::assembleFile({twoTags, mp3gen::mpegFrames(2), {}, {}}), 1});
   // Non-zero padding: the library reads frames in it.
   findings.push_back({"non-zero padding",
-                      File(mp3gen::Tag(3).add(textFrame("TIT2", "kept")).afterFrames(Bytes{'T', 'P', 'E', '1', 0, 0, 0, 2, 0, 0x80, 0, 'x'}).padding(8)), 1});
+                      File(mp3gen::Tag(3)
+                               .add(textFrame("TIT2", "kept"))
+                               .afterFrames(Bytes{'T', 'P', 'E', '1', 0, 0, 0, 2, 0, 0x80, 0, 'x'})
+                               .padding(8)),
+                      1});
   // A damaged extended header, behind which the library reads frames the reader did not.
   findings.push_back({"damaged extended header",
-                      Bytes{'I', 'D', '3', 3, 0, 0x65, 'x', 'a', 'm', 'p', 'l', 'e', '.', 0, 0, 0, 0,
-                            'A', 'E', 'N', 'C', 0, 0, 0, 0, 0, 0, 0, '0', 0x90}, 0});
+                      Bytes{'I', 'D', '3', 3,   0,   0x65, 'x', 'a', 'm', 'p', 'l', 'e', '.', 0,   0,
+                            0,   0,   'A', 'E', 'N', 'C',  0,   0,   0,   0,   0,   0,   0,   '0', 0x90},
+                      0});
   // 47 bytes: a tag whose size runs past the end, a UTF-16 TPE1 with a big-endian mark, an
   // IPLS cut short. The library's read of the IPLS list stands still on its odd last byte
   // for ever, growing the list; the IPLS is left out.
   findings.push_back({"UTF-16 list with an odd byte left",
-                      Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0x20, 0,
-                            'T', 'P', 'E', '1', 0, 0, 0, 7, 0, 0, 1, 0xFE, 0xFF, 0, 'A', 0, 'B',
-                            'I', 'P', 'L', 'S', 0, 0, 0, 100, 0, 0, 1, 0xFE, 0xFF, 0, 'A', 0, 0, 0, 'B', 0},
+                      Bytes{'I', 'D', '3', 3, 0, 0,    0,    0,    0x20, 0,   'T', 'P', 'E', '1', 0,   0,
+                            0,   7,   0,   0, 1, 0xFE, 0xFF, 0,    'A',  0,   'B', 'I', 'P', 'L', 'S', 0,
+                            0,   0,   100, 0, 0, 1,    0xFE, 0xFF, 0,    'A', 0,   0,   0,   'B', 0},
                       1});
   // The same list whole inside a sound tag, one byte short of even.
-  findings.push_back({"UTF-16 list of odd length",
-                      File(mp3gen::Tag(3).add(textFrame("TIT2", "kept"))
-                               .add(mp3gen::Frame("IPLS", Bytes{1, 0xFF, 0xFE, 'a', 0, 0, 0, 0xFF, 0xFE, 'b', 0, 'c'}))),
-                      1});
+  findings.push_back(
+      {"UTF-16 list of odd length",
+       File(mp3gen::Tag(3)
+                .add(textFrame("TIT2", "kept"))
+                .add(mp3gen::Frame("IPLS", Bytes{1, 0xFF, 0xFE, 'a', 0, 0, 0, 0xFF, 0xFE, 'b', 0, 'c'}))),
+       1});
   return findings;
 }
 

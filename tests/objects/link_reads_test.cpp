@@ -58,12 +58,22 @@ Bytes Picture() {
 
 const LinkReadCase kCases[] = {
     {"Id3v2Only", "Only a tag", {textFrame("TIT2", "Only a tag")}, {}, {}, false, false},
-    {"Id3v2AndId3v1", "Two tags", {textFrame("TIT2", "Two tags"), textFrame("TPE1", "Someone", Encoding::Utf16)}, {},
-     Record(), true, false},
+    {"Id3v2AndId3v1",
+     "Two tags",
+     {textFrame("TIT2", "Two tags"), textFrame("TPE1", "Someone", Encoding::Utf16)},
+     {},
+     Record(),
+     true,
+     false},
     {"Lyrics3v2AndId3v1", "With lyrics", {textFrame("TIT2", "With lyrics")}, LyricsV2(), Record(), true, false},
     {"Lyrics3v1AndId3v1", "Older lyrics", {textFrame("TIT2", "Older lyrics")}, LyricsV1(), Record(), true, true},
-    {"LargePicture", "A cover", {textFrame("TIT2", "A cover"), pictureFrame("image/png", 3, "cover", Picture())}, {},
-     Record(), true, false},
+    {"LargePicture",
+     "A cover",
+     {textFrame("TIT2", "A cover"), pictureFrame("image/png", 3, "cover", Picture())},
+     {},
+     Record(),
+     true,
+     false},
     // Padding past what a link keeps in memory: read once for its layout, then let go.
     {"LargePadding", "Much room", {textFrame("TIT2", "Much room")}, {}, Record(), true, false, 3 << 20},
 };

@@ -65,24 +65,27 @@ bool MutagenWriteItunesComments(const std::string& path) { return RunCommentScri
 std::string MutagenComments(const std::string& path) { return RunCommentScript(path, "read"); }
 
 std::string MutagenInterpreted(const std::string& path) {
-  return Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; t = id3.ID3(sys.argv[1], load_v1=False); "
-             "print(\"title=%s year=%s genre=%s\" % (t[\"TIT2\"].text[0], t[\"TDRC\"].text[0].year, "
-             "\",\".join(t[\"TCON\"].genres)), end=\"\")' '" +
-             path + "' 2>&1");
+  return Run(
+      "/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; t = id3.ID3(sys.argv[1], load_v1=False); "
+      "print(\"title=%s year=%s genre=%s\" % (t[\"TIT2\"].text[0], t[\"TDRC\"].text[0].year, "
+      "\",\".join(t[\"TCON\"].genres)), end=\"\")' '" +
+      path + "' 2>&1");
 }
 
 std::vector<std::string> MutagenFrames(const std::string& path) {
-  std::string output = Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; "
-                           "[print(repr(f).encode(\"unicode_escape\").decode()) for f in "
-                           "id3.ID3(sys.argv[1], load_v1=False, translate=False).values()]' '" +
-                           path + "' 2>&1");
+  std::string output =
+      Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; "
+          "[print(repr(f).encode(\"unicode_escape\").decode()) for f in "
+          "id3.ID3(sys.argv[1], load_v1=False, translate=False).values()]' '" +
+          path + "' 2>&1");
   return Lines(output);
 }
 
 std::string MutagenFrameIds(const std::string& path) {
-  return Run("/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; "
-             "print(\" \".join(sorted(k[:4] for k in id3.ID3(sys.argv[1]).keys())), end=\"\")' '" +
-             path + "' 2>&1");
+  return Run(
+      "/usr/bin/python3 -c 'import sys, mutagen.id3 as id3; "
+      "print(\" \".join(sorted(k[:4] for k in id3.ID3(sys.argv[1]).keys())), end=\"\")' '" +
+      path + "' 2>&1");
 }
 
 static std::string RunVersion24Script(const std::string& path, const char* mode) {

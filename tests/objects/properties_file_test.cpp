@@ -15,10 +15,8 @@ TEST(PropertiesFile, EveryPropertyRoundTripsThroughTheFile) {
   TempDir dir;
   std::string path = WriteTaggedFile(dir.File("r.mp3"), {textFrame("TIT2", "Old"), textFrame("TXXX", "keep")});
   const std::pair<TextProperty, std::u16string> texts[] = {
-      {TextProperty::Title, u"Ночь \u00e9"},
-      {TextProperty::Artist, u"Bj\u00f6rk"},
-      {TextProperty::Album, u"Homogenic"},
-      {TextProperty::Comment, u"A comment \u20ac"},
+      {TextProperty::Title, u"Ночь \u00e9"}, {TextProperty::Artist, u"Bj\u00f6rk"},
+      {TextProperty::Album, u"Homogenic"},   {TextProperty::Comment, u"A comment \u20ac"},
       {TextProperty::Year, u"1997"},
   };
   {

@@ -39,9 +39,9 @@ TEST(PropertiesText, ArtistIsTheFirstPerformerOrComposerFrameWithText) {
 
 TEST(PropertiesText, CommentIsTheFirstCommentFrameWithTextAmongElevenSearches) {
   TempDir dir;
-  CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(
-      dir.File("c.mp3"), {commentFrame(Encoding::Latin1, "eng", "", ""),
-                          commentFrame(Encoding::Utf16, "eng", "", "Second \xc3\xa9")}));
+  CComPtr<IVellumTag> tag =
+      LinkedTag(WriteTaggedFile(dir.File("c.mp3"), {commentFrame(Encoding::Latin1, "eng", "", ""),
+                                                    commentFrame(Encoding::Utf16, "eng", "", "Second \xc3\xa9")}));
   EXPECT_EQ(Shown(Get(tag, TextProperty::Comment)), u"Second \u00e9");
 
   // Twelve comment frames, only the last with text: one get looks at eleven of them.

@@ -18,9 +18,18 @@ TEST(PropertiesTrackGenre, TrackIsTheLeadingNumberOfTheTrackText) {
     const char* text;
     LONG track;
   };
-  const Case cases[] = {{"7", 7},          {"7/12", 7},  {"", 0},     {"x", 0},
-                        {"12x", 12},        {"/3", 0},    {" 5", 5},   {"-3", -3},
-                        {"99999999999", 2147483647},     {"\xef\xbb\xbf" "9", 0}};
+  const Case cases[] = {{"7", 7},
+                        {"7/12", 7},
+                        {"", 0},
+                        {"x", 0},
+                        {"12x", 12},
+                        {"/3", 0},
+                        {" 5", 5},
+                        {"-3", -3},
+                        {"99999999999", 2147483647},
+                        {"\xef\xbb\xbf"
+                         "9",
+                         0}};
   TempDir dir;
   for (const Case& c : cases)
     for (Encoding encoding : {Encoding::Latin1, Encoding::Utf16}) {
@@ -36,10 +45,9 @@ TEST(PropertiesTrackGenre, GenreFromTheContentTypeText) {
     const char* text;
     LONG genre;
   };
-  const Case cases[] = {{"(17)", 17},   {"(13)Pop", 13},          {"17", 255},       {"Rock", 17},
-                        {"", 255},      {"(abc)", 255},           {"rock", 255},     {"(17", 17},
-                        {"(300)", 300}, {"(-1)", -1},             {"Synthpop", 147}, {"Blues", 0},
-                        {"(RX)", 255},  {"Christian Rock", 141}};
+  const Case cases[] = {{"(17)", 17},      {"(13)Pop", 13}, {"17", 255},   {"Rock", 17},           {"", 255},
+                        {"(abc)", 255},    {"rock", 255},   {"(17", 17},   {"(300)", 300},         {"(-1)", -1},
+                        {"Synthpop", 147}, {"Blues", 0},    {"(RX)", 255}, {"Christian Rock", 141}};
   TempDir dir;
   for (LCID locale : {kEnglishUs, static_cast<LCID>(LOCALE_PLATFORM_UTF8)}) {
     ThreadLocaleScope thread(locale);
@@ -48,10 +56,9 @@ TEST(PropertiesTrackGenre, GenreFromTheContentTypeText) {
         for (const char* mark : {"", "\xef\xbb\xbf"}) {
           if (encoding == Encoding::Latin1 && *mark) continue;  // U+FEFF has no Latin-1 form
           std::string text = std::string(mark) + c.text;
-          CComPtr<IVellumTag> tag =
-              LinkedTag(WriteTaggedFile(dir.File("g.mp3"), {textFrame("TCON", text, encoding)}));
+          CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(dir.File("g.mp3"), {textFrame("TCON", text, encoding)}));
           EXPECT_EQ(Genre(tag), c.genre) << '"' << c.text << "\" encoding " << static_cast<int>(encoding)
-                                          << (*mark ? " with U+FEFF" : "") << " locale " << locale;
+                                         << (*mark ? " with U+FEFF" : "") << " locale " << locale;
         }
   }
   EXPECT_EQ(Genre(NewTag()), 255);

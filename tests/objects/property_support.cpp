@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 
-
 std::optional<std::u16string> Get(IVellumTag* tag, TextProperty property) {
   BSTR text = reinterpret_cast<BSTR>(1);
   HRESULT hr = E_FAIL;
@@ -52,4 +51,3 @@ const char* NameOf(TextProperty property) {
 LONG Track(IVellumTag* tag) { return PropertyValue(tag, &IVellumTag::get_Track); }
 
 LONG Genre(IVellumTag* tag) { return PropertyValue(tag, &IVellumTag::get_Genre); }
-

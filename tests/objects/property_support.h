@@ -10,8 +10,6 @@
 
 #include "support/thread_locale_scope.h"
 
-
-
 // A text property of the tag; nullopt for a null BSTR. Expects S_OK.
 enum class TextProperty { Artist, Album, Title, Comment, Year };
 std::optional<std::u16string> Get(IVellumTag* tag, TextProperty property);

@@ -224,23 +224,27 @@ TEST(ReadingSafely, HasChangedSeesEveryChangeASaveWouldWrite) {
     std::function<void(IVellumTag*)> change;
     bool changed;
   } cases[] = {
-      {"one picture byte", [&](IVellumTag* tag) {
+      {"one picture byte",
+       [&](IVellumTag* tag) {
          Bytes other = picture;
          other[4000] ^= 1;
          VARIANT bytes = ByteArrayVariant(other);
          EXPECT_EQ(FieldOf(ItemAt(tag, 1), ID3_FIELD_DATA)->put_Binary(bytes), S_OK);
          VariantClear(&bytes);
-       }, true},
-      {"the title's text", [](IVellumTag* tag) {
+       },
+       true},
+      {"the title's text",
+       [](IVellumTag* tag) {
          EXPECT_EQ(FieldOf(ItemAt(tag, 0), ID3_FIELD_TEXT)->put_Text(1, CComBSTR(OLESTR("Titlf"))), S_OK);
-       }, true},
-      {"the picture type", [](IVellumTag* tag) {
-         EXPECT_EQ(FieldOf(ItemAt(tag, 1), ID3_FIELD_PICTURETYPE)->put_Long(4), S_OK);
-       }, true},
+       },
+       true},
+      {"the picture type",
+       [](IVellumTag* tag) { EXPECT_EQ(FieldOf(ItemAt(tag, 1), ID3_FIELD_PICTURETYPE)->put_Long(4), S_OK); }, true},
       {"compression", [](IVellumTag* tag) { EXPECT_EQ(ItemAt(tag, 1)->put_Compressed(VARIANT_TRUE), S_OK); }, true},
       {"padding", [](IVellumTag* tag) { EXPECT_EQ(tag->put_Padding(VARIANT_FALSE), S_OK); }, true},
       {"a frame removed", [](IVellumTag* tag) { EXPECT_EQ(tag->RemoveFrameByNum(0), S_OK); }, true},
-      {"a byte changed and changed back", [&](IVellumTag* tag) {
+      {"a byte changed and changed back",
+       [&](IVellumTag* tag) {
          for (uint8_t delta : {1, 0}) {
            Bytes other = picture;
            other[10] = static_cast<uint8_t>(other[10] + delta);
@@ -248,7 +252,8 @@ TEST(ReadingSafely, HasChangedSeesEveryChangeASaveWouldWrite) {
            EXPECT_EQ(FieldOf(ItemAt(tag, 1), ID3_FIELD_DATA)->put_Binary(bytes), S_OK);
            VariantClear(&bytes);
          }
-       }, false},
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -69,7 +69,12 @@ TEST(Saving, Id3v1RecordFromTheProperties) {
       {"cut to 30", kEnglishUs, std::u16string(40, u'x'), u"203", 300, 255, std::string(30, 'x'), "", 44, 255},
       {"five-digit year", kEnglishUs, u"\u00e9t\u00e9", u"20031", 10, 10, "\xe9t\xe9", "", 10, 10},
       {"UTF-8 whole characters", LOCALE_PLATFORM_UTF8, std::u16string(16, u'\u00e9'), u"2003", 1, 1,
-       [] { std::string s; for (int i = 0; i < 15; ++i) s += "\xc3\xa9"; return s; }(), "2003", 1, 1},
+       [] {
+         std::string s;
+         for (int i = 0; i < 15; ++i) s += "\xc3\xa9";
+         return s;
+       }(),
+       "2003", 1, 1},
       {"UTF-8 year of wide characters", LOCALE_PLATFORM_UTF8, u"a", u"\u00e9\u00e9\u00e9\u00e9", 2, 2, "a", "", 2, 2},
   };
   for (const Case& c : cases) {
@@ -124,8 +129,8 @@ TEST(Saving, StripsKeepTheOtherTagAndTheFrames) {
   mp3gen::Id3v1 v1;
   v1.title = "Old";
   std::string path = dir.File("s.mp3");
-  mp3gen::writeFile(path, mp3gen::assembleFile({v2.build(), Audio(), mp3gen::Lyrics3().field("LYR", "la").build(),
-                                                mp3gen::id3v1(v1)}));
+  mp3gen::writeFile(path, mp3gen::assembleFile(
+                              {v2.build(), Audio(), mp3gen::Lyrics3().field("LYR", "la").build(), mp3gen::id3v1(v1)}));
   CComPtr<IVellumTag> tag = LinkedTag(path);
   LONG count = FrameCount(tag);
   EXPECT_EQ(tag->StripV1Tag(), S_OK);
@@ -263,9 +268,20 @@ TEST(Saving, TagsTheLibraryCannotReadWholeAreNeverRewritten) {
     const char* name;
     mp3gen::Tag tag;
   } cases[] = {
-      {"unknown version", [] { mp3gen::Tag t(5); t.add(textFrame("TIT2", "Five")); return t; }()},
-      {"ID3v2.4 without its footer", [] { mp3gen::Tag t(4); t.add(textFrame("TIT2", "Four")).headerFlags(0x10); return t; }()},
-      {"size past the end of the file", [] {
+      {"unknown version",
+       [] {
+         mp3gen::Tag t(5);
+         t.add(textFrame("TIT2", "Five"));
+         return t;
+       }()},
+      {"ID3v2.4 without its footer",
+       [] {
+         mp3gen::Tag t(4);
+         t.add(textFrame("TIT2", "Four")).headerFlags(0x10);
+         return t;
+       }()},
+      {"size past the end of the file",
+       [] {
          mp3gen::Tag t(3);
          t.add(textFrame("TIT2", "Big")).sizeField(10000000);
          return t;

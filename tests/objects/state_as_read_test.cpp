@@ -81,7 +81,8 @@ TEST(StateAsRead, APutAfterThePropertyReadsIsSavedAndTheOtherFramesKeepTheirByte
   EXPECT_EQ(MutagenText(path, "COMM"), "Note");
   const Bytes after = ReadBytes(path);
   // The title frame, first in the tag, is written back as the file held it.
-  const size_t titleEnd = 10 + 10 + ((size_t{before[14]} << 24) | (size_t{before[15]} << 16) | (size_t{before[16]} << 8) | before[17]);
+  const size_t titleEnd =
+      10 + 10 + ((size_t{before[14]} << 24) | (size_t{before[15]} << 16) | (size_t{before[16]} << 8) | before[17]);
   ASSERT_GE(after.size(), titleEnd);
   EXPECT_EQ(Bytes(before.begin() + 10, before.begin() + titleEnd), Bytes(after.begin() + 10, after.begin() + titleEnd));
 }

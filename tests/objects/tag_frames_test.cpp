@@ -73,9 +73,9 @@ TEST(TagFrames, FindFrameWithoutADefinitionAttachesNothing) {
 
 TEST(TagFrames, SearchesCycleThroughFramesOfOneType) {
   TempDir dir;
-  std::string path = WriteTaggedFile(dir.File("c.mp3"), {commentFrame(Encoding::Latin1, "eng", "", "first"),
-                                                          textFrame("TIT2", "T"),
-                                                          commentFrame(Encoding::Latin1, "eng", "x", "second")});
+  std::string path =
+      WriteTaggedFile(dir.File("c.mp3"), {commentFrame(Encoding::Latin1, "eng", "", "first"), textFrame("TIT2", "T"),
+                                          commentFrame(Encoding::Latin1, "eng", "x", "second")});
   CComPtr<IVellumTag> tag = LinkedTag(path);
   CComPtr<IVellumFrame> a = Find(tag, ID3_COMMENT), b = Find(tag, ID3_COMMENT), c = Find(tag, ID3_COMMENT);
   ASSERT_TRUE(a && b && c);
@@ -103,7 +103,8 @@ TEST(TagFrames, SearchesCycleThroughFramesOfOneType) {
 
 TEST(TagFrames, RemovingNothingAnswersEPointerWithoutARecord) {
   TempDir dir;
-  CComPtr<IVellumTag> tag = LinkedTag(WriteTaggedFile(dir.File("r.mp3"), {textFrame("TIT2", "A"), textFrame("TALB", "B")}));
+  CComPtr<IVellumTag> tag =
+      LinkedTag(WriteTaggedFile(dir.File("r.mp3"), {textFrame("TIT2", "A"), textFrame("TALB", "B")}));
   InstallSentinelRecord();
   EXPECT_EQ(tag->RemoveFrame(ID3_COMMENT), E_POINTER);
   EXPECT_EQ(tag->RemoveFrameByNum(2), E_POINTER);
@@ -132,7 +133,8 @@ TEST(TagFrames, VersionStringNamesTheLibraryAndTheBuild) {
   CComBSTR version;
   ASSERT_EQ(tag->get_VersionString(&version), S_OK);
   std::string text(version.m_str, version.m_str + version.Length());
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(vellum 3\.8\.3 Compiled [A-Z][a-z]{2} [ 123]\d \d{4} \d{2}:\d{2}:\d{2})")))
+  EXPECT_TRUE(
+      std::regex_match(text, std::regex(R"(vellum 3\.8\.3 Compiled [A-Z][a-z]{2} [ 123]\d \d{4} \d{2}:\d{2}:\d{2})")))
       << text;
 }
 
@@ -155,11 +157,15 @@ TEST(TagFrames, PositionsFollowEveryChangeOfTheFrames) {
   } steps[] = {
       {"link", [&] { ASSERT_EQ(LinkTag(tag, path), S_OK); }, {ID3_TITLE, ID3_ALBUM, ID3_LEADARTIST}},
       {"attach", [&] { Find(tag, ID3_COMMENT, VARIANT_TRUE); }, {ID3_TITLE, ID3_ALBUM, ID3_LEADARTIST, ID3_COMMENT}},
-      {"remove by number", [&] { EXPECT_EQ(tag->RemoveFrameByNum(1), S_OK); }, {ID3_TITLE, ID3_LEADARTIST, ID3_COMMENT}},
+      {"remove by number",
+       [&] { EXPECT_EQ(tag->RemoveFrameByNum(1), S_OK); },
+       {ID3_TITLE, ID3_LEADARTIST, ID3_COMMENT}},
       {"remove by ID", [&] { EXPECT_EQ(tag->RemoveFrame(ID3_TITLE), S_OK); }, {ID3_LEADARTIST, ID3_COMMENT}},
-      {"replace by a property put", [&] { EXPECT_EQ(tag->put_Album(CComBSTR(OLESTR("D"))), S_OK); },
+      {"replace by a property put",
+       [&] { EXPECT_EQ(tag->put_Album(CComBSTR(OLESTR("D"))), S_OK); },
        {ID3_LEADARTIST, ID3_COMMENT, ID3_ALBUM}},
-      {"link again", [&] { ASSERT_EQ(LinkTag(tag, path), S_OK); },
+      {"link again",
+       [&] { ASSERT_EQ(LinkTag(tag, path), S_OK); },
        {ID3_LEADARTIST, ID3_COMMENT, ID3_ALBUM, ID3_LEADARTIST, ID3_COMMENT, ID3_ALBUM}},
       {"clear", [&] { EXPECT_EQ(tag->Clear(), S_OK); }, {}},
       {"attach after clear", [&] { Find(tag, ID3_TITLE, VARIANT_TRUE); }, {ID3_TITLE}},

@@ -90,7 +90,9 @@ TEST(TagVersions, AVersion24TagKeepsItsLayoutAndItsOtherFramesWhenSaved) {
          EXPECT_EQ(after.report.paddingSize, 0u);
        }},
       {"extended header", [&] { return base().extendedHeader(true).padding(40); },
-       [](const FileTag&, const FileTag& after) { EXPECT_FALSE(after.report.extendedHeader) << "its CRC would be wrong"; }},
+       [](const FileTag&, const FileTag& after) {
+         EXPECT_FALSE(after.report.extendedHeader) << "its CRC would be wrong";
+       }},
       {"unsynchronised tag", [&] { return base().unsynchronise().padding(40); },
        [](const FileTag&, const FileTag& after) {
          EXPECT_FALSE(after.report.unsynchronised) << "the new frame is not unsynchronised";
@@ -133,11 +135,24 @@ TEST(TagVersions, YearReadsTheRecordingTimeWhereThereIsNoYearFrame) {
     const char* idsAfter;  // the file's frames after a Year put of "2001"
   };
   const Case cases[] = {
-      {"ID3v2.3 with TDRC", 3, {textFrame("TIT2", "T"), textFrame("TDRC", "1987-06-05T04:03"), textFrame("TALB", "A")}, {}, "1987",
+      {"ID3v2.3 with TDRC",
+       3,
+       {textFrame("TIT2", "T"), textFrame("TDRC", "1987-06-05T04:03"), textFrame("TALB", "A")},
+       {},
+       "1987",
        "TIT2 TYER TALB"},
-      {"ID3v2.3 with TYER and TDRC", 3, {textFrame("TDRC", "1987"), textFrame("TYER", "1990")}, {}, "1990", "TDRC TYER"},
-      {"ID3v2.4 with TDRC in UTF-8", 4, {textFrame("TDRC", "2004-05", mp3gen::Encoding::Utf8), textFrame("TIT2", "T")}, {},
-       "2004", "TDRC TIT2"},
+      {"ID3v2.3 with TYER and TDRC",
+       3,
+       {textFrame("TDRC", "1987"), textFrame("TYER", "1990")},
+       {},
+       "1990",
+       "TDRC TYER"},
+      {"ID3v2.4 with TDRC in UTF-8",
+       4,
+       {textFrame("TDRC", "2004-05", mp3gen::Encoding::Utf8), textFrame("TIT2", "T")},
+       {},
+       "2004",
+       "TDRC TIT2"},
       {"ID3v2.4 without a year", 4, {textFrame("TIT2", "T")}, {}, nullptr, "TIT2 TDRC"},
       {"ID3v2.4 with TDRC and an ID3v1 year", 4, {textFrame("TDRC", "2004")}, mp3gen::id3v1(record), "2004", "TDRC"},
   };

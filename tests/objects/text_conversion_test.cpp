@@ -8,7 +8,6 @@
 
 #include "support/thread_locale_scope.h"
 
-
 TEST(TextConversion, NullInNullOut) {
   EXPECT_FALSE(AnsiToWide(nullptr).has_value());
   EXPECT_FALSE(WideToAnsi(nullptr).has_value());

@@ -49,18 +49,23 @@ const UnsafeKind kUnsafeKinds[] = {
        return t;
      }},
     {"ID3v2.4 encrypted frame", [] { return WithTitle(4).add(textFrame("TALB", "secret").encrypted()); }},
-    {"ID3v2.4 frame short of its data length", [] { return WithTitle(4).add(mp3gen::Frame("TALB", {0, 'a'}).flags(0x0001)); }},
+    {"ID3v2.4 frame short of its data length",
+     [] {
+       return WithTitle(4).add(mp3gen::Frame("TALB", {0, 'a'}).flags(0x0001));
+     }},
     {"unknown version", [] { return WithTitle(5); }},
     {"size past the end of the file", [] { return WithTitle(3).sizeField(10000000); }},
-    {"frame past its tag",
-     [] { return WithTitle(3).add(textFrame("TALB", "Album").sizeField(5000)); }},
+    {"frame past its tag", [] { return WithTitle(3).add(textFrame("TALB", "Album").sizeField(5000)); }},
     {"bad frame ID", [] { return WithTitle(3).add(textFrame("TIT\x7f", "x")).add(textFrame("TALB", "after")); }},
     {"compressed ID3v2.2 tag", [] { return WithTitle(2).headerFlags(0x40); }},
     {"damaged extended header", [] { return WithTitle(3).headerFlags(0x40); }},
     {"encrypted frame", [] { return WithTitle(3).add(textFrame("TALB", "secret").encrypted()); }},
-    {"compressed frame past the caps", [] { return WithTitle(3).add(textFrame("TALB", "abc").compressed(0xFFFFFFF0u)); }},
+    {"compressed frame past the caps",
+     [] { return WithTitle(3).add(textFrame("TALB", "abc").compressed(0xFFFFFFF0u)); }},
     {"frame holding more than the library reads",
-     [] { return WithTitle(3).add(mp3gen::Frame("PCNT", {0, 0, 0, 5, 1, 2, 3, 4})); }},
+     [] {
+       return WithTitle(3).add(mp3gen::Frame("PCNT", {0, 0, 0, 5, 1, 2, 3, 4}));
+     }},
     {"ID3v2.2 frame without an ID3v2.3 name",
      [] { return WithTitle(2).add(textFrame("XYZ", "experimental")).add(textFrame("TAL", "Album")); }},
 };
@@ -87,7 +92,8 @@ class UnsafeTags : public testing::TestWithParam<size_t> {
   // The file of this kind.
   bool Write(const std::string& path) {
     const UnsafeKind& kind = kUnsafeKinds[GetParam()];
-    return mp3gen::writeFile(path, mp3gen::assembleFile({kind.tag().build(), mp3gen::mpegFrames(6), {}, Id3v1Record()}));
+    return mp3gen::writeFile(path,
+                             mp3gen::assembleFile({kind.tag().build(), mp3gen::mpegFrames(6), {}, Id3v1Record()}));
   }
   TempDir m_dir;
 };

@@ -97,8 +97,8 @@ std::vector<std::string> MutagenViewOfKnownFrames(const std::string& path) {
 // The values a host reads through the properties, the put mark left out.
 std::vector<std::u16string> Properties(IVellumTag* tag) {
   std::vector<std::u16string> values;
-  for (TextProperty property : {TextProperty::Title, TextProperty::Artist, TextProperty::Album, TextProperty::Year,
-                                TextProperty::Comment}) {
+  for (TextProperty property :
+       {TextProperty::Title, TextProperty::Artist, TextProperty::Album, TextProperty::Year, TextProperty::Comment}) {
     std::u16string value = Shown(Get(tag, property));
     if (value.rfind(kPutMark, 0) == 0) value.erase(0, 1);
     values.push_back(value);
@@ -139,10 +139,12 @@ const Writer kWriters[] = {
        return mp3gen::writeFile(path, mp3gen::assembleFile({{}, mp3gen::mpegFrames(6), {}, {}})) &&
               MutagenWriteVersion24(path);
      }},
-    {"unsynchronised", [] { return true; }, [](const std::string& path, const std::string&) { return WriteUnsynchronisedFrames(path); }},
+    {"unsynchronised", [] { return true; },
+     [](const std::string& path, const std::string&) { return WriteUnsynchronisedFrames(path); }},
     {"ffmpeg", FfmpegAvailable,
      [](const std::string& path, const std::string& work) { return FfmpegTaggedFile(path, work, 4, false); }},
-    {"eyeD3", EyeD3Available, [](const std::string& path, const std::string& work) { return EyeD3TaggedFile(path, work); }},
+    {"eyeD3", EyeD3Available,
+     [](const std::string& path, const std::string& work) { return EyeD3TaggedFile(path, work); }},
 };
 
 class Version24Files : public testing::TestWithParam<size_t> {
@@ -225,4 +227,6 @@ TEST_P(Version24Files, APutAndASaveChangeOnlyTheirFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, Version24Files, testing::Range<size_t>(0, std::size(kWriters)),
-                         [](const testing::TestParamInfo<size_t>& info) { return std::string(kWriters[info.param].name); });
+                         [](const testing::TestParamInfo<size_t>& info) {
+                           return std::string(kWriters[info.param].name);
+                         });

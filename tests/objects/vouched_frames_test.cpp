@@ -14,7 +14,8 @@ namespace {
 // A user text, a user link, an identifier and a private frame holding, in their last field,
 // bytes shaped like a compressed frame: those bytes stay the frame's content.
 TEST(VouchedFrames, FrameLikeBytesInsideAFrameVouchedForStayItsContent) {
-  const Bytes fake = mp3gen::concat({mp3gen::textBytes("TIT2"), Bytes{0, 0, 0, 12, 0, 0x80, 0, 0, 0, 40}, Bytes(8, 0x78)});
+  const Bytes fake =
+      mp3gen::concat({mp3gen::textBytes("TIT2"), Bytes{0, 0, 0, 12, 0, 0x80, 0, 0, 0, 40}, Bytes(8, 0x78)});
   struct Case {
     const char* id;
     Bytes head;

@@ -38,9 +38,8 @@ TEST(Windows1252, MapsLikeWindowsBothWays) {
     char16_t wide;
   };
   const Case cases[] = {
-      {0x41, u'A'},    {0x80, 0x20AC}, {0x81, 0x0081}, {0x8A, 0x0160}, {0x8D, 0x008D}, {0x8F, 0x008F},
-      {0x90, 0x0090},  {0x99, 0x2122}, {0x9D, 0x009D}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE9, 0x00E9},
-      {0xFF, 0x00FF},
+      {0x41, u'A'},   {0x80, 0x20AC}, {0x81, 0x0081}, {0x8A, 0x0160}, {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090},
+      {0x99, 0x2122}, {0x9D, 0x009D}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(c.byte));
@@ -86,8 +85,10 @@ TEST(Utf8, DecodesWellFormedTextAndReplacesEachIllFormedStretch) {
   const Case cases[] = {
       {"A\xE2\x82\xAC", u"A\u20AC"},
       {"\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"\xC3", u"\uFFFD"},                                // cut short
-      {"\xE2\x82" "A", u"\uFFFDA"},                       // cut short, then ASCII
+      {"\xC3", u"\uFFFD"},  // cut short
+      {"\xE2\x82"
+       "A",
+       u"\uFFFDA"},                                       // cut short, then ASCII
       {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF

@@ -24,8 +24,15 @@ TEST(GuidText, WritesTheBracedUpperCaseForm) {
 }
 
 TEST(GuidText, ReadsEitherCaseAndRoundTrips) {
-  const GUID known[] = {GUID_NULL, IID_IUnknown, IID_IClassFactory, IID_IErrorInfo, IID_ICreateErrorInfo,
-                        IID_ISupportErrorInfo, IID_IEnumVARIANT, IID_ITypeInfo, IID_ITypeLib,
+  const GUID known[] = {GUID_NULL,
+                        IID_IUnknown,
+                        IID_IClassFactory,
+                        IID_IErrorInfo,
+                        IID_ICreateErrorInfo,
+                        IID_ISupportErrorInfo,
+                        IID_IEnumVARIANT,
+                        IID_ITypeInfo,
+                        IID_ITypeLib,
                         {0xFFFFFFFF, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}};
   for (const GUID& guid : known) {
     OLECHAR text[39];

@@ -65,9 +65,9 @@ TEST(NativeFileName, NamesThatAreNotUtf8TravelEscaped) {
   } cases[] = {
       {"/m/Caf\xE9.mp3", std::u16string(u"/m/Caf") + char16_t(0xDCE9) + u".mp3"},  // Latin-1
       {"Caf\xC3\xA9 \xE9", std::u16string(u"Caf\u00E9 ") + char16_t(0xDCE9)},      // UTF-8 and Latin-1 mixed
-      {"\xC3", std::u16string(1, char16_t(0xDCC3))},                                 // a sequence cut short
-      {"\xC0\x80", {char16_t(0xDCC0), char16_t(0xDC80)}},                            // an overlong form
-      {"\xED\xB2\x80", {char16_t(0xDCED), char16_t(0xDCB2), char16_t(0xDC80)}},       // an encoded surrogate
+      {"\xC3", std::u16string(1, char16_t(0xDCC3))},                               // a sequence cut short
+      {"\xC0\x80", {char16_t(0xDCC0), char16_t(0xDC80)}},                          // an overlong form
+      {"\xED\xB2\x80", {char16_t(0xDCED), char16_t(0xDCB2), char16_t(0xDC80)}},    // an encoded surrogate
       {"\xF4\x90\x80\x80", {char16_t(0xDCF4), char16_t(0xDC90), char16_t(0xDC80), char16_t(0xDC80)}},  // past U+10FFFF
       {"\xF0\x9F\x8E\xB5", u"\U0001F3B5"},
   };

@@ -127,7 +127,8 @@ TEST_P(MutagenReadsGenerator, SeesWhatWasWritten) {
   if (run.status == 3) GTEST_SKIP() << "mutagen is not installed";
   ASSERT_EQ(run.status, 0) << run.output;
   for (const std::string& line : c.expected)
-    EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << "missing: " << line << "\nmutagen said:\n" << run.output;
+    EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << "missing: " << line << "\nmutagen said:\n"
+                                                               << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MutagenReadsGenerator, testing::ValuesIn(kCases),

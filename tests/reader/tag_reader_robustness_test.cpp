@@ -15,7 +15,11 @@ namespace {
 
 std::vector<Bytes> seeds() {
   return {
-      Tag(2).add(textFrame("TT2", "two", Encoding::Utf16)).add(commentFrame(Encoding::Latin1, "eng", "d", "c", {}, "COM")).padding(8).build(),
+      Tag(2)
+          .add(textFrame("TT2", "two", Encoding::Utf16))
+          .add(commentFrame(Encoding::Latin1, "eng", "d", "c", {}, "COM"))
+          .padding(8)
+          .build(),
       Tag(3)
           .unsynchronise()
           .extendedHeader(true)

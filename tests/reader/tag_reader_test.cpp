@@ -25,7 +25,7 @@ struct ReaderCase {
   std::function<Bytes()> build;
   std::vector<AnomalyRecord> anomalies;  // exactly these, in any order
   std::function<void(const TagReport&, const Bytes&)> check = [](const TagReport&, const Bytes&) {};
-void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+  void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 };
 
 Bytes patched(Bytes bytes, size_t at, uint8_t value) {
@@ -158,7 +158,11 @@ const ReaderCase kCases[] = {
        EXPECT_EQ(r.bytesPresent, b.size());
        EXPECT_EQ(r.frames.size(), 1u);
      }},
-    {"HeaderCutShort", [] { return Bytes{'I', 'D', '3', 3, 0}; }, {{Anomaly::TagRunsPastEndOfFile, kTagLevel}}},
+    {"HeaderCutShort",
+     [] {
+       return Bytes{'I', 'D', '3', 3, 0};
+     },
+     {{Anomaly::TagRunsPastEndOfFile, kTagLevel}}},
     {"FrameRunsPastTag",
      [] { return Tag(3).add(textFrame("TIT2", "x")).add(textFrame("TPE1", "y").sizeField(900)).padding(10).build(); },
      {{Anomaly::FrameRunsPastTag, 1}},
@@ -213,7 +217,9 @@ const ReaderCase kCases[] = {
      },
      {{Anomaly::TextNotReadableInV23, 0}, {Anomaly::TextNotReadableInV23, 1}}},
     {"UnknownTextEncoding",
-     [] { return Tag(3).add(Frame("TIT2", {7, 'x'})).add(Frame("APIC", {4, 'x'})).build(); },
+     [] {
+       return Tag(3).add(Frame("TIT2", {7, 'x'})).add(Frame("APIC", {4, 'x'})).build();
+     },
      {{Anomaly::UnknownTextEncoding, 0}, {Anomaly::UnknownTextEncoding, 1}}},
     {"UnknownVersions",
      [] { return Tag(5).add(textFrame("TIT2", "x")).build(); },
@@ -226,7 +232,9 @@ const ReaderCase kCases[] = {
     {"BadFrameIdStopsReading",
      [] { return Tag(3).add(textFrame("TIT2", "x")).add(textFrame("ti t", "y")).add(textFrame("TPE1", "z")).build(); },
      {{Anomaly::BadFrameId, 1}},
-     [](const TagReport& r, const Bytes&) { EXPECT_EQ(ids(r), (std::vector<std::string>{"TIT2", "ti t"})); }},
+     [](const TagReport& r, const Bytes&) {
+       EXPECT_EQ(ids(r), (std::vector<std::string>{"TIT2", "ti t"}));
+     }},
     {"ZeroSizeFrame",
      [] { return Tag(3).add(Frame("TIT2", {})).add(textFrame("TPE1", "y")).build(); },
      {{Anomaly::ZeroSizeFrame, 0}},
@@ -235,11 +243,15 @@ const ReaderCase kCases[] = {
        EXPECT_FALSE(r.frames[0].textEncoding.has_value());
      }},
     {"GarbageInPadding",
-     [] { return Tag(3).add(textFrame("TIT2", "x")).afterFrames({0, 0, 'j', 'u', 'n', 'k'}).padding(8).build(); },
+     [] {
+       return Tag(3).add(textFrame("TIT2", "x")).afterFrames({0, 0, 'j', 'u', 'n', 'k'}).padding(8).build();
+     },
      {{Anomaly::PaddingNotZero, kTagLevel}},
      [](const TagReport& r, const Bytes&) { EXPECT_EQ(r.paddingSize, 14u); }},
     {"GarbageTooShortForAFrame",
-     [] { return Tag(3).add(textFrame("TIT2", "x")).afterFrames({'A', 'B', 'C'}).build(); },
+     [] {
+       return Tag(3).add(textFrame("TIT2", "x")).afterFrames({'A', 'B', 'C'}).build();
+     },
      {{Anomaly::PaddingNotZero, kTagLevel}}},
     {"BadSynchsafeTagSize",
      [] { return patched(Tag(3).add(textFrame("TIT2", "x")).build(), 6, 0x80); },

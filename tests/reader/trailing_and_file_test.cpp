@@ -69,9 +69,15 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.audioEnd, size);
        EXPECT_EQ(t.endTagsStart, size);
      }},
-    {"ShorterThanARecord", [] { return Bytes{'T', 'A', 'G'}; },
+    {"ShorterThanARecord",
+     [] {
+       return Bytes{'T', 'A', 'G'};
+     },
      [](const tagreader::TrailingTags& t, size_t) { EXPECT_FALSE(t.hasId3v1); }},
-    {"Id3v1Only", [] { return assembleFile({{}, mpegFrames(3), {}, id3v1(kRecord)}); },
+    {"Id3v1Only",
+     [] {
+       return assembleFile({{}, mpegFrames(3), {}, id3v1(kRecord)});
+     },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_TRUE(t.hasId3v1);
        EXPECT_EQ(t.id3v1Offset, size - 128);
@@ -80,7 +86,10 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.audioEnd, size - 128);
        EXPECT_EQ(t.endTagsStart, size - 128);
      }},
-    {"Lyrics3AndId3v1", [] { return assembleFile({{}, mpegFrames(3), lyrics(), id3v1(kRecord)}); },
+    {"Lyrics3AndId3v1",
+     [] {
+       return assembleFile({{}, mpegFrames(3), lyrics(), id3v1(kRecord)});
+     },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_TRUE(t.hasId3v1);
        EXPECT_TRUE(t.hasLyrics3);
@@ -90,7 +99,10 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.audioEnd, t.lyrics3Offset);
        EXPECT_EQ(t.endTagsStart, t.lyrics3Offset);
      }},
-    {"Lyrics3Version1AndId3v1", [] { return assembleFile({{}, mpegFrames(3), lyricsVersion1(), id3v1(kRecord)}); },
+    {"Lyrics3Version1AndId3v1",
+     [] {
+       return assembleFile({{}, mpegFrames(3), lyricsVersion1(), id3v1(kRecord)});
+     },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_TRUE(t.hasLyrics3);
        EXPECT_EQ(t.lyrics3Version, 1);
@@ -113,19 +125,27 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.audioEnd, size - 128);
      }},
     {"Lyrics3WithWrongSize",
-     [] { return assembleFile({{}, mpegFrames(3), Lyrics3().field("LYR", "x").sizeField(999999).build(), id3v1(kRecord)}); },
+     [] {
+       return assembleFile({{}, mpegFrames(3), Lyrics3().field("LYR", "x").sizeField(999999).build(), id3v1(kRecord)});
+     },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_FALSE(t.hasLyrics3);
        EXPECT_TRUE(t.lyrics3Damaged);
        EXPECT_EQ(t.audioEnd, size - 128);
      }},
-    {"Lyrics3v1EndWithoutBegin", [] { return concat({mpegFrames(3), textBytes("la la LYRICSEND"), id3v1(kRecord)}); },
+    {"Lyrics3v1EndWithoutBegin",
+     [] {
+       return concat({mpegFrames(3), textBytes("la la LYRICSEND"), id3v1(kRecord)});
+     },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_FALSE(t.hasLyrics3);
        EXPECT_TRUE(t.lyrics3Damaged);
        EXPECT_EQ(t.endTagsStart, size - 128);
      }},
-    {"ApeWithHeaderBeforeId3v1", [] { return concat({mpegFrames(3), ape(true), id3v1(kRecord)}); },
+    {"ApeWithHeaderBeforeId3v1",
+     [] {
+       return concat({mpegFrames(3), ape(true), id3v1(kRecord)});
+     },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_TRUE(t.hasApe);
        EXPECT_EQ(t.apeSize, ape(true).size());
@@ -133,7 +153,10 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.endTagsStart, t.apeOffset);
        EXPECT_EQ(t.audioEnd, size - 128);
      }},
-    {"ApeWithoutHeaderAtTheEnd", [] { return concat({mpegFrames(3), ape(false)}); },
+    {"ApeWithoutHeaderAtTheEnd",
+     [] {
+       return concat({mpegFrames(3), ape(false)});
+     },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_FALSE(t.hasId3v1);
        EXPECT_TRUE(t.hasApe);
@@ -141,7 +164,10 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.endTagsStart, t.apeOffset);
        EXPECT_EQ(t.audioEnd, size);
      }},
-    {"ApeBeforeLyrics3AndId3v1", [] { return concat({mpegFrames(3), ape(true), lyrics(), id3v1(kRecord)}); },
+    {"ApeBeforeLyrics3AndId3v1",
+     [] {
+       return concat({mpegFrames(3), ape(true), lyrics(), id3v1(kRecord)});
+     },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_TRUE(t.hasLyrics3);
        EXPECT_TRUE(t.hasApe);
@@ -149,14 +175,20 @@ const TrailingCase kTrailing[] = {
        EXPECT_EQ(t.endTagsStart, t.apeOffset);
        EXPECT_EQ(t.audioEnd, t.lyrics3Offset);
      }},
-    {"ApeBeforeLyrics3v1", [] { return concat({mpegFrames(3), ape(false), lyrics3v1("words"), id3v1(kRecord)}); },
+    {"ApeBeforeLyrics3v1",
+     [] {
+       return concat({mpegFrames(3), ape(false), lyrics3v1("words"), id3v1(kRecord)});
+     },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_EQ(t.lyrics3Version, 1);
        EXPECT_TRUE(t.hasApe);
        EXPECT_EQ(t.apeOffset, size - 128 - lyrics3v1("words").size() - ape(false).size());
        EXPECT_EQ(t.endTagsStart, t.apeOffset);
      }},
-    {"ApeSizePastTheStartOfTheFile", [] { return concat({Bytes(40, 'a'), ape(false, 100000)}); },
+    {"ApeSizePastTheStartOfTheFile",
+     [] {
+       return concat({Bytes(40, 'a'), ape(false, 100000)});
+     },
      [](const tagreader::TrailingTags& t, size_t size) {
        EXPECT_FALSE(t.hasApe);
        EXPECT_EQ(t.endTagsStart, size);

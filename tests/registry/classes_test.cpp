@@ -76,6 +76,5 @@ TEST(ClassesRoot, DeletingTheTreeOfTheRootEmptiesBothHivesClasses) {
   // The classes keys themselves stay, as the root does.
   Key userClasses, machineClasses;
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Classes", 0, KEY_READ, userClasses.out()), ERROR_SUCCESS);
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes", 0, KEY_READ, machineClasses.out()),
-            ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes", 0, KEY_READ, machineClasses.out()), ERROR_SUCCESS);
 }

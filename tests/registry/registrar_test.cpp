@@ -34,7 +34,8 @@ TEST_F(Registrar, ScriptsWriteWhatTheySay) {
     const char* left = "";  // after unregistering
   } cases[] = {
       {"keys, values, quoting, braced names",
-       u"HKCR\r\n{\r\n\tQB.Thing.1 = s 'A ''quoted'' text'\r\n\t{\r\n\t\tCLSID = s '{00000000-0000-0000-0000-000000000001}'"
+       u"HKCR\r\n{\r\n\tQB.Thing.1 = s 'A ''quoted'' text'\r\n\t{\r\n\t\tCLSID = s "
+       u"'{00000000-0000-0000-0000-000000000001}'"
        u"\r\n\t}\r\n\t'Two Words' { val Number = d '42' val Hex = d 0x1F val Bytes = b '0aff' }\r\n"
        u"\t{11111111-2222-3333-4444-555555555555}\r\n}\r\n",
        "QB.Thing.1 = 'A 'quoted' text'\nQB.Thing.1\\CLSID = '{00000000-0000-0000-0000-000000000001}'\n"
@@ -67,19 +68,19 @@ TEST_F(Registrar, MalformedScriptsAndMissingReplacementsWriteNothing) {
     HRESULT status;
   } cases[] = {
       {u"HKCR { A = s 'x' } HKCR { B = s 'unclosed }", DISP_E_EXCEPTION},
-      {u"HKCR { A { B = s 'x' }", DISP_E_EXCEPTION},        // unclosed block
-      {u"HKCR { A = s 'x' } }", DISP_E_EXCEPTION},          // a brace too many
-      {u"HKXX { A }", DISP_E_EXCEPTION},                    // unknown root
-      {u"HKCR { A = q 'x' }", DISP_E_EXCEPTION},            // unknown type
-      {u"HKCR { A = s x }", DISP_E_EXCEPTION},              // strings are quoted
+      {u"HKCR { A { B = s 'x' }", DISP_E_EXCEPTION},  // unclosed block
+      {u"HKCR { A = s 'x' } }", DISP_E_EXCEPTION},    // a brace too many
+      {u"HKXX { A }", DISP_E_EXCEPTION},              // unknown root
+      {u"HKCR { A = q 'x' }", DISP_E_EXCEPTION},      // unknown type
+      {u"HKCR { A = s x }", DISP_E_EXCEPTION},        // strings are quoted
       {u"HKCR { A { val V = d 'ten' } }", DISP_E_EXCEPTION},
       {u"HKCR { A { val V = b 'abc' } }", DISP_E_EXCEPTION},
-      {u"HKCR { 'A\\B' }", DISP_E_EXCEPTION},                // one key, not a path
+      {u"HKCR { 'A\\B' }", DISP_E_EXCEPTION},  // one key, not a path
       {u"HKCR { {not-a-guid} }", DISP_E_EXCEPTION},
       {u"HKCR { ForceRemove val V = s 'x' }", DISP_E_EXCEPTION},
       {u"HKCR { A = s 'x'B }", DISP_E_EXCEPTION},
       {u"HKCR { A = s '%MISSING%' }", DISP_E_EXCEPTION},
-      {u"HKCR { A = s '50% done' }", DISP_E_EXCEPTION},      // a % without its closing one
+      {u"HKCR { A = s '50% done' }", DISP_E_EXCEPTION},                  // a % without its closing one
       {u"HKCR { A = s '%ABCDEFGHIJKLMNOPQRSTUVWXYZ012345%' }", E_FAIL},  // 32 characters
   };
   Key seed;

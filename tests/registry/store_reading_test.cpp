@@ -24,8 +24,8 @@ LONG ReadValue(const char16_t* name, std::u16string& text) {
 
 LONG WriteValue(const char16_t* name, const std::u16string& text) {
   Key key;
-  LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\QB", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                key.out(), nullptr);
+  LONG status =
+      RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\QB", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(), nullptr);
   if (status != ERROR_SUCCESS) return status;
   return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                         static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));

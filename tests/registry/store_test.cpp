@@ -53,15 +53,14 @@ void releaseStore() {
 void expectEveryCall(LONG expected, const char* what) {
   Key k;
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, k.out()), expected) << what;
-  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\QB", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.out(),
-                            nullptr),
-            expected)
+  EXPECT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\QB", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.out(), nullptr),
+      expected)
       << what;
   EXPECT_EQ(setString(HKEY_CURRENT_USER, u"v", u"x"), expected) << what;
   WCHAR name[256];
   DWORD length = 256;
-  EXPECT_EQ(RegEnumKeyExW(HKEY_CURRENT_USER, 0, name, &length, nullptr, nullptr, nullptr, nullptr), expected)
-      << what;
+  EXPECT_EQ(RegEnumKeyExW(HKEY_CURRENT_USER, 0, name, &length, nullptr, nullptr, nullptr, nullptr), expected) << what;
 }
 
 TEST(Store, IsCreatedPrivateByTheFirstWriteOnly) {

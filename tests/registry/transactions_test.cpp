@@ -172,8 +172,8 @@ TEST_F(Transactions, ATransactionInsideTheCurrentOneJoinsIt) {
   EXPECT_EQ(GetCurrentTransaction(), outer);
   auto write = [](HANDLE transaction, const char16_t* path) {
     Key key;
-    return RegCreateKeyTransactedW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(),
-                                   nullptr, transaction, nullptr);
+    return RegCreateKeyTransactedW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(), nullptr,
+                                   transaction, nullptr);
   };
   HANDLE kept = newTransaction();
   ASSERT_NE(kept, INVALID_HANDLE_VALUE) << "a second transaction of this thread would wait for the lock";
@@ -187,8 +187,7 @@ TEST_F(Transactions, ATransactionInsideTheCurrentOneJoinsIt) {
   Key seen;
   EXPECT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software\\QB\\Kept", 0, KEY_READ, seen.out(), outer, nullptr),
             ERROR_SUCCESS);
-  EXPECT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software\\QB\\Undone", 0, KEY_READ, seen.out(), outer,
-                                  nullptr),
+  EXPECT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software\\QB\\Undone", 0, KEY_READ, seen.out(), outer, nullptr),
             ERROR_FILE_NOT_FOUND);
   // Another thread has a current transaction of its own (none): its writer waits.
   PlatformRegistrySetBusyTimeout(100);

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 std::string Hex(uint32_t v) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%x", v);
@@ -61,9 +60,10 @@ class ModelDumper {
   std::string Run() {
     const idl::Library& l = *m_.library;
     std::string out;
-    Line(out, 0, "library guid " + GuidText(l.uuid) + " version " + std::to_string(l.version_major) + "." +
-                     std::to_string(l.version_minor) + " lcid " + std::to_string(l.lcid.value_or(0)) +
-                     " syskind 1 flags 0x8");  // loaded from a file: LIBFLAG_FHASDISKIMAGE
+    Line(out, 0,
+         "library guid " + GuidText(l.uuid) + " version " + std::to_string(l.version_major) + "." +
+             std::to_string(l.version_minor) + " lcid " + std::to_string(l.lcid.value_or(0)) +
+             " syskind 1 flags 0x8");  // loaded from a file: LIBFLAG_FHASDISKIMAGE
     Line(out, 0, "name \"" + l.name + "\" help " + Quoted(l.helpstring) + " helpcontext 0 helpfile (null)");
     Line(out, 0, "types " + std::to_string(order_.size()));
     for (size_t i = 0; i < order_.size(); ++i) Entry(out, i);
@@ -89,9 +89,10 @@ class ModelDumper {
         for (size_t k = 0; k < c.interfaces.size(); ++k) {
           const idl::CoclassInterface& ci = c.interfaces[k];
           const idl::Interface& itf = m_.interfaces[ci.interface_index];
-          Line(out, 1, "impl " + std::to_string(k) + " " + kLib + ".\"" + itf.name + "\" " +
-                           (itf.dual ? "DISPATCH" : "INTERFACE") + " flags " +
-                           Hex((ci.is_default ? 1 : 0) | (ci.is_source ? 2 : 0)));
+          Line(out, 1,
+               "impl " + std::to_string(k) + " " + kLib + ".\"" + itf.name + "\" " +
+                   (itf.dual ? "DISPATCH" : "INTERFACE") + " flags " +
+                   Hex((ci.is_default ? 1 : 0) | (ci.is_source ? 2 : 0)));
         }
         break;
       }
@@ -109,8 +110,9 @@ class ModelDumper {
         Line(out, 1, Attributes("ENUM", std::nullopt, 0, 0, en.constants.size(), 0, 0));
         Line(out, 1, "name \"" + EnumName(e.index) + "\" help (null) helpcontext 0");
         for (size_t k = 0; k < en.constants.size(); ++k) {
-          Line(out, 2, "var " + std::to_string(k) + " memid " + Hex(0x40000000 + uint32_t(k)) +
-                           " kind 2 flags 0x0 type I4 value I4 " + std::to_string(en.constants[k].value));
+          Line(out, 2,
+               "var " + std::to_string(k) + " memid " + Hex(0x40000000 + uint32_t(k)) +
+                   " kind 2 flags 0x0 type I4 value I4 " + std::to_string(en.constants[k].value));
           Line(out, 3, "name \"" + en.constants[k].name + "\" help (null) helpcontext 0");
         }
         break;
@@ -124,8 +126,9 @@ class ModelDumper {
           const idl::StructField& field = st.fields[k];
           std::string type = TypeText(m_, field.type);
           if (field.array_size) type = "CARRAY(" + type + " 0:" + std::to_string(*field.array_size) + ")";
-          Line(out, 2, "var " + std::to_string(k) + " memid " + Hex(0x40000000 + uint32_t(k)) + " kind 0 flags 0x0 type " +
-                           type);
+          Line(out, 2,
+               "var " + std::to_string(k) + " memid " + Hex(0x40000000 + uint32_t(k)) + " kind 0 flags 0x0 type " +
+                   type);
           Line(out, 3, "name \"" + field.name + "\" help (null) helpcontext 0");
         }
         break;
@@ -252,8 +255,9 @@ class ModelDumper {
     size_t slots = dispatchForm ? 7 : size_t(slot);
     // A dispatch view's v-table is IDispatch's on this machine; a v-table interface of this
     // SYS_WIN32 file answers in 4-byte entries, as the file stores it.
-    Line(out, 1, Attributes(dispatchForm ? "DISPATCH" : "INTERFACE", itf.uuid, flags, funcs.size(), 0, 1,
-                            dispatchForm ? slots * sizeof(void*) : slots * 4));
+    Line(out, 1,
+         Attributes(dispatchForm ? "DISPATCH" : "INTERFACE", itf.uuid, flags, funcs.size(), 0, 1,
+                    dispatchForm ? slots * sizeof(void*) : slots * 4));
     Line(out, 1, "name \"" + itf.name + "\" help " + Quoted(itf.helpstring) + " helpcontext 0");
     // Every dispatch view derives from IDispatch; a v-table view from its base's v-table view.
     if (itf.base_index && !dispatchForm) {
@@ -263,10 +267,11 @@ class ModelDumper {
     }
     for (size_t i = 0; i < funcs.size(); ++i) {
       const Func& f = funcs[i];
-      Line(out, 2, "func " + std::to_string(i) + " memid " + Hex(uint32_t(f.memid)) + " " + f.invkind + " " +
-                       (dispatchForm ? "DISPATCH" : "PUREVIRTUAL") + " callconv 4 flags " + Hex(f.flags) + " oVft " +
-                       std::to_string(f.slot * int(sizeof(void*))) + " params " + std::to_string(f.params.size()) +
-                       " optional " + std::to_string(f.optional) + " result " + f.result);
+      Line(out, 2,
+           "func " + std::to_string(i) + " memid " + Hex(uint32_t(f.memid)) + " " + f.invkind + " " +
+               (dispatchForm ? "DISPATCH" : "PUREVIRTUAL") + " callconv 4 flags " + Hex(f.flags) + " oVft " +
+               std::to_string(f.slot * int(sizeof(void*))) + " params " + std::to_string(f.params.size()) +
+               " optional " + std::to_string(f.optional) + " result " + f.result);
       // Documentation and names answer for the first member with the id; inherited members
       // answer from the interface that declares them, in its v-table form.
       const Func* first = &f;
@@ -321,4 +326,6 @@ class ModelDumper {
 
 }  // namespace
 
-std::string DumpModel(const idl::Module& module, const idl::Module& stdole2) { return ModelDumper(module, stdole2).Run(); }
+std::string DumpModel(const idl::Module& module, const idl::Module& stdole2) {
+  return ModelDumper(module, stdole2).Run();
+}

@@ -58,14 +58,14 @@ TEST(TypeLibRegistration, VersionAndLocaleFallbacks) {
     HRESULT status;
     std::u16string path;
   } cases[] = {
-      {1, 0, 0, S_OK, PathOf(1, 0, 0)},                  // exact
-      {1, 0, 0x409, S_OK, PathOf(1, 0, 0)},              // locale falls back to neutral
-      {1, 1, 0, S_OK, PathOf(1, 2, 0)},                  // greatest minor above wins...
-      {1, 4, 0x409, S_OK, PathOf(1, 5, 0x409)},          // ... in the locale asked for
-      {1, 3, 0x809, S_OK, PathOf(1, 3, 0x9)},            // primary language of 0x809
-      {1, 6, 0, TYPE_E_LIBNOTREGISTERED, u""},           // no minor that high
-      {2, 0, 0, TYPE_E_LIBNOTREGISTERED, u""},           // only German registered
-      {3, 0, 0, TYPE_E_LIBNOTREGISTERED, u""},           // no such major
+      {1, 0, 0, S_OK, PathOf(1, 0, 0)},          // exact
+      {1, 0, 0x409, S_OK, PathOf(1, 0, 0)},      // locale falls back to neutral
+      {1, 1, 0, S_OK, PathOf(1, 2, 0)},          // greatest minor above wins...
+      {1, 4, 0x409, S_OK, PathOf(1, 5, 0x409)},  // ... in the locale asked for
+      {1, 3, 0x809, S_OK, PathOf(1, 3, 0x9)},    // primary language of 0x809
+      {1, 6, 0, TYPE_E_LIBNOTREGISTERED, u""},   // no minor that high
+      {2, 0, 0, TYPE_E_LIBNOTREGISTERED, u""},   // only German registered
+      {3, 0, 0, TYPE_E_LIBNOTREGISTERED, u""},   // no such major
   };
   for (const Case& c : cases) {
     BSTR path = nullptr;

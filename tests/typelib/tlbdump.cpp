@@ -47,9 +47,9 @@ std::string Status(HRESULT hr) { return Hex(uint32_t(hr)); }
 
 std::string GuidText(const GUID& g) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(g.Data1),
-                g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
-                g.Data4[6], g.Data4[7]);
+  std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(g.Data1), g.Data2,
+                g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                g.Data4[7]);
   return buffer;
 }
 
@@ -171,7 +171,8 @@ void DumpFunc(std::string& out, ITypeInfo* info, UINT index) {
     Line(out, 2, "func " + std::to_string(index) + " " + Status(hr));
     return;
   }
-  static const char* const invkinds[] = {"?", "FUNC", "PROPERTYGET", "?", "PROPERTYPUT", "?", "?", "?", "PROPERTYPUTREF"};
+  static const char* const invkinds[] = {"?", "FUNC", "PROPERTYGET",   "?", "PROPERTYPUT", "?",
+                                         "?", "?",    "PROPERTYPUTREF"};
   static const char* const funckinds[] = {"VIRTUAL", "PUREVIRTUAL", "NONVIRTUAL", "STATIC", "DISPATCH"};
   Line(out, 2,
        "func " + std::to_string(index) + " memid " + Hex(uint32_t(f->memid)) + " " +
@@ -190,8 +191,8 @@ void DumpFunc(std::string& out, ITypeInfo* info, UINT index) {
   Line(out, 3, nameLine);
   for (SHORT p = 0; p < f->cParams; ++p) {
     const ELEMDESC& e = f->lprgelemdescParam[p];
-    std::string text = "param " + std::to_string(p) + " " + TypeText(info, e.tdesc) + " flags " +
-                       Hex(e.paramdesc.wParamFlags);
+    std::string text =
+        "param " + std::to_string(p) + " " + TypeText(info, e.tdesc) + " flags " + Hex(e.paramdesc.wParamFlags);
     if ((e.paramdesc.wParamFlags & PARAMFLAG_FHASDEFAULT) && e.paramdesc.pparamdescex)
       text += " default " + ValueText(e.paramdesc.pparamdescex->varDefaultValue);
     Line(out, 3, text);
@@ -227,8 +228,8 @@ void DumpAttributes(std::string& out, ITypeInfo* info, int depth) {
   Line(out, 1,
        std::string("kind ") + KindName(a->typekind) + " guid " + GuidText(a->guid) + " flags " + Hex(a->wTypeFlags) +
            " version " + std::to_string(a->wMajorVerNum) + "." + std::to_string(a->wMinorVerNum) + " funcs " +
-           std::to_string(a->cFuncs) + " vars " + std::to_string(a->cVars) + " impls " +
-           std::to_string(a->cImplTypes) + " vft " + std::to_string(a->cbSizeVft));
+           std::to_string(a->cFuncs) + " vars " + std::to_string(a->cVars) + " impls " + std::to_string(a->cImplTypes) +
+           " vft " + std::to_string(a->cbSizeVft));
   Line(out, 1, Documentation(info, MEMBERID_NIL));
   if (a->typekind == TKIND_ALIAS) Line(out, 1, "alias " + TypeText(info, a->tdescAlias));
   for (UINT i = 0; i < a->cImplTypes; ++i) {
@@ -284,8 +285,9 @@ std::string DumpTypeLib(ITypeLib* lib) {
   DWORD context = 0;
   hr = lib->GetDocumentation(-1, &name, &help, &context, &file);
   if (SUCCEEDED(hr))
-    Line(out, 0, "name " + Take(name) + " help " + Take(help) + " helpcontext " + std::to_string(context) +
-                     " helpfile " + Take(file));
+    Line(out, 0,
+         "name " + Take(name) + " help " + Take(help) + " helpcontext " + std::to_string(context) + " helpfile " +
+             Take(file));
   UINT count = lib->GetTypeInfoCount();
   Line(out, 0, "types " + std::to_string(count));
   for (UINT i = 0; i < count; ++i) {

@@ -94,7 +94,8 @@ TEST_F(QuenbrookTypeLibTest, ADerivedDualInterfaceListsWhatItInherits) {
   struct Case {
     const char16_t* name;
     MEMBERID id;
-  } cases[] = {{u"Title", 13}, {u"findframe", 4}, {u"TagVersion", 43}, {u"linked", 42}, {u"DeferSaves", 41}, {u"savetogether", 44}};
+  } cases[] = {{u"Title", 13},  {u"findframe", 4},   {u"TagVersion", 43},
+               {u"linked", 42}, {u"DeferSaves", 41}, {u"savetogether", 44}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     std::u16string name = c.name;

@@ -129,8 +129,7 @@ TEST(DispCallFunc, PassesScalarsPointersAndTextToVirtualMembers) {
   out.pdblVal = &twice;
   VARTYPE doubleTypes[] = {VT_R8, VT_R8 | VT_BYREF};
   VARIANTARG* doubleArgs[] = {&real, &out};
-  ASSERT_EQ(DispCallFunc(object, Slot(kTakeDouble), CC_STDCALL, VT_HRESULT, 2, doubleTypes, doubleArgs, &result),
-            S_OK);
+  ASSERT_EQ(DispCallFunc(object, Slot(kTakeDouble), CC_STDCALL, VT_HRESULT, 2, doubleTypes, doubleArgs, &result), S_OK);
   EXPECT_EQ(twice, 2.5);
 
   LONG length = 0;
@@ -159,9 +158,9 @@ TEST(DispCallFunc, PassesAVariantByValueWithItsExactBytes) {
   VARTYPE types[] = {VT_VARIANT};
   VARIANTARG* args[] = {&value};
   VARIANT result;
-  ASSERT_EQ(DispCallFunc(static_cast<ICallee*>(&callee), Slot(kTakeVariant), CC_STDCALL, VT_HRESULT, 1, types, args,
-                         &result),
-            S_OK);
+  ASSERT_EQ(
+      DispCallFunc(static_cast<ICallee*>(&callee), Slot(kTakeVariant), CC_STDCALL, VT_HRESULT, 1, types, args, &result),
+      S_OK);
   EXPECT_EQ(std::memcmp(&callee.variantSeen, &value, sizeof value), 0);
 }
 
@@ -211,8 +210,7 @@ TEST(DispCallFunc, PassesIntegersByTheirOwnWidthInAndBeyondTheRegisters) {
   EXPECT_EQ(callee.integersSeen, expected);
   EXPECT_EQ(result.lVal, S_OK);
   callee.integersSeen.clear();
-  ASSERT_EQ(DispCallFunc(object, Slot(kTakeIntegersAndPointer), CC_STDCALL, VT_HRESULT, 6, types, args, &result),
-            S_OK);
+  ASSERT_EQ(DispCallFunc(object, Slot(kTakeIntegersAndPointer), CC_STDCALL, VT_HRESULT, 6, types, args, &result), S_OK);
   EXPECT_EQ(callee.integersSeen, expected);
   EXPECT_EQ(sum, -5 + 65000 - 70000);
   EXPECT_EQ(result.lVal, S_FALSE);

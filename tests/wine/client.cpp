@@ -32,7 +32,8 @@ void CheckHr(const char* what, HRESULT hr, HRESULT expected = S_OK) {
   ++g_checks;
   if (hr == expected) return;
   ++g_failures;
-  std::printf("failed: %s: 0x%08X, expected 0x%08X\n", what, static_cast<unsigned>(hr), static_cast<unsigned>(expected));
+  std::printf("failed: %s: 0x%08X, expected 0x%08X\n", what, static_cast<unsigned>(hr),
+              static_cast<unsigned>(expected));
 }
 
 bool Same(BSTR text, const char16_t* expected) {
@@ -45,7 +46,7 @@ I* Create(const char16_t* progId, REFIID iid) {
   if (FAILED(CLSIDFromProgID(progId, &clsid))) return nullptr;
   void* object = nullptr;
   return SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object)) ? static_cast<I*>(object)
-                                                                                           : nullptr;
+                                                                                         : nullptr;
 }
 
 // An outer object that aggregates a tag: counts its own references.
@@ -70,10 +71,10 @@ void CheckClassObjects(IClassFactory*& held) {
   Check("the ProgID names the tag's class", IsEqualCLSID(clsid, CLSID_VellumTag));
   IClassFactory* first = nullptr;
   IClassFactory* second = nullptr;
-  CheckHr("CoGetClassObject", CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                               reinterpret_cast<void**>(&first)));
-  CheckHr("CoGetClassObject again", CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                                     reinterpret_cast<void**>(&second)));
+  CheckHr("CoGetClassObject",
+          CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&first)));
+  CheckHr("CoGetClassObject again",
+          CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&second)));
   Check("one class object per class", first != nullptr && first == second);
   if (second) second->Release();
   if (first == nullptr) return;
@@ -95,8 +96,9 @@ void CheckResources() {
   WCHAR path[MAX_PATH] = {};
   DWORD size = sizeof path;
   CheckHr("the registered module",
-          HRESULT_FROM_WIN32(RegGetValueW(HKEY_CLASSES_ROOT, u"CLSID\\{7226136B-71C1-4F47-88C1-6D9AF9BEEFF0}\\InprocServer32",
-                                          nullptr, RRF_RT_REG_SZ, nullptr, path, &size)));
+          HRESULT_FROM_WIN32(RegGetValueW(HKEY_CLASSES_ROOT,
+                                          u"CLSID\\{7226136B-71C1-4F47-88C1-6D9AF9BEEFF0}\\InprocServer32", nullptr,
+                                          RRF_RT_REG_SZ, nullptr, path, &size)));
   HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
   Check("the module opens as data", module != nullptr);
   if (module) {
@@ -180,9 +182,10 @@ void CheckErrorRecords(IVellumTag* tag) {
     V_I4(&argument) = 99;
     DISPPARAMS args = {&argument, nullptr, 1, 0};
     EXCEPINFO exception = {};
-    CheckHr("Invoke of a failing member",
-            dispatch->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &args, &result, &exception, nullptr),
-            DISP_E_EXCEPTION);
+    CheckHr(
+        "Invoke of a failing member",
+        dispatch->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &args, &result, &exception, nullptr),
+        DISP_E_EXCEPTION);
     Check("the exception's source is the frame's ProgID", Same(exception.bstrSource, u"Quenbrook.VellumFrame.1"));
     Check("the exception's status is the member's", FAILED(exception.scode));
     SysFreeString(exception.bstrSource);
@@ -247,8 +250,8 @@ void CheckLateBinding(IVellumTag* tag) {
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   VARIANT result;
   VariantInit(&result);
-  CheckHr("Invoke a property get", dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                                                     &result, nullptr, nullptr));
+  CheckHr("Invoke a property get",
+          dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr));
   Check("the title through IDispatch", V_VT(&result) == VT_BSTR && Same(V_BSTR(&result), u"Harbour Lights"));
   VariantClear(&result);
   CheckHr("a parameterised get without its argument",
@@ -259,8 +262,8 @@ void CheckLateBinding(IVellumTag* tag) {
   CheckHr("IVellumTag2", tag->QueryInterface(IID_IVellumTag2, reinterpret_cast<void**>(&tag2)));
   Check("IVellumTag2 is the same object", static_cast<IVellumTag*>(tag2) == tag);
   if (tag2) tag2->Release();
-  CheckHr("Invoke TagVersion", dispatch->Invoke(43, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                                                  &result, nullptr, nullptr));
+  CheckHr("Invoke TagVersion",
+          dispatch->Invoke(43, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr));
   Check("the tag version through IDispatch", V_VT(&result) == VT_I4 && V_I4(&result) == 3);
   VariantClear(&result);
 
@@ -282,9 +285,8 @@ void CheckLateBinding(IVellumTag* tag) {
     CheckHr("ITypeInfo::Invoke a get", info->Invoke(tag, 17, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr));
     Check("the track read through ITypeInfo::Invoke", V_VT(&result) == VT_I4 && V_I4(&result) == 11);
     VariantClear(&result);
-    CheckHr("the enumerator as a method call",
-            dispatch->Invoke(DISPID_NEWENUM, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &result, nullptr,
-                             nullptr));
+    CheckHr("the enumerator as a method call", dispatch->Invoke(DISPID_NEWENUM, IID_NULL, LOCALE_USER_DEFAULT,
+                                                                DISPATCH_METHOD, &none, &result, nullptr, nullptr));
     Check("the enumerator", V_VT(&result) == VT_UNKNOWN && V_UNKNOWN(&result) != nullptr);
     VariantClear(&result);
     info->Release();

@@ -201,8 +201,8 @@ TEST(CrashSafety, NamedTemporariesOfEndedProcessesAreRemovedByTheNextWrite) {
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
 
   const Bytes tag = Pattern(20000, 6);
-  ASSERT_TRUE(ReplaceRegion(path, *IdentifyFile(path), 0, 100, tag.data(), tag.size(), WriteMode::AllowInPlace)
-                  .Succeeded());
+  ASSERT_TRUE(
+      ReplaceRegion(path, *IdentifyFile(path), 0, 100, tag.data(), tag.size(), WriteMode::AllowInPlace).Succeeded());
   EXPECT_FALSE(Exists(stale));
   EXPECT_TRUE(Exists(ofLiveProcess));
   EXPECT_TRUE(Exists(locked));
@@ -252,20 +252,11 @@ TEST_P(LostUpdates, AWriteGoesAheadOnlyOnTheTagsItsCallerRead) {
   const int fd = open(path.c_str(), O_RDWR);
   const uint8_t changed = 0xEE;
   switch (c.meddling) {
-    case Meddling::None:
-      break;
-    case Meddling::HeadChanged:
-      pwrite(fd, &changed, 1, 100);
-      break;
-    case Meddling::TailChanged:
-      pwrite(fd, &changed, 1, kFileSize - 10);
-      break;
-    case Meddling::Appended:
-      pwrite(fd, &changed, 1, kFileSize);
-      break;
-    case Meddling::AudioChanged:
-      pwrite(fd, &changed, 1, kFileSize / 2);
-      break;
+    case Meddling::None: break;
+    case Meddling::HeadChanged: pwrite(fd, &changed, 1, 100); break;
+    case Meddling::TailChanged: pwrite(fd, &changed, 1, kFileSize - 10); break;
+    case Meddling::Appended: pwrite(fd, &changed, 1, kFileSize); break;
+    case Meddling::AudioChanged: pwrite(fd, &changed, 1, kFileSize / 2); break;
   }
   close(fd);
   const Bytes before = ReadBytes(path);
@@ -276,12 +267,10 @@ TEST_P(LostUpdates, AWriteGoesAheadOnlyOnTheTagsItsCallerRead) {
   WriteResult result;
   switch (c.edit.kind) {
     case Edit::Replace:
-      result = ReplaceRegion(path, expected, c.edit.start, c.edit.length, bytes.data(), bytes.size(), c.edit.mode,
-                             reader);
+      result =
+          ReplaceRegion(path, expected, c.edit.start, c.edit.length, bytes.data(), bytes.size(), c.edit.mode, reader);
       break;
-    case Edit::Remove:
-      result = RemoveRegion(path, expected, c.edit.start, c.edit.length, reader);
-      break;
+    case Edit::Remove: result = RemoveRegion(path, expected, c.edit.start, c.edit.length, reader); break;
     case Edit::Tail:
       result = WriteTail(path, expected, before.size() - c.edit.length, bytes.data(), bytes.size(), reader);
       break;
@@ -298,7 +287,9 @@ TEST_P(LostUpdates, AWriteGoesAheadOnlyOnTheTagsItsCallerRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMeddlings, LostUpdates, testing::ValuesIn(kLostUpdates),
-                         [](const testing::TestParamInfo<LostUpdateCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LostUpdateCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(CrashSafety, AWriterWaitsAMomentForAnotherHoldersLock) {
   TempDir dir;
@@ -347,8 +338,8 @@ TEST(CrashSafety, TheNewFileKeepsExtendedAttributesAndTheAccessControlList) {
     GTEST_SKIP() << "no user extended attributes here";
   // An access list granting user 4242 read access: the user, named user, group, mask and
   // other entries of the kernel's version-2 format.
-  const uint32_t acl[] = {2, 0x00060001u, 0xffffffffu, 0x00040002u, 4242, 0x00040004u, 0xffffffffu,
-                          0x00040010u, 0xffffffffu, 0x00000020u, 0xffffffffu};
+  const uint32_t acl[] = {2,           0x00060001u, 0xffffffffu, 0x00040002u, 4242,       0x00040004u,
+                          0xffffffffu, 0x00040010u, 0xffffffffu, 0x00000020u, 0xffffffffu};
   const bool withAcl = setxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) == 0;
   struct stat before;
   stat(path.c_str(), &before);
@@ -365,7 +356,8 @@ TEST(CrashSafety, TheNewFileKeepsExtendedAttributesAndTheAccessControlList) {
   EXPECT_EQ(std::string(value), comment);
   if (withAcl) {
     uint32_t copied[16] = {};
-    ASSERT_EQ(getxattr(path.c_str(), "system.posix_acl_access", copied, sizeof copied), static_cast<ssize_t>(sizeof acl));
+    ASSERT_EQ(getxattr(path.c_str(), "system.posix_acl_access", copied, sizeof copied),
+              static_cast<ssize_t>(sizeof acl));
     EXPECT_EQ(std::memcmp(copied, acl, sizeof acl), 0);
   }
 }

@@ -81,8 +81,8 @@ TEST(FaultInjection, TheEnvironmentArmsAFaultForAChildProcess) {
     TempDir scratch;
     setenv("QUENBROOK_IO_FAULT", c.value, 1);
     const ProgramRun run =
-        RunProgram(ThisProgram(),
-                   {"--gtest_filter=FaultInjection.AWholeFileIsWrittenUnlessTheEnvironmentArmsAFault"}, scratch.Path());
+        RunProgram(ThisProgram(), {"--gtest_filter=FaultInjection.AWholeFileIsWrittenUnlessTheEnvironmentArmsAFault"},
+                   scratch.Path());
     unsetenv("QUENBROOK_IO_FAULT");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(c.status), std::string::npos) << run.out;
@@ -105,14 +105,15 @@ TEST(FaultInjection, TheEnvironmentArmsNothingInAPrivilegedProcess) {
   const std::string kept = sanitizer ? sanitizer : "";
   setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // a privileged process cannot be traced for leaks
   setenv("QUENBROOK_IO_FAULT", "write:1:ENOSPC", 1);
-  const ProgramRun run = RunProgram(
-      "/usr/bin/setpriv",
-      {"--reuid=65534", "--regid=65534", "--clear-groups", copy,
-       "--gtest_filter=FaultInjection.AWholeFileIsWrittenUnlessTheEnvironmentArmsAFault"},
-      scratch.Path());
+  const ProgramRun run = RunProgram("/usr/bin/setpriv",
+                                    {"--reuid=65534", "--regid=65534", "--clear-groups", copy,
+                                     "--gtest_filter=FaultInjection.AWholeFileIsWrittenUnlessTheEnvironmentArmsAFault"},
+                                    scratch.Path());
   unsetenv("QUENBROOK_IO_FAULT");
-  if (sanitizer) setenv("ASAN_OPTIONS", kept.c_str(), 1);
-  else unsetenv("ASAN_OPTIONS");
+  if (sanitizer)
+    setenv("ASAN_OPTIONS", kept.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("status: ok"), std::string::npos) << run.out << run.err;
 }

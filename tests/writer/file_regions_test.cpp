@@ -43,7 +43,7 @@ class FileRegionsTest : public testing::Test {
 TEST_F(FileRegionsTest, HeldStretchesAreReadOnceAndServedFromMemory) {
   FileRegions regions{OpenedFile(fd_.Get())};
   ASSERT_TRUE(regions.Hold(0, 10));
-  ASSERT_TRUE(regions.Hold(10, 3000));  // touches the first: one stretch
+  ASSERT_TRUE(regions.Hold(10, 3000));     // touches the first: one stretch
   ASSERT_TRUE(regions.Hold(99000, 5000));  // past the end: as far as the file holds it
   ASSERT_TRUE(regions.Hold(98000, 1500));  // overlaps the last
   ASSERT_NE(regions.Held(0, 3010), nullptr);

@@ -57,8 +57,8 @@ struct Group {
     for (int i = 0; i < kFiles; ++i) {
       fds.push_back(open(paths[i].c_str(), O_RDWR | O_CLOEXEC));
       flock(fds.back(), LOCK_EX);
-      writes.push_back({paths[i], fds.back(), kFileSize, 0, fresh[i].data(), kRegion, kFileSize,
-                        [&check, i] { return check(i); }});
+      writes.push_back(
+          {paths[i], fds.back(), kFileSize, 0, fresh[i].data(), kRegion, kFileSize, [&check, i] { return check(i); }});
     }
     std::vector<int> results = WriteJournaledTogether(writes);
     for (int fd : fds) close(fd);
@@ -170,8 +170,12 @@ TEST(GroupCommit, ReplacementsMadeTogetherAnswerAsEachAlone) {
   std::vector<RegionReplacement> replacements;
   for (int i = 0; i < kFiles; ++i)
     replacements.push_back({group.paths[i],
-                            ExpectedFile(*IdentifyFile(group.paths[i]), FingerprintOfHead(group.paths[i], kRegion)), 0,
-                            kRegion, group.fresh[i].data(), kRegion, {}});
+                            ExpectedFile(*IdentifyFile(group.paths[i]), FingerprintOfHead(group.paths[i], kRegion)),
+                            0,
+                            kRegion,
+                            group.fresh[i].data(),
+                            kRegion,
+                            {}});
   // The third grows its region (a new file), the fourth's tags changed since they were read,
   // the fifth's name now names another file.
   const Bytes longer = Pattern(kRegion + 100, 40);
@@ -211,7 +215,9 @@ TEST(GroupCommit, GrowingRegionsAndTailsOfAGroupAreMadeAsEachAlone) {
   Group group;
   const Bytes grown = Pattern(kRegion + 3000, 41), record = Pattern(128, 42);
   std::vector<RegionReplacement> replacements;
-  auto expected = [&](int i) { return ExpectedFile(*IdentifyFile(group.paths[i]), FingerprintOfHead(group.paths[i], kRegion)); };
+  auto expected = [&](int i) {
+    return ExpectedFile(*IdentifyFile(group.paths[i]), FingerprintOfHead(group.paths[i], kRegion));
+  };
   replacements.push_back({group.paths[0], expected(0), 0, kRegion, grown.data(), grown.size(), {}});
   replacements.push_back({group.paths[1], expected(1), 0, kRegion, nullptr, 0, {}, WriteMode::NewFileOnly});
   replacements.push_back(TailReplacement(group.paths[2], expected(2), kFileSize - 128, record.data(), record.size()));
@@ -259,8 +265,13 @@ TEST(GroupCommit, AKillOfAGroupOfGrowingReplacementsLeavesEachFileWhollyOldOrNew
         [&] {
           std::vector<RegionReplacement> replacements;
           for (int i = 0; i < kFiles; ++i)
-            replacements.push_back(
-                {group.paths[i], ExpectedFile(*IdentifyFile(group.paths[i])), 0, kRegion, longer.data(), longer.size(), {}});
+            replacements.push_back({group.paths[i],
+                                    ExpectedFile(*IdentifyFile(group.paths[i])),
+                                    0,
+                                    kRegion,
+                                    longer.data(),
+                                    longer.size(),
+                                    {}});
           ReplaceRegionsTogether(replacements);
         },
         [&] { return moment.reached(group); });
@@ -272,7 +283,8 @@ TEST(GroupCommit, AKillOfAGroupOfGrowingReplacementsLeavesEachFileWhollyOldOrNew
       // The next save of the file removes whatever a killed one left of its name.
       EXPECT_TRUE(WriteWholeFile(group.paths[i], now.data(), now.size()).Succeeded());
     }
-    EXPECT_EQ(Entries(group.dir.Path()).size(), static_cast<size_t>(kFiles)) << "left beside when killed " << moment.name;
+    EXPECT_EQ(Entries(group.dir.Path()).size(), static_cast<size_t>(kFiles))
+        << "left beside when killed " << moment.name;
   }
 }
 

@@ -237,9 +237,9 @@ struct TailCrash {
 void PrintTo(const TailCrash& c, std::ostream* os) { *os << c.name; }
 
 const TailCrash kTailCrashes[] = {
-    {"GrowingNothingWritten", 128, 300, false, false},  {"GrowingWritten", 128, 300, true, false},
+    {"GrowingNothingWritten", 128, 300, false, false},   {"GrowingWritten", 128, 300, true, false},
     {"ShrinkingNothingWritten", 300, 128, false, false}, {"ShrinkingWrittenNotCut", 300, 128, true, false},
-    {"ShrinkingWrittenAndCut", 300, 128, true, true},   {"SameLengthWritten", 200, 200, true, false},
+    {"ShrinkingWrittenAndCut", 300, 128, true, true},    {"SameLengthWritten", 200, 200, true, false},
     {"OverABlockBoundary", 6000, 9000, true, false},
 };
 
@@ -418,18 +418,10 @@ TEST_P(PlantedJournals, ANeighboursFileWhereTheJournalGoesNeitherBlocksNorChange
       KilledSave(path, kRegionStart, Pattern(kRegion, 21), 0);
       break;
     }
-    case Plant::Empty:
-      WriteBytes(journal, {});
-      break;
-    case Plant::Truncated:
-      WriteBytes(journal, Pattern(40, 22));
-      break;
-    case Plant::Symlink:
-      ASSERT_EQ(symlink(path.c_str(), journal.c_str()), 0);
-      break;
-    case Plant::Fifo:
-      ASSERT_EQ(mkfifo(journal.c_str(), 0666), 0);
-      break;
+    case Plant::Empty: WriteBytes(journal, {}); break;
+    case Plant::Truncated: WriteBytes(journal, Pattern(40, 22)); break;
+    case Plant::Symlink: ASSERT_EQ(symlink(path.c_str(), journal.c_str()), 0); break;
+    case Plant::Fifo: ASSERT_EQ(mkfifo(journal.c_str(), 0666), 0); break;
     case Plant::HugeSparse: {
       const int fd = open(journal.c_str(), O_WRONLY | O_CREAT, 0644);
       ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
@@ -501,10 +493,8 @@ TEST(JournalState, CleanUpRemovesOnlyTheWritersOwnTemporariesOfThisFile) {
   const std::string own = dir.File(".song.mp3.quenbrook-" + pid + "-abcdef");
   // Look-alikes: another file's, of another form, a user's own file of that shape.
   const std::string others[] = {
-      dir.File(".notes.txt.quenbrook-" + pid + "-abcdef"),
-      dir.File(".song.mp3.quenbrook-" + pid + "-abc"),
-      dir.File(".song.mp3.quenbrook-" + pid + "-ab.def"),
-      dir.File(".song.mp3.quenbrook-x" + pid + "-abcdef"),
+      dir.File(".notes.txt.quenbrook-" + pid + "-abcdef"), dir.File(".song.mp3.quenbrook-" + pid + "-abc"),
+      dir.File(".song.mp3.quenbrook-" + pid + "-ab.def"),  dir.File(".song.mp3.quenbrook-x" + pid + "-abcdef"),
       dir.File(".X.quenbrook-" + pid + "-abcdef"),
   };
   WriteBytes(own, {1});
@@ -516,8 +506,8 @@ TEST(JournalState, CleanUpRemovesOnlyTheWritersOwnTemporariesOfThisFile) {
     ASSERT_EQ(chown(ofAnotherUser.c_str(), 12345, 12345), 0);
   }
   const Bytes tag = Pattern(20000, 29);
-  ASSERT_TRUE(ReplaceRegion(path, *IdentifyFile(path), 0, 100, tag.data(), tag.size(), WriteMode::NewFileOnly)
-                  .Succeeded());
+  ASSERT_TRUE(
+      ReplaceRegion(path, *IdentifyFile(path), 0, 100, tag.data(), tag.size(), WriteMode::NewFileOnly).Succeeded());
   EXPECT_FALSE(Exists(own));
   for (const std::string& name : others) EXPECT_TRUE(Exists(name)) << name;
   if (!ofAnotherUser.empty()) {

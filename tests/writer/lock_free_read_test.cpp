@@ -19,7 +19,9 @@
 namespace {
 
 struct timespec g_now;
-struct timespec InjectedNow() { return g_now; }
+struct timespec InjectedNow() {
+  return g_now;
+}
 
 struct timespec ChangeTimeOf(const std::string& path) {
   struct stat info;

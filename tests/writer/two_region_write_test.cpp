@@ -105,7 +105,9 @@ TEST_P(TwoRegionCrashes, EveryStateAKilledWriteOfTheTagAndTheTailCanLeaveIsRolle
 }
 
 INSTANTIATE_TEST_SUITE_P(States, TwoRegionCrashes, testing::ValuesIn(kCrashes),
-                         [](const testing::TestParamInfo<TwoRegionCrash>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TwoRegionCrash>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // After the kill another program rewrote one of the regions: the journal is stale whichever
 // region it was, set aside, and the file is read as that program left it.
@@ -176,7 +178,8 @@ TEST(TwoRegionWrite, AReplacementThatTakesTheTailAlongMakesWhatBothWritesWouldMa
   struct Case {
     size_t newTag, keepFromEnd, newTail;
   };
-  const Case cases[] = {{kTag, 128, 128}, {kTag, 0, 128}, {kTag, 128, 0}, {kTag + 3000, 128, 128}, {kTag + 3000, 0, 128}};
+  const Case cases[] = {
+      {kTag, 128, 128}, {kTag, 0, 128}, {kTag, 128, 0}, {kTag + 3000, 128, 128}, {kTag + 3000, 0, 128}};
   TempDir dir;
   std::vector<std::string> paths;
   std::vector<Bytes> olds, tags, tails;
@@ -189,8 +192,13 @@ TEST(TwoRegionWrite, AReplacementThatTakesTheTailAlongMakesWhatBothWritesWouldMa
     WriteBytes(paths[i], olds[i]);
   }
   for (size_t i = 0; i < std::size(cases); ++i) {
-    replacements.push_back({paths[i], ExpectedFile(*IdentifyFile(paths[i]), FingerprintOfHead(paths[i], kTag)), 0,
-                            kTag, tags[i].data(), tags[i].size(), {}});
+    replacements.push_back({paths[i],
+                            ExpectedFile(*IdentifyFile(paths[i]), FingerprintOfHead(paths[i], kTag)),
+                            0,
+                            kTag,
+                            tags[i].data(),
+                            tags[i].size(),
+                            {}});
     replacements.back().alsoTail = TailRewrite{kFileSize - cases[i].keepFromEnd, tails[i].data(), tails[i].size()};
   }
   for (const bool together : {true, false}) {

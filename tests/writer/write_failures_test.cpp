@@ -134,8 +134,7 @@ void FillUp(const std::string& path) {
 }
 
 // Runs the edit in a child process whose file size limit is the fixture's size.
-WriteStatus UnderSizeLimit(const Edit& edit, const std::string& path, const FileIdentity& identity,
-                           bool ignoreSignal) {
+WriteStatus UnderSizeLimit(const Edit& edit, const std::string& path, const FileIdentity& identity, bool ignoreSignal) {
   const pid_t child = fork();
   if (child == 0) {
     if (ignoreSignal) signal(SIGXFSZ, SIG_IGN);
@@ -169,8 +168,7 @@ TEST_P(WriteFailures, LeaveTheFileAsItWas) {
   switch (failure.obstacle) {
     case Obstacle::None:
     case Obstacle::SizeLimit:
-    case Obstacle::SizeLimitSignalIgnored:
-      break;
+    case Obstacle::SizeLimitSignalIgnored: break;
     case Obstacle::ReadOnly:
       if (place.mount)
         ASSERT_TRUE(place.mount->RemountReadOnly());
@@ -190,9 +188,7 @@ TEST_P(WriteFailures, LeaveTheFileAsItWas) {
       WriteBytes(path + ".new", remaining);
       ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
       break;
-    case Obstacle::DiskFull:
-      FillUp(place.directory + "/filler");
-      break;
+    case Obstacle::DiskFull: FillUp(place.directory + "/filler"); break;
     case Obstacle::Fault: InjectFault(failure.fault.point, failure.fault.nth, failure.fault.error); break;
   }
   const auto entries = Entries(place.directory);

@@ -44,14 +44,10 @@ enum class Reach { Plain, SymbolicLink, HardLink, ForeignOwner };
 
 const char* ReachName(Reach reach) {
   switch (reach) {
-    case Reach::Plain:
-      return "Plain";
-    case Reach::SymbolicLink:
-      return "SymbolicLink";
-    case Reach::HardLink:
-      return "HardLink";
-    case Reach::ForeignOwner:
-      return "ForeignOwner";
+    case Reach::Plain: return "Plain";
+    case Reach::SymbolicLink: return "SymbolicLink";
+    case Reach::HardLink: return "HardLink";
+    case Reach::ForeignOwner: return "ForeignOwner";
   }
   return "";
 }
@@ -118,10 +114,8 @@ INSTANTIATE_TEST_SUITE_P(AllWays, WritePaths,
                                           testing::Values(Reach::Plain, Reach::SymbolicLink, Reach::HardLink,
                                                           Reach::ForeignOwner)),
                          [](const testing::TestParamInfo<WritePaths::ParamType>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  ReachName(std::get<1>(info.param));
+                           return std::string(std::get<0>(info.param).name) + "_" + ReachName(std::get<1>(info.param));
                          });
-
 
 // The writer finds the file's journal beside the file itself: the name of the open file is
 // the path without symbolic links, through a link to the file or to a folder on the way, and

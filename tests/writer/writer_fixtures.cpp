@@ -46,12 +46,9 @@ Bytes Edit::AppliedTo(const Bytes& original) const {
 WriteResult Edit::PerformOn(const std::string& path, const FileIdentity& identity, uint64_t fileSize) const {
   const Bytes bytes = NewBytes();
   switch (kind) {
-    case Replace:
-      return ReplaceRegion(path, identity, start, length, bytes.data(), bytes.size(), mode);
-    case Remove:
-      return RemoveRegion(path, identity, start, length);
-    case Tail:
-      return WriteTail(path, identity, fileSize - length, bytes.data(), bytes.size());
+    case Replace: return ReplaceRegion(path, identity, start, length, bytes.data(), bytes.size(), mode);
+    case Remove: return RemoveRegion(path, identity, start, length);
+    case Tail: return WriteTail(path, identity, fileSize - length, bytes.data(), bytes.size());
   }
   return {WriteStatus::IoError, 0};
 }

@@ -12,7 +12,9 @@ namespace {
 std::string GuardName(const std::string& header_name) {
   std::string guard;
   for (char c : header_name)
-    guard += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
+    guard += std::isalnum(static_cast<unsigned char>(c))
+                 ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                 : '_';
   return guard + "_INCLUDED";
 }
 
@@ -24,7 +26,9 @@ std::string ParameterAttributes(const Parameter& p) {
   if (p.retval) add("retval");
   if (p.optional) add("optional");
   if (p.default_value)
-    add("defaultvalue(" + (p.default_value->is_string ? "\"" + p.default_value->text + "\"" : std::to_string(p.default_value->integer)) + ")");
+    add("defaultvalue(" +
+        (p.default_value->is_string ? "\"" + p.default_value->text + "\"" : std::to_string(p.default_value->integer)) +
+        ")");
   return list.empty() ? "" : "/* [" + list + "] */ ";
 }
 
@@ -131,8 +135,10 @@ class HeaderWriter {
       for (size_t i = 0; i < method.parameters.size(); ++i) {
         const Parameter& p = method.parameters[i];
         // Long parameter lists get a line per parameter.
-        if (method.parameters.size() > 2) out_ << (i ? "," : "") << "\n      ";
-        else if (i) out_ << ", ";
+        if (method.parameters.size() > 2)
+          out_ << (i ? "," : "") << "\n      ";
+        else if (i)
+          out_ << ", ";
         out_ << ParameterAttributes(p) << CppDeclaration(p.type, p.name);
       }
       out_ << ") = 0;\n";

@@ -58,7 +58,8 @@ class Checker {
       if (!fields.insert(field.name).second)
         throw IdlError(field.position, "field '" + field.name + "' is declared twice in '" + s.name + "'");
       Resolve(field.type);
-      if (field.type.named_kind == NamedKind::Struct && field.type.named_index >= index && field.type.pointer_level == 0)
+      if (field.type.named_kind == NamedKind::Struct && field.type.named_index >= index &&
+          field.type.pointer_level == 0)
         throw IdlError(field.position, "structure '" + field.type.name + "' must be defined before '" + s.name + "'");
       if (field.type.base == BaseType::Void && field.type.pointer_level == 0)
         throw IdlError(field.position, "field '" + field.name + "' cannot be void");

@@ -53,7 +53,7 @@ struct TypeRef {
   bool is_unsigned = false;  // "unsigned long", "unsigned char", ...
   std::string name;          // for Named: the name as written
   NamedKind named_kind = NamedKind::Unresolved;
-  size_t named_index = 0;    // index into Module::enums, Module::interfaces or Module::structs
+  size_t named_index = 0;  // index into Module::enums, Module::interfaces or Module::structs
   int pointer_level = 0;
   SourcePosition position;
 };

@@ -60,9 +60,12 @@ int64_t ParseNumber(const Token& token) {
   for (size_t i = start; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     int digit;
-    if (std::isdigit(c)) digit = c - '0';
-    else if (hex && std::isxdigit(c)) digit = std::tolower(c) - 'a' + 10;
-    else throw IdlError(token.position, "malformed number '" + text + "'");
+    if (std::isdigit(c))
+      digit = c - '0';
+    else if (hex && std::isxdigit(c))
+      digit = std::tolower(c) - 'a' + 10;
+    else
+      throw IdlError(token.position, "malformed number '" + text + "'");
     value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
     if (value > std::numeric_limits<uint32_t>::max())
       throw IdlError(token.position, "number '" + text + "' does not fit 32 bits");
@@ -193,8 +196,7 @@ class Parser {
   }
   static std::string StringArgument(const RawAttribute& a) {
     const Token& token = SingleArgument(a);
-    if (token.kind != TokenKind::String)
-      throw IdlError(token.position, "attribute '" + a.name + "' needs a string");
+    if (token.kind != TokenKind::String) throw IdlError(token.position, "attribute '" + a.name + "' needs a string");
     return token.text;
   }
   // A whole number, optionally negative; hex values above 0x7FFFFFFF wrap as 32-bit patterns do.
@@ -274,7 +276,8 @@ class Parser {
         Next();
         if (Peek().kind != TokenKind::Number) Unexpected("an array size");
         int64_t size = ParseNumber(Next());
-        if (size <= 0 || size > 0xFFFF) throw IdlError(field.position, "array size of '" + field.name + "' out of range");
+        if (size <= 0 || size > 0xFFFF)
+          throw IdlError(field.position, "array size of '" + field.name + "' out of range");
         field.array_size = uint32_t(size);
         ExpectPunct("]");
       }
@@ -354,21 +357,40 @@ class Parser {
       Next();
       return;
     }
-    ApplyAttributes(
-        attributes, "interface '" + result.name + "'",
-        {{"uuid", [&](const RawAttribute& a) { result.uuid = GuidArgument(a); }},
-         {"helpstring", [&](const RawAttribute& a) { result.helpstring = StringArgument(a); }},
-         {"object", [&](const RawAttribute& a) { NoArguments(a); result.object = true; }},
-         {"dual", [&](const RawAttribute& a) { NoArguments(a); result.dual = true; }},
-         {"nonextensible", [&](const RawAttribute& a) { NoArguments(a); result.nonextensible = true; }},
-         {"oleautomation", [&](const RawAttribute& a) { NoArguments(a); result.oleautomation = true; }},
-         {"pointer_default", [&](const RawAttribute& a) {
-            const Token& token = SingleArgument(a);
-            if (token.text == "unique") result.pointer_default = PointerDefault::Unique;
-            else if (token.text == "ref") result.pointer_default = PointerDefault::Ref;
-            else if (token.text == "ptr") result.pointer_default = PointerDefault::Ptr;
-            else throw IdlError(token.position, "pointer_default needs unique, ref or ptr");
-          }}});
+    ApplyAttributes(attributes, "interface '" + result.name + "'",
+                    {{"uuid", [&](const RawAttribute& a) { result.uuid = GuidArgument(a); }},
+                     {"helpstring", [&](const RawAttribute& a) { result.helpstring = StringArgument(a); }},
+                     {"object",
+                      [&](const RawAttribute& a) {
+                        NoArguments(a);
+                        result.object = true;
+                      }},
+                     {"dual",
+                      [&](const RawAttribute& a) {
+                        NoArguments(a);
+                        result.dual = true;
+                      }},
+                     {"nonextensible",
+                      [&](const RawAttribute& a) {
+                        NoArguments(a);
+                        result.nonextensible = true;
+                      }},
+                     {"oleautomation",
+                      [&](const RawAttribute& a) {
+                        NoArguments(a);
+                        result.oleautomation = true;
+                      }},
+                     {"pointer_default", [&](const RawAttribute& a) {
+                        const Token& token = SingleArgument(a);
+                        if (token.text == "unique")
+                          result.pointer_default = PointerDefault::Unique;
+                        else if (token.text == "ref")
+                          result.pointer_default = PointerDefault::Ref;
+                        else if (token.text == "ptr")
+                          result.pointer_default = PointerDefault::Ptr;
+                        else
+                          throw IdlError(token.position, "pointer_default needs unique, ref or ptr");
+                      }}});
     if (IsPunct(":")) {
       Next();
       result.base_name = ExpectIdentifier("a base interface name").text;
@@ -406,8 +428,15 @@ class Parser {
                      {"propput", kind(InvokeKind::PropertyPut)},
                      {"propputref", kind(InvokeKind::PropertyPutRef)},
                      {"helpstring", [&](const RawAttribute& a) { method.helpstring = StringArgument(a); }},
-                     {"restricted", [&](const RawAttribute& a) { NoArguments(a); method.restricted = true; }},
-                     {"hidden", [&](const RawAttribute& a) { NoArguments(a); method.hidden = true; }}});
+                     {"restricted",
+                      [&](const RawAttribute& a) {
+                        NoArguments(a);
+                        method.restricted = true;
+                      }},
+                     {"hidden", [&](const RawAttribute& a) {
+                        NoArguments(a);
+                        method.hidden = true;
+                      }}});
     ExpectPunct("(");
     if (IsWord("void") && IsPunct(")", 1)) Next();
     while (!IsPunct(")")) {
@@ -430,10 +459,26 @@ class Parser {
     parameter.position = Peek().position;
     parameter.name = ExpectIdentifier("a parameter name").text;
     ApplyAttributes(attributes, "parameter '" + parameter.name + "'",
-                    {{"in", [&](const RawAttribute& a) { NoArguments(a); parameter.in = true; }},
-                     {"out", [&](const RawAttribute& a) { NoArguments(a); parameter.out = true; }},
-                     {"retval", [&](const RawAttribute& a) { NoArguments(a); parameter.retval = true; }},
-                     {"optional", [&](const RawAttribute& a) { NoArguments(a); parameter.optional = true; }},
+                    {{"in",
+                      [&](const RawAttribute& a) {
+                        NoArguments(a);
+                        parameter.in = true;
+                      }},
+                     {"out",
+                      [&](const RawAttribute& a) {
+                        NoArguments(a);
+                        parameter.out = true;
+                      }},
+                     {"retval",
+                      [&](const RawAttribute& a) {
+                        NoArguments(a);
+                        parameter.retval = true;
+                      }},
+                     {"optional",
+                      [&](const RawAttribute& a) {
+                        NoArguments(a);
+                        parameter.optional = true;
+                      }},
                      {"defaultvalue", [&](const RawAttribute& a) {
                         DefaultValue value;
                         if (a.arguments.size() == 1 && a.arguments[0].kind == TokenKind::String) {
@@ -537,9 +582,12 @@ class Parser {
       return;
     }
     std::vector<RawAttribute> attributes = ParseAttributes();
-    if (IsWord("interface")) ParseInterface(attributes, true);
-    else if (IsWord("coclass")) ParseCoclass(attributes);
-    else Unexpected("a library item (importlib, typedef, interface or coclass)");
+    if (IsWord("interface"))
+      ParseInterface(attributes, true);
+    else if (IsWord("coclass"))
+      ParseCoclass(attributes);
+    else
+      Unexpected("a library item (importlib, typedef, interface or coclass)");
   }
 
   void ParseCoclass(const std::vector<RawAttribute>& attributes) {
@@ -560,8 +608,15 @@ class Parser {
       item.name = ExpectIdentifier("an interface name").text;
       ExpectPunct(";");
       ApplyAttributes(item_attributes, "coclass interface '" + item.name + "'",
-                      {{"default", [&](const RawAttribute& a) { NoArguments(a); item.is_default = true; }},
-                       {"source", [&](const RawAttribute& a) { NoArguments(a); item.is_source = true; }}});
+                      {{"default",
+                        [&](const RawAttribute& a) {
+                          NoArguments(a);
+                          item.is_default = true;
+                        }},
+                       {"source", [&](const RawAttribute& a) {
+                          NoArguments(a);
+                          item.is_source = true;
+                        }}});
       result.interfaces.push_back(std::move(item));
     }
     Next();

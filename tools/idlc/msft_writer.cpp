@@ -101,9 +101,9 @@ class Writer {
     for (uint32_t b : guidHash_) guidHash.U32(b);
     for (uint32_t b : nameHash_) nameHash.U32(b);
     Bytes typeTable;  // filled below, size known
-    const Bytes* segments[SegmentCount] = {&typeTable, &importInfo_, &importFiles_, &refs_, &guidHash,
-                                           &guids_, &nameHash, &names_, &strings_, &typedescs_,
-                                           &arraydescs_, &custom_, nullptr, nullptr, nullptr};
+    const Bytes* segments[SegmentCount] = {&typeTable,   &importInfo_, &importFiles_, &refs_,    &guidHash,
+                                           &guids_,      &nameHash,    &names_,       &strings_, &typedescs_,
+                                           &arraydescs_, &custom_,     nullptr,       nullptr,   nullptr};
     uint32_t position = kHeaderSize + typeCount * 4 + SegmentCount * kSegmentEntrySize;
     uint32_t offsets[SegmentCount];
     uint32_t lengths[SegmentCount];
@@ -213,8 +213,8 @@ class Writer {
   }
 
   int32_t EncodeType(const Type& type) {
-    bool composite = type.vt == Vt::Ptr || type.vt == Vt::SafeArray || type.vt == Vt::UserDefined ||
-                     type.vt == Vt::CArray;
+    bool composite =
+        type.vt == Vt::Ptr || type.vt == Vt::SafeArray || type.vt == Vt::UserDefined || type.vt == Vt::CArray;
     if (!composite) return int32_t(kBaseTypeFlag | uint32_t(type.vt) << 16 | uint32_t(type.vt));
     int32_t second;
     if (type.vt == Vt::CArray) {
@@ -247,8 +247,8 @@ class Writer {
 
   int32_t EncodeValue(const Value& value) {
     uint32_t vt = uint32_t(value.vt);
-    bool small16 = value.vt == Vt::I2 || value.vt == Vt::Bool || value.vt == Vt::UI2 || value.vt == Vt::I1 ||
-                   value.vt == Vt::UI1;
+    bool small16 =
+        value.vt == Vt::I2 || value.vt == Vt::Bool || value.vt == Vt::UI2 || value.vt == Vt::I1 || value.vt == Vt::UI1;
     bool small32 = (value.vt == Vt::I4 || value.vt == Vt::Int || value.vt == Vt::UI4 || value.vt == Vt::UInt ||
                     value.vt == Vt::Error) &&
                    value.integer >= 0 && value.integer <= int64_t(kImmediateValueMask);

@@ -14,8 +14,7 @@ namespace {
 constexpr uint16_t kTypeFlagCanCreate = 0x2, kTypeFlagDual = 0x40, kTypeFlagNonExtensible = 0x80,
                    kTypeFlagOleAutomation = 0x100, kTypeFlagDispatchable = 0x1000;
 constexpr uint16_t kFuncFlagRestricted = 0x1, kFuncFlagHidden = 0x40;
-constexpr uint16_t kParamIn = 0x1, kParamOut = 0x2, kParamRetval = 0x8, kParamOptional = 0x10,
-                   kParamHasDefault = 0x20;
+constexpr uint16_t kParamIn = 0x1, kParamOut = 0x2, kParamRetval = 0x8, kParamOptional = 0x10, kParamHasDefault = 0x20;
 constexpr int32_t kImplDefault = 0x1, kImplSource = 0x2;
 constexpr uint32_t kFuncPureVirtual = 1;
 constexpr int32_t kFirstConstantId = 0x40000000;
@@ -47,7 +46,8 @@ class Builder {
     lib_.lcid = l.lcid.value_or(0);
     lib_.help = l.helpstring;
     for (const std::string& file : l.importlibs) {
-      if (file != "stdole2.tlb") throw idl::IdlError(l.position, "importlib(\"" + file + "\"): only stdole2.tlb is known");
+      if (file != "stdole2.tlb")
+        throw idl::IdlError(l.position, "importlib(\"" + file + "\"): only stdole2.tlb is known");
       stdole2_ = lib_.imports.size();
       lib_.imports.push_back({kStdOle2Libid, 2, 0, 0, file});
     }
@@ -123,9 +123,16 @@ class Builder {
   };
   Layout LayoutOf(const Type& t) const {
     switch (t.vt) {
-      case Vt::I1: case Vt::UI1: return {1, 1};
-      case Vt::I2: case Vt::UI2: case Vt::Bool: return {2, 2};
-      case Vt::R8: case Vt::Date: case Vt::Cy: case Vt::I8: case Vt::UI8: return {8, 8};
+      case Vt::I1:
+      case Vt::UI1: return {1, 1};
+      case Vt::I2:
+      case Vt::UI2:
+      case Vt::Bool: return {2, 2};
+      case Vt::R8:
+      case Vt::Date:
+      case Vt::Cy:
+      case Vt::I8:
+      case Vt::UI8: return {8, 8};
       case Vt::Variant: return {16, 8};
       case Vt::CArray: {
         Layout element = LayoutOf(t.inner.front());
@@ -305,7 +312,7 @@ class Builder {
         t.vt = Vt::UserDefined;
         const std::map<size_t, size_t>& entries = ref.named_kind == idl::NamedKind::Enum     ? aliasEntry_
                                                   : ref.named_kind == idl::NamedKind::Struct ? recordEntry_
-                                                                                              : interfaceEntry_;
+                                                                                             : interfaceEntry_;
         auto known = entries.find(ref.named_index);
         if (ref.named_kind == idl::NamedKind::Unresolved || known == entries.end())
           throw idl::IdlError(ref.position, ref.name + ": not a type of the type library");

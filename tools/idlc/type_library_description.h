@@ -12,9 +12,33 @@ namespace tlb {
 
 // Automation type codes (VARTYPE values).
 enum class Vt : uint16_t {
-  Empty = 0, I2 = 2, I4 = 3, R4 = 4, R8 = 5, Cy = 6, Date = 7, Bstr = 8, Dispatch = 9, Error = 10,
-  Bool = 11, Variant = 12, Unknown = 13, I1 = 16, UI1 = 17, UI2 = 18, UI4 = 19, I8 = 20, UI8 = 21,
-  Int = 22, UInt = 23, Void = 24, Hresult = 25, Ptr = 26, SafeArray = 27, CArray = 28, UserDefined = 29,
+  Empty = 0,
+  I2 = 2,
+  I4 = 3,
+  R4 = 4,
+  R8 = 5,
+  Cy = 6,
+  Date = 7,
+  Bstr = 8,
+  Dispatch = 9,
+  Error = 10,
+  Bool = 11,
+  Variant = 12,
+  Unknown = 13,
+  I1 = 16,
+  UI1 = 17,
+  UI2 = 18,
+  UI4 = 19,
+  I8 = 20,
+  UI8 = 21,
+  Int = 22,
+  UInt = 23,
+  Void = 24,
+  Hresult = 25,
+  Ptr = 26,
+  SafeArray = 27,
+  CArray = 28,
+  UserDefined = 29,
 };
 
 enum class TypeKind : uint32_t { Enum = 0, Record, Module, Interface, Dispatch, Coclass, Alias, Union };

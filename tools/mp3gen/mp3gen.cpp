@@ -109,7 +109,8 @@ Bytes mpegFrames(int count, uint8_t fill) {
     out.push_back(padded ? 0x92 : 0x90);
     out.push_back(0x44);  // joint stereo, original
     out.resize(start + kMpegHeaderAndSideInfo, 0);
-    for (size_t offset = kMpegHeaderAndSideInfo; offset < length; ++offset) out.push_back(mpegPayloadByte(i, offset, fill));
+    for (size_t offset = kMpegHeaderAndSideInfo; offset < length; ++offset)
+      out.push_back(mpegPayloadByte(i, offset, fill));
   }
   return out;
 }
@@ -272,8 +273,8 @@ Frame popularimeterFrame(const std::string& email, uint8_t rating, uint32_t coun
 
 Frame playCounterFrame(uint32_t counter, std::string id) { return Frame(std::move(id), bigEndian32(counter)); }
 
-Frame pictureFrame(const std::string& mime, uint8_t pictureType, const std::string& description,
-                   const Bytes& data, Encoding encoding, std::string id) {
+Frame pictureFrame(const std::string& mime, uint8_t pictureType, const std::string& description, const Bytes& data,
+                   Encoding encoding, std::string id) {
   Bytes body{static_cast<uint8_t>(encoding)};
   if (id.size() == 3) {
     Bytes format(mime.begin(), mime.end());
@@ -406,7 +407,8 @@ Bytes unsynchronise(const Bytes& data) {
 Bytes zlibCompress(const Bytes& data) {
   uLongf length = compressBound(static_cast<uLong>(data.size()));
   Bytes out(length);
-  if (compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK) return {};
+  if (compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+    return {};
   out.resize(length);
   return out;
 }
@@ -456,11 +458,16 @@ Bytes Lyrics3::build() const {
 
 // ---- Files ----
 
-Bytes lyrics3v1(const std::string& lyrics) { return concat({textBytes("LYRICSBEGIN"), textBytes(lyrics), textBytes("LYRICSEND")}); }
+Bytes lyrics3v1(const std::string& lyrics) {
+  return concat({textBytes("LYRICSBEGIN"), textBytes(lyrics), textBytes("LYRICSEND")});
+}
 
 Bytes apeTag(const std::string& title, bool withHeader, std::optional<uint32_t> sizeField) {
-  const Bytes item =
-      concat({littleEndian32(static_cast<uint32_t>(title.size())), littleEndian32(0), textBytes("Title"), {0}, textBytes(title)});
+  const Bytes item = concat({littleEndian32(static_cast<uint32_t>(title.size())),
+                             littleEndian32(0),
+                             textBytes("Title"),
+                             {0},
+                             textBytes(title)});
   const uint32_t size = sizeField.value_or(static_cast<uint32_t>(item.size() + 32));
   auto headerOrFooter = [&](bool header) {
     const uint32_t flags = (withHeader ? 0x80000000u : 0) | (header ? 0x20000000u : 0);

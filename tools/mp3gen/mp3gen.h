@@ -32,8 +32,7 @@ enum class Bom { LittleEndian, BigEndian };
 
 // UTF-8 input re-encoded as the tag stores it; `terminated` appends the encoding's NUL.
 // Latin-1 turns code points above U+00FF into '?'. UTF-16 writes the BOM first.
-Bytes encodeText(const std::string& utf8, Encoding encoding, Bom bom = Bom::LittleEndian,
-                 bool terminated = false);
+Bytes encodeText(const std::string& utf8, Encoding encoding, Bom bom = Bom::LittleEndian, bool terminated = false);
 
 // ---- ID3v2 frames ---------------------------------------------------------------------
 
@@ -88,12 +87,11 @@ Frame commentFrame(Encoding encoding, const std::string& language, const std::st
                    const std::string& text, Bom bom = Bom::LittleEndian, std::string id = "COMM");
 Frame userTextFrame(Encoding encoding, const std::string& description, const std::string& value,
                     Bom bom = Bom::LittleEndian, std::string id = "TXXX");
-Frame popularimeterFrame(const std::string& email, uint8_t rating, uint32_t counter,
-                         std::string id = "POPM");
+Frame popularimeterFrame(const std::string& email, uint8_t rating, uint32_t counter, std::string id = "POPM");
 Frame playCounterFrame(uint32_t counter, std::string id = "PCNT");
 // APIC carries a MIME type; with id "PIC" (v2.2) `mime` is the 3-character image format.
-Frame pictureFrame(const std::string& mime, uint8_t pictureType, const std::string& description,
-                   const Bytes& data, Encoding encoding = Encoding::Latin1, std::string id = "APIC");
+Frame pictureFrame(const std::string& mime, uint8_t pictureType, const std::string& description, const Bytes& data,
+                   Encoding encoding = Encoding::Latin1, std::string id = "APIC");
 
 // ---- ID3v2 tag ------------------------------------------------------------------------
 
@@ -153,7 +151,7 @@ Bytes zlibCompress(const Bytes& data);
 
 struct Id3v1 {
   std::string title, artist, album, year, comment;  // UTF-8, stored as Latin-1
-  std::optional<uint8_t> track;                      // set: ID3v1.1 (28-byte comment)
+  std::optional<uint8_t> track;                     // set: ID3v1.1 (28-byte comment)
   uint8_t genre = 255;
 };
 Bytes id3v1(const Id3v1& record);

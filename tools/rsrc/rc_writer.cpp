@@ -45,8 +45,8 @@ std::string VersionStatement(const std::string& name, const VersionInfo& info) {
      << VersionText(info.productVersion) << "\nFILEFLAGSMASK 0x3F\nFILEFLAGS 0\nFILEOS 0x40004\nFILETYPE "
      << info.fileType << "\nFILESUBTYPE 0\n{\n  BLOCK \"StringFileInfo\"\n  {\n    BLOCK \"" << table << "\"\n    {\n";
   for (const auto& [key, value] : info.values) rc << "      VALUE " << Quoted(key) << ", " << Quoted(value) << "\n";
-  rc << "    }\n  }\n  BLOCK \"VarFileInfo\"\n  {\n    VALUE \"Translation\", " << info.language << ", " << info.codePage
-     << "\n  }\n}\n";
+  rc << "    }\n  }\n  BLOCK \"VarFileInfo\"\n  {\n    VALUE \"Translation\", " << info.language << ", "
+     << info.codePage << "\n  }\n}\n";
   return rc.str();
 }
 

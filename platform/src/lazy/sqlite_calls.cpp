@@ -39,7 +39,9 @@ int sqlite3_bind_text64(sqlite3_stmt* s, int i, const char* text, sqlite3_uint64
 }
 int sqlite3_busy_timeout(sqlite3* db, int ms) { return QUENBROOK_FORWARD(sqlite3_busy_timeout, db, ms); }
 int sqlite3_changes(sqlite3* db) { return QUENBROOK_FORWARD(sqlite3_changes, db); }
-const void* sqlite3_column_blob(sqlite3_stmt* s, int column) { return QUENBROOK_FORWARD(sqlite3_column_blob, s, column); }
+const void* sqlite3_column_blob(sqlite3_stmt* s, int column) {
+  return QUENBROOK_FORWARD(sqlite3_column_blob, s, column);
+}
 int sqlite3_column_bytes(sqlite3_stmt* s, int column) { return QUENBROOK_FORWARD(sqlite3_column_bytes, s, column); }
 sqlite3_int64 sqlite3_column_int64(sqlite3_stmt* s, int column) {
   return QUENBROOK_FORWARD(sqlite3_column_int64, s, column);
@@ -51,7 +53,9 @@ int sqlite3_exec(sqlite3* db, const char* sql, int (*callback)(void*, int, char*
                  char** error) {
   return QUENBROOK_FORWARD(sqlite3_exec, db, sql, callback, context, error);
 }
-int sqlite3_extended_result_codes(sqlite3* db, int on) { return QUENBROOK_FORWARD(sqlite3_extended_result_codes, db, on); }
+int sqlite3_extended_result_codes(sqlite3* db, int on) {
+  return QUENBROOK_FORWARD(sqlite3_extended_result_codes, db, on);
+}
 int sqlite3_file_control(sqlite3* db, const char* name, int op, void* argument) {
   return QUENBROOK_FORWARD(sqlite3_file_control, db, name, op, argument);
 }

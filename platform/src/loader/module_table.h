@@ -17,7 +17,7 @@ struct ModuleRecord {
   Kind kind = Kind::Code;
   void* library = nullptr;  // the dlopen handle of a program or code module
   link_map* map = nullptr;
-  std::string path;         // native absolute path
+  std::string path;  // native absolute path
   int references = 1;
   PLATFORM_DLL_ENTRY entry = nullptr;
   std::vector<uint8_t> file;  // a data module's file

@@ -79,8 +79,10 @@ std::optional<ResourceKey> KeyFromCaller(LPCWSTR name) {
     uint32_t value = 0;
     bool digits = true;
     for (size_t i = 1; i < text.size(); ++i) {
-      if (text[i] < u'0' || text[i] > u'9') digits = false;
-      else value = value * 10 + static_cast<uint32_t>(text[i] - u'0');
+      if (text[i] < u'0' || text[i] > u'9')
+        digits = false;
+      else
+        value = value * 10 + static_cast<uint32_t>(text[i] - u'0');
     }
     if (digits && value <= 0xFFFF) {
       key.id = static_cast<WORD>(value);

@@ -20,17 +20,21 @@ const ResourceEntry* Find(const std::vector<ResourceEntry>& entries, const Resou
     if (!SameKey(entry.name, name)) continue;
     nameSeen = true;
     int rank;
-    if (language) rank = entry.language == *language ? 0 : 3;
-    else rank = entry.language == MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL) ? 0
-               : entry.language == MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US) ? 1 : 2;
+    if (language)
+      rank = entry.language == *language ? 0 : 3;
+    else
+      rank = entry.language == MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)      ? 0
+             : entry.language == MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US) ? 1
+                                                                              : 2;
     if (rank < bestRank) {
       best = &entry;
       bestRank = rank;
     }
   }
   if (best == nullptr)
-    SetLastError(!typeSeen ? ERROR_RESOURCE_TYPE_NOT_FOUND
-                 : !nameSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_LANG_NOT_FOUND);
+    SetLastError(!typeSeen   ? ERROR_RESOURCE_TYPE_NOT_FOUND
+                 : !nameSeen ? ERROR_RESOURCE_NAME_NOT_FOUND
+                             : ERROR_RESOURCE_LANG_NOT_FOUND);
   return best;
 }
 

@@ -73,8 +73,7 @@ class Parser {
         const ScriptChar c = text_[at_];
         if (c.literal) w.fromScript = false;
         if (IsQuote(c)) {
-          const bool doubled = at_ + 1 < text_.size() && IsQuote(text_[at_ + 1]) &&
-                               text_[at_ + 1].literal == c.literal;
+          const bool doubled = at_ + 1 < text_.size() && IsQuote(text_[at_ + 1]) && text_[at_ + 1].literal == c.literal;
           if (doubled) {
             w.text.push_back(u'\'');
             at_ += 2;
@@ -117,9 +116,7 @@ class Parser {
     return true;
   }
 
-  static bool IsPunctuation(const Word& w, std::u16string_view p) {
-    return !w.quoted && w.fromScript && w.text == p;
-  }
+  static bool IsPunctuation(const Word& w, std::u16string_view p) { return !w.quoted && w.fromScript && w.text == p; }
   static bool IsKeyword(const Word& w, std::u16string_view k) {
     return !w.quoted && w.fromScript && SameWord(w.text, k);
   }
@@ -130,10 +127,14 @@ class Parser {
   }
 
   static bool RootOf(const Word& w, Root& root) {
-    if (IsKeyword(w, u"HKCR") || IsKeyword(w, u"HKEY_CLASSES_ROOT")) root = Root::ClassesRoot;
-    else if (IsKeyword(w, u"HKCU") || IsKeyword(w, u"HKEY_CURRENT_USER")) root = Root::CurrentUser;
-    else if (IsKeyword(w, u"HKLM") || IsKeyword(w, u"HKEY_LOCAL_MACHINE")) root = Root::LocalMachine;
-    else return false;
+    if (IsKeyword(w, u"HKCR") || IsKeyword(w, u"HKEY_CLASSES_ROOT"))
+      root = Root::ClassesRoot;
+    else if (IsKeyword(w, u"HKCU") || IsKeyword(w, u"HKEY_CURRENT_USER"))
+      root = Root::CurrentUser;
+    else if (IsKeyword(w, u"HKLM") || IsKeyword(w, u"HKEY_LOCAL_MACHINE"))
+      root = Root::LocalMachine;
+    else
+      return false;
     return true;
   }
 
@@ -239,9 +240,12 @@ class Parser {
   bool Item(int depth, ScriptItem& item) {
     std::optional<Word> w;
     if (!Next(w) || !w) return false;
-    if (IsKeyword(*w, u"NoRemove")) item.mark = Mark::NoRemove;
-    else if (IsKeyword(*w, u"ForceRemove")) item.mark = Mark::ForceRemove;
-    else if (IsKeyword(*w, u"Delete")) item.mark = Mark::Delete;
+    if (IsKeyword(*w, u"NoRemove"))
+      item.mark = Mark::NoRemove;
+    else if (IsKeyword(*w, u"ForceRemove"))
+      item.mark = Mark::ForceRemove;
+    else if (IsKeyword(*w, u"Delete"))
+      item.mark = Mark::Delete;
     if (item.mark != Mark::None && (!Next(w) || !w)) return false;
     if (IsKeyword(*w, u"val")) {
       if (item.mark != Mark::None) return false;

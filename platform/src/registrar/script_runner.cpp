@@ -100,11 +100,8 @@ LONG OpenRoot(Root root, const RunOptions& options, HANDLE transaction, HKEY* ke
       base = options.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
       path = u"Software\\Classes";
       break;
-    case Root::CurrentUser:
-      base = HKEY_CURRENT_USER;
-      break;
-    case Root::LocalMachine:
-      break;
+    case Root::CurrentUser: base = HKEY_CURRENT_USER; break;
+    case Root::LocalMachine: break;
   }
   present = true;
   if (options.registering)

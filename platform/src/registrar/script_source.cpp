@@ -63,8 +63,10 @@ HRESULT ReadFileScript(LPCOLESTR fileName, std::u16string& text) {
   struct stat info {};
   std::vector<char> bytes;
   HRESULT hr = S_OK;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) hr = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  else if (static_cast<uint64_t>(info.st_size) > kLargestScript) hr = E_OUTOFMEMORY;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    hr = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  else if (static_cast<uint64_t>(info.st_size) > kLargestScript)
+    hr = E_OUTOFMEMORY;
   if (SUCCEEDED(hr)) {
     bytes.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;

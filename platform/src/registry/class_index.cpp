@@ -35,7 +35,9 @@ uint64_t checksum(std::string_view bytes) {  // FNV-1a
   return hash;
 }
 
-void putNumber(std::string& out, uint64_t value, size_t size) { out.append(reinterpret_cast<const char*>(&value), size); }
+void putNumber(std::string& out, uint64_t value, size_t size) {
+  out.append(reinterpret_cast<const char*>(&value), size);
+}
 void putText(std::string& out, std::string_view text) {
   putNumber(out, text.size(), sizeof(uint32_t));
   out += text;

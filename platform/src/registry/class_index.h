@@ -36,5 +36,4 @@ IndexedValue findIndexedClassValue(LPCWSTR path, LPCWSTR name, DWORD& type, std:
 // The index file of the store at `path`.
 std::string classIndexPath(const std::string& path);
 
-
 }  // namespace quenbrook::registry

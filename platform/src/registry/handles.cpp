@@ -110,8 +110,8 @@ LONG runOnKey(const KeyObject& key, bool write, const Body& body) {
 }
 
 REGSAM grantedAccess(REGSAM desired) {
-  REGSAM granted = desired & ~(KEY_WOW64_RES | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL |
-                               MAXIMUM_ALLOWED);
+  REGSAM granted =
+      desired & ~(KEY_WOW64_RES | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
   if (desired & (GENERIC_READ | GENERIC_EXECUTE)) granted |= KEY_READ;
   if (desired & GENERIC_WRITE) granted |= KEY_WRITE;
   if (desired & (GENERIC_ALL | MAXIMUM_ALLOWED)) granted |= KEY_ALL_ACCESS;
@@ -119,4 +119,3 @@ REGSAM grantedAccess(REGSAM desired) {
 }
 
 }  // namespace quenbrook::registry
-

@@ -42,8 +42,7 @@ LONG openBelow(const KeyObject& parent, const std::vector<Name>& path, KeyObject
 
 bool isRoot(int64_t row) { return row == 0 || row == kMachineHive || row == kUserHive; }
 
-LSTATUS openKey(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult,
-                HANDLE hTransaction) {
+LSTATUS openKey(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult, HANDLE hTransaction) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   if ((ulOptions & ~REG_OPTION_OPEN_LINK) != 0 || bothViews(samDesired)) return ERROR_INVALID_PARAMETER;
@@ -122,18 +121,18 @@ namespace {
 // deleting every key the merged view lists would do. A store without classes is not written
 // (nor created).
 LONG deleteClassesContents(const KeyObject& root) {
-  for (const auto& [access, hiveOfStore] :
-       {std::pair{&root.user, kUserHive}, std::pair{&root.machine, kMachineHive}}) {
+  for (const auto& [access, hiveOfStore] : {std::pair{&root.user, kUserHive}, std::pair{&root.machine, kMachineHive}}) {
     const auto hive = hiveOfStore;  // a lambda may not capture a structured binding before C++20
     int64_t row = 0;
     auto findClasses = [&](sqlite3* db) { return walk(db, hive, classesPath(), row); };
     LONG status = runIn(*access, false, findClasses);
     if (status == ERROR_FILE_NOT_FOUND) continue;
-    if (status == ERROR_SUCCESS) status = runIn(*access, true, [&](sqlite3* db) {
-      const LONG found = findClasses(db);
-      if (found == ERROR_FILE_NOT_FOUND) return static_cast<LONG>(ERROR_SUCCESS);
-      return found == ERROR_SUCCESS ? deleteContents(db, row) : found;
-    });
+    if (status == ERROR_SUCCESS)
+      status = runIn(*access, true, [&](sqlite3* db) {
+        const LONG found = findClasses(db);
+        if (found == ERROR_FILE_NOT_FOUND) return static_cast<LONG>(ERROR_SUCCESS);
+        return found == ERROR_SUCCESS ? deleteContents(db, row) : found;
+      });
     if (status != ERROR_SUCCESS) return status;
   }
   return ERROR_SUCCESS;
@@ -222,17 +221,14 @@ WINADVAPI LSTATUS WINAPI RegOpenKeyTransactedW(HKEY hKey, LPCWSTR lpSubKey, DWOR
   return guarded([&] { return openKey(hKey, lpSubKey, ulOptions, samDesired, phkResult, hTransaction); });
 }
 
-WINADVAPI LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions,
-                                         REGSAM samDesired, const LPSECURITY_ATTRIBUTES, PHKEY phkResult,
-                                         LPDWORD lpdwDisposition) {
-  return guarded(
-      [&] { return createKey(hKey, lpSubKey, dwOptions, samDesired, phkResult, lpdwDisposition, nullptr); });
+WINADVAPI LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions, REGSAM samDesired,
+                                         const LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
+  return guarded([&] { return createKey(hKey, lpSubKey, dwOptions, samDesired, phkResult, lpdwDisposition, nullptr); });
 }
 
 WINADVAPI LSTATUS WINAPI RegCreateKeyTransactedW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions,
-                                                 REGSAM samDesired, const LPSECURITY_ATTRIBUTES,
-                                                 PHKEY phkResult, LPDWORD lpdwDisposition, HANDLE hTransaction,
-                                                 PVOID) {
+                                                 REGSAM samDesired, const LPSECURITY_ATTRIBUTES, PHKEY phkResult,
+                                                 LPDWORD lpdwDisposition, HANDLE hTransaction, PVOID) {
   if (hTransaction == nullptr || hTransaction == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
   return guarded(
       [&] { return createKey(hKey, lpSubKey, dwOptions, samDesired, phkResult, lpdwDisposition, hTransaction); });
@@ -261,10 +257,8 @@ WINADVAPI LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
   return guarded([&] { return deleteTree(hKey, lpSubKey); });
 }
 
-WINADVAPI LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
-                                       LPDWORD lpReserved, LPWSTR lpClass, LPDWORD lpcchClass,
-                                       PFILETIME lpftLastWriteTime) {
-  return guarded([&] {
-    return enumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime);
-  });
+WINADVAPI LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                                       LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+  return guarded(
+      [&] { return enumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime); });
 }

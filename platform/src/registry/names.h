@@ -18,7 +18,6 @@ struct Name {
   std::string folded;
 };
 
-
 // UTF-16 to UTF-8. An unpaired surrogate is kept as its three-byte form so that every
 // name round-trips.
 std::string toUtf8(std::u16string_view s);

@@ -23,32 +23,27 @@ LONG statusFromSqlite(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_ROW:
-    case SQLITE_DONE:
-      return ERROR_SUCCESS;
+    case SQLITE_DONE: return ERROR_SUCCESS;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return ERROR_BUSY;
-    case SQLITE_FULL:
-      return ERROR_DISK_FULL;
-    case SQLITE_NOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_LOCKED: return ERROR_BUSY;
+    case SQLITE_FULL: return ERROR_DISK_FULL;
+    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_SCHEMA:
-    case SQLITE_FORMAT:
-      return ERROR_BADDB;
+    case SQLITE_FORMAT: return ERROR_BADDB;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return ERROR_ACCESS_DENIED;
-    case SQLITE_TOOBIG:
-      return ERROR_INVALID_PARAMETER;
+    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
+    case SQLITE_TOOBIG: return ERROR_INVALID_PARAMETER;
     default:  // I/O errors, cannot open, protocol errors, constraint surprises
       return ERROR_REGISTRY_IO_FAILED;
   }
 }
 
-LONG execute(sqlite3* db, const char* sql) { return statusFromSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
+LONG execute(sqlite3* db, const char* sql) {
+  return statusFromSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+}
 
 int busyTimeout() { return g_busyTimeout.load(); }
 void setBusyTimeout(int milliseconds) {
@@ -69,8 +64,8 @@ Statement& Statement::bind(int index, int64_t value) {
 
 Statement& Statement::bind(int index, const std::string& text) {
   if (status_ == ERROR_SUCCESS) {
-    status_ = statusFromSqlite(
-        sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    status_ =
+        statusFromSqlite(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
   }
   return *this;
 }

@@ -97,8 +97,7 @@ LONG openPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& pat
   return walk(db, parent.id, path, result.id);
 }
 
-LONG createPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& path, KeyObject& result,
-                bool& created) {
+LONG createPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& path, KeyObject& result, bool& created) {
   created = false;
   LONG status = openPath(db, parent, path, result);
   if (status != ERROR_FILE_NOT_FOUND) return status;

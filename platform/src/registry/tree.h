@@ -27,8 +27,7 @@ LONG openPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& pat
 
 // Opens `path` below `parent`, creating the missing keys there when the parent grants
 // KEY_CREATE_SUB_KEY.
-LONG createPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& path, KeyObject& result,
-                bool& created);
+LONG createPath(sqlite3* db, const KeyObject& parent, const std::vector<Name>& path, KeyObject& result, bool& created);
 
 // The index-th subkey of a row, by folded name.
 LONG subkeyAt(sqlite3* db, int64_t row, DWORD index, std::string& name, int64_t& written);

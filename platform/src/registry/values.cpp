@@ -61,7 +61,12 @@ LSTATUS setValue(HKEY hKey, LPCWSTR lpValueName, DWORD dwType, const BYTE* lpDat
     Statement upsert(db,
                      "INSERT INTO \"values\"(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
                      " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
-    s = upsert.bind(1, row).bind(2, name.text).bind(3, name.folded).bind(4, int64_t{dwType}).bindBlob(5, lpData, cbData).write();
+    s = upsert.bind(1, row)
+            .bind(2, name.text)
+            .bind(3, name.folded)
+            .bind(4, int64_t{dwType})
+            .bindBlob(5, lpData, cbData)
+            .write();
     return s == ERROR_SUCCESS ? touchRow(db, row) : s;
   });
 }

@@ -112,11 +112,8 @@ HRESULT Resolve(ITypeInfo* owner, const TYPEDESC& t, VARTYPE& out, int depth = 0
       out = VARTYPE(element | VT_ARRAY);
       return S_OK;
     }
-    case VT_CARRAY:
-      return DISP_E_BADVARTYPE;
-    default:
-      out = t.vt;
-      return S_OK;
+    case VT_CARRAY: return DISP_E_BADVARTYPE;
+    default: out = t.vt; return S_OK;
   }
 }
 
@@ -243,24 +240,35 @@ class CallArguments {
 // wait for the callee's narrower stores to it to complete.
 void HandOver(const VARIANT& from, VARIANT& to) {
   switch (from.vt) {
-    case VT_I1: case VT_UI1:
+    case VT_I1:
+    case VT_UI1:
       to.llVal = 0;
       to.bVal = from.bVal;
       break;
-    case VT_I2: case VT_UI2: case VT_BOOL:
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
       to.llVal = 0;
       to.uiVal = from.uiVal;
       break;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: case VT_R4:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR:
+    case VT_R4:
       to.llVal = 0;
       to.ulVal = from.ulVal;
       break;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_DATE: case VT_CY: case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN:
-      to.llVal = from.llVal;
-      break;
-    default:
-      std::memcpy(&to, &from, sizeof to);
-      return;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_DATE:
+    case VT_CY:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN: to.llVal = from.llVal; break;
+    default: std::memcpy(&to, &from, sizeof to); return;
   }
   to.wReserved1 = to.wReserved2 = to.wReserved3 = 0;
   to.vt = from.vt;
@@ -496,8 +504,8 @@ STDMETHODIMP TypeInfo::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DIS
   } else if (DualDispatchView()) {
     return E_UNEXPECTED;
   } else if (Kind() == TKIND_DISPATCH) {
-    return static_cast<IDispatch*>(pvInstance)->Invoke(memid, IID_NULL, LOCALE_USER_DEFAULT, wFlags, pDispParams,
-                                                       pVarResult, pExcepInfo, puArgErr);
+    return static_cast<IDispatch*>(pvInstance)
+        ->Invoke(memid, IID_NULL, LOCALE_USER_DEFAULT, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
   } else if (Kind() != TKIND_INTERFACE) {
     return DISP_E_MEMBERNOTFOUND;
   }

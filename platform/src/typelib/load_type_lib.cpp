@@ -69,8 +69,7 @@ HRESULT LoadFromModuleResource(LPCOLESTR fileName, WORD resource, ITypeLib** out
 bool SplitResourceNumber(LPCOLESTR fileName, std::u16string& path, WORD& resource) {
   std::u16string name(fileName);
   size_t slash = name.rfind(u'\\');
-  if (slash == std::u16string::npos || slash == 0 || slash + 1 == name.size() || name.size() - slash > 6)
-    return false;
+  if (slash == std::u16string::npos || slash == 0 || slash + 1 == name.size() || name.size() - slash > 6) return false;
   uint32_t number = 0;
   for (size_t i = slash + 1; i < name.size(); ++i) {
     if (name[i] < u'0' || name[i] > u'9') return false;
@@ -146,6 +145,4 @@ WINOLEAUTAPI LoadTypeLibEx(LPCOLESTR szFile, REGKIND regkind, ITypeLib** pptlib)
   return hr;
 }
 
-WINOLEAUTAPI LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
-  return LoadTypeLibEx(szFile, REGKIND_NONE, pptlib);
-}
+WINOLEAUTAPI LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) { return LoadTypeLibEx(szFile, REGKIND_NONE, pptlib); }

@@ -137,8 +137,7 @@ class Reader {
   // The file offset of `length` bytes at `offset` in segment `s`.
   uint64_t At(Segment s, int64_t offset, uint64_t length) const {
     const SegmentRange& range = segments_[s];
-    if (!range.present || offset < 0 || uint64_t(offset) > range.length ||
-        length > range.length - uint64_t(offset))
+    if (!range.present || offset < 0 || uint64_t(offset) > range.length || length > range.length - uint64_t(offset))
       Damaged();
     return range.offset + uint64_t(offset);
   }
@@ -170,8 +169,8 @@ class Reader {
     TypeDescData type;
     if (encoded < 0) {
       type.vt = VARTYPE(uint32_t(encoded) & VT_TYPEMASK);
-      if (type.vt == VT_PTR || type.vt == VT_SAFEARRAY || type.vt == VT_CARRAY ||
-          type.vt == VT_USERDEFINED || type.vt > VT_UINT_PTR)
+      if (type.vt == VT_PTR || type.vt == VT_SAFEARRAY || type.vt == VT_CARRAY || type.vt == VT_USERDEFINED ||
+          type.vt > VT_UINT_PTR)
         Damaged();
       return type;
     }
@@ -181,9 +180,7 @@ class Reader {
     int32_t second = image_.I32(at + 4);
     switch (type.vt) {
       case VT_PTR:
-      case VT_SAFEARRAY:
-        type.inner.push_back(Type(second, depth + 1));
-        break;
+      case VT_SAFEARRAY: type.inner.push_back(Type(second, depth + 1)); break;
       case VT_USERDEFINED:
         type.href = HREFTYPE(second);
         references_.push_back(type.href);
@@ -200,8 +197,7 @@ class Reader {
           type.bounds.push_back({image_.U32(bounds + d * 8u), image_.I32(bounds + d * 8u + 4)});
         break;
       }
-      default:
-        Damaged();
+      default: Damaged();
     }
     return type;
   }
@@ -350,9 +346,7 @@ class Reader {
     ReadMembers(image_.I32(at + entry::memberOffset), counts & 0xFFFF, counts >> 16, type);
 
     switch (type.kind) {
-      case TKIND_ALIAS:
-        type.alias = Type(datatype1);
-        break;
+      case TKIND_ALIAS: type.alias = Type(datatype1); break;
       case TKIND_COCLASS: {
         int32_t offset = datatype1;
         for (uint16_t i = 0; i < implCount; ++i) {
@@ -377,8 +371,7 @@ class Reader {
           references_.push_back(HREFTYPE(dispatchRef_));
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

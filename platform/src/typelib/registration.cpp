@@ -72,10 +72,14 @@ bool ParseHex(std::u16string_view text, unsigned& value) {
   value = 0;
   for (char16_t c : text) {
     unsigned d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else return false;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      return false;
     value = value * 16 + d;
   }
   return true;
@@ -166,9 +170,9 @@ HRESULT InTransaction(bool perUser, const std::function<HRESULT(HKEY classes)>& 
   HRESULT hr;
   {
     Key classes;
-    hr = FromStatus(RegCreateKeyTransactedW(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, u"Software\\Classes",
-                                            0, nullptr, 0, KEY_ALL_ACCESS, nullptr, classes.out(), nullptr,
-                                            transaction, nullptr));
+    hr = FromStatus(RegCreateKeyTransactedW(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, u"Software\\Classes", 0,
+                                            nullptr, 0, KEY_ALL_ACCESS, nullptr, classes.out(), nullptr, transaction,
+                                            nullptr));
     if (SUCCEEDED(hr)) hr = work(classes);
   }
   if (SUCCEEDED(hr)) {
@@ -193,9 +197,9 @@ HRESULT AutomationInterfaces(ITypeLib* lib, std::vector<LibraryInterface>& inter
     if (FAILED(lib->GetTypeInfo(i, &info)) || info == nullptr) continue;
     TYPEATTR* attr = nullptr;
     if (SUCCEEDED(info->GetTypeAttr(&attr)) && attr != nullptr) {
-      const bool automation = attr->typekind == TKIND_DISPATCH ||
-                              (attr->typekind == TKIND_INTERFACE &&
-                               (attr->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION)) != 0);
+      const bool automation =
+          attr->typekind == TKIND_DISPATCH ||
+          (attr->typekind == TKIND_INTERFACE && (attr->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION)) != 0);
       const GUID iid = attr->guid;
       info->ReleaseTypeAttr(attr);
       if (automation) {
@@ -385,8 +389,7 @@ WINOLEAUTAPI UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LC
   return Unregister(libID, wVerMajor, wVerMinor, lcid, syskind, false);
 }
 
-WINOLEAUTAPI UnRegisterTypeLibForUser(REFGUID libID, WORD wMajorVerNum, WORD wMinorVerNum, LCID lcid,
-                                      SYSKIND syskind) {
+WINOLEAUTAPI UnRegisterTypeLibForUser(REFGUID libID, WORD wMajorVerNum, WORD wMinorVerNum, LCID lcid, SYSKIND syskind) {
   return Unregister(libID, wMajorVerNum, wMinorVerNum, lcid, syskind, true);
 }
 
@@ -406,8 +409,7 @@ WINOLEAUTAPI LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor, LCID 
   *pptlib = nullptr;
   BSTR path = nullptr;
   HRESULT hr = QueryPathOfRegTypeLib(rguid, wVerMajor, wVerMinor, lcid, &path);
-  if (hr == TYPE_E_LIBNOTREGISTERED && rguid == quenbrook::typelib::kStdOle2Libid && wVerMajor == 2 &&
-      wVerMinor == 0) {
+  if (hr == TYPE_E_LIBNOTREGISTERED && rguid == quenbrook::typelib::kStdOle2Libid && wVerMajor == 2 && wVerMinor == 0) {
     // The platform's own stdole2 stands in while no other is registered.
     size_t size = 0;
     const uint8_t* image = quenbrook::typelib::StdOle2Image(&size);

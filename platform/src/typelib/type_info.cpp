@@ -503,8 +503,8 @@ STDMETHODIMP TypeInfo::GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, MEMBERID*
   return S_OK;
 }
 
-STDMETHODIMP TypeInfo::GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,
-                                        DWORD* pdwHelpContext, BSTR* pBstrHelpFile) {
+STDMETHODIMP TypeInfo::GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString, DWORD* pdwHelpContext,
+                                        BSTR* pBstrHelpFile) {
   const std::u16string* name = nullptr;
   const std::optional<std::u16string>* help = nullptr;
   DWORD context = 0;

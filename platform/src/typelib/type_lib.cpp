@@ -149,8 +149,8 @@ STDMETHODIMP TypeLib::GetTypeComp(ITypeComp** ppTComp) {
   return E_NOTIMPL;
 }
 
-STDMETHODIMP TypeLib::GetDocumentation(INT index, BSTR* pBstrName, BSTR* pBstrDocString,
-                                       DWORD* pdwHelpContext, BSTR* pBstrHelpFile) {
+STDMETHODIMP TypeLib::GetDocumentation(INT index, BSTR* pBstrName, BSTR* pBstrDocString, DWORD* pdwHelpContext,
+                                       BSTR* pBstrHelpFile) {
   if (index != -1 && (index < 0 || size_t(index) >= data_.types.size())) return TYPE_E_ELEMENTNOTFOUND;
   const TypeInfoData* type = index == -1 ? nullptr : &data_.types[size_t(index)];
   if (pBstrName) *pBstrName = ToBstr(type ? type->name : data_.name);
@@ -180,8 +180,7 @@ STDMETHODIMP TypeLib::IsName(LPOLESTR szNameBuf, ULONG, BOOL* pfName) {
   return S_OK;
 }
 
-STDMETHODIMP TypeLib::FindName(LPOLESTR szNameBuf, ULONG, ITypeInfo** ppTInfo, MEMBERID* rgMemId,
-                               USHORT* pcFound) {
+STDMETHODIMP TypeLib::FindName(LPOLESTR szNameBuf, ULONG, ITypeInfo** ppTInfo, MEMBERID* rgMemId, USHORT* pcFound) {
   if (!szNameBuf || !ppTInfo || !rgMemId || !pcFound) return E_INVALIDARG;
   USHORT wanted = *pcFound;
   USHORT found = 0;

@@ -40,10 +40,10 @@ class TypeInfo final : public ITypeInfo {
   STDMETHODIMP GetRefTypeOfImplType(UINT index, HREFTYPE* pRefType) override;
   STDMETHODIMP GetImplTypeFlags(UINT index, INT* pImplTypeFlags) override;
   STDMETHODIMP GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, MEMBERID* pMemId) override;
-  STDMETHODIMP Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
-                      VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
-  STDMETHODIMP GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,
-                                DWORD* pdwHelpContext, BSTR* pBstrHelpFile) override;
+  STDMETHODIMP Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                      EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
+  STDMETHODIMP GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString, DWORD* pdwHelpContext,
+                                BSTR* pBstrHelpFile) override;
   STDMETHODIMP GetDllEntry(MEMBERID memid, INVOKEKIND invKind, BSTR* pBstrDllName, BSTR* pBstrName,
                            WORD* pwOrdinal) override;
   STDMETHODIMP GetRefTypeInfo(HREFTYPE hRefType, ITypeInfo** ppTInfo) override;
@@ -83,8 +83,8 @@ class TypeInfo final : public ITypeInfo {
   HRESULT BuildInvokeTable(InvokeTable& table);
   // Invoke of a member this interface inherits: in the interface it derives from, when
   // that is not IUnknown or IDispatch, whose members are not called through Invoke.
-  HRESULT InvokeInherited(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
-                          VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
+  HRESULT InvokeInherited(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                          EXCEPINFO* pExcepInfo, UINT* puArgErr);
 
   TypeLib* lib_;
   UINT index_;
@@ -116,8 +116,8 @@ class TypeLib final : public ITypeLib {
   STDMETHODIMP GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** ppTinfo) override;
   STDMETHODIMP GetLibAttr(TLIBATTR** ppTLibAttr) override;
   STDMETHODIMP GetTypeComp(ITypeComp** ppTComp) override;
-  STDMETHODIMP GetDocumentation(INT index, BSTR* pBstrName, BSTR* pBstrDocString,
-                                DWORD* pdwHelpContext, BSTR* pBstrHelpFile) override;
+  STDMETHODIMP GetDocumentation(INT index, BSTR* pBstrName, BSTR* pBstrDocString, DWORD* pdwHelpContext,
+                                BSTR* pBstrHelpFile) override;
   STDMETHODIMP IsName(LPOLESTR szNameBuf, ULONG lHashVal, BOOL* pfName) override;
   STDMETHODIMP FindName(LPOLESTR szNameBuf, ULONG lHashVal, ITypeInfo** ppTInfo, MEMBERID* rgMemId,
                         USHORT* pcFound) override;

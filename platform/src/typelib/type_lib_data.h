@@ -12,8 +12,8 @@ namespace quenbrook::typelib {
 
 struct TypeDescData {
   VARTYPE vt = VT_EMPTY;
-  std::vector<TypeDescData> inner;  // the pointed-to or element type: VT_PTR, VT_SAFEARRAY, VT_CARRAY
-  HREFTYPE href = 0;                // VT_USERDEFINED
+  std::vector<TypeDescData> inner;     // the pointed-to or element type: VT_PTR, VT_SAFEARRAY, VT_CARRAY
+  HREFTYPE href = 0;                   // VT_USERDEFINED
   std::vector<SAFEARRAYBOUND> bounds;  // VT_CARRAY
 };
 

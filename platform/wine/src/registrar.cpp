@@ -13,8 +13,8 @@ HRESULT WINAPI PlatformCreateRegistrar(DWORD dwFlags, IRegistrar** ppRegistrar) 
   *ppRegistrar = nullptr;
   if (dwFlags & PLATFORM_REGISTRAR_PER_USER) {
     HKEY classes = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Classes", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                     nullptr, &classes, nullptr);
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Classes", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                     &classes, nullptr);
     if (status == ERROR_SUCCESS) {
       status = RegOverridePredefKey(HKEY_CLASSES_ROOT, classes);
       RegCloseKey(classes);

@@ -79,7 +79,8 @@ int Answer(const char* call, HRESULT hr) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: dlopen_host MODULE hold|release-late|register|unregister|install-user|uninstall-user\n");
+    std::fprintf(stderr,
+                 "usage: dlopen_host MODULE hold|release-late|register|unregister|install-user|uninstall-user\n");
     return 2;
   }
   // Registrations of other hosts running at the same moment are waited for.
@@ -93,9 +94,8 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "hold") == 0) return Make(module, g_held) ? 0 : 1;
   if (std::strcmp(mode, "release-late") == 0) return Make(module, g_late.objects) ? 0 : 1;
   if (std::strcmp(mode, "register") == 0 || std::strcmp(mode, "unregister") == 0) {
-    auto call = reinterpret_cast<PlainFunction>(dlsym(module, std::strcmp(mode, "register") == 0
-                                                                  ? "DllRegisterServer"
-                                                                  : "DllUnregisterServer"));
+    auto call = reinterpret_cast<PlainFunction>(
+        dlsym(module, std::strcmp(mode, "register") == 0 ? "DllRegisterServer" : "DllUnregisterServer"));
     return call ? Answer(mode, call()) : 2;
   }
   if (std::strcmp(mode, "install-user") == 0 || std::strcmp(mode, "uninstall-user") == 0) {

@@ -12,7 +12,10 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < p.size() && i < 1023; ++i) w[i] = WCHAR(p[i]);
   ITypeLib* lib = nullptr;
   HRESULT hr = LoadTypeLib(w, &lib);
-  if (FAILED(hr)) { printf("load failed 0x%x\n", unsigned(hr)); return 1; }
+  if (FAILED(hr)) {
+    printf("load failed 0x%x\n", unsigned(hr));
+    return 1;
+  }
   fputs(DumpTypeLib(lib).c_str(), stdout);
   lib->Release();
   return 0;
