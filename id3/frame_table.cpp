@@ -1,5 +1,7 @@
 #include "id3/frame_table.h"
 
+#include "id3/library_frame_extent.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -188,6 +190,14 @@ void FrameTable::AddId3v1Frames(ID3_Tag& id3v1) {
   m_frames.insert(m_frames.end(), additions.begin(), additions.end());
 }
 
+namespace {
+// A text frame of one of the four encodings (not TXXX, whose description is a list's first
+// item): the library keeps it whatever its text, as the table reads text frames.
+bool PlainTextFrame(const std::string& id, const uint8_t* body, size_t size) {
+  return id.size() == 4 && id[0] == 'T' && id != "TXXX" && size >= 1 && body[0] <= 3;
+}
+}  // namespace
+
 std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& regions, ID3_Tag* id3v1) {
   const tagreader::TagReport& report = layout.v2;
   const tagreader::TrailingTags& trailing = layout.trailing;
@@ -208,14 +218,17 @@ std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& r
     if (!PlainFrameId(info.id) || info.rawFlags != 0 || info.extraHeaderSize != 0 || info.declaredSize == 0)
       return std::nullopt;
     const ID3_FrameID id = ReadFrameId(info.id);
-    if (id == ID3FID_NOFRAME) {
-      table.m_frames.push_back(Frame{});
-      continue;
-    }
     const uint64_t bodyOffset = info.fileOffset + info.headerSize;
     const uint8_t* body = regions.Held(bodyOffset, info.declaredSize);
     if (body == nullptr) return std::nullopt;
-    table.m_frames.push_back(Read(id, body, info.declaredSize, report.major));
+    Frame frame = id == ID3FID_NOFRAME ? Frame{} : Read(id, body, info.declaredSize, report.major);
+    // The count is the library's only for frames it is known to keep: those it reads whole
+    // (id3/library_frame_extent.h) and those the table read as the library holds them. A
+    // frame the library may drop (a list it cannot parse, say) leaves the tag to the library.
+    const size_t size = static_cast<size_t>(info.declaredSize);
+    if (!frame.readable && !PlainTextFrame(info.id, body, size) && !LibraryReadsWhole(info.id, body, size))
+      return std::nullopt;
+    table.m_frames.push_back(std::move(frame));
   }
   if (id3v1 != nullptr) table.AddId3v1Frames(*id3v1);
   return table;

@@ -32,13 +32,10 @@ ParsedLayout LayoutOf(const std::string& id) {
 constexpr size_t kLayoutBytes = 4096;
 }  // namespace
 
-bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {
-  constexpr uint16_t kFormatFlags = 0x00FF;
-  const ParsedLayout layout = LayoutOf(id);
-  if (layout.steps.empty() || (flags & kFormatFlags) != 0 || !extras.empty() || data.Size() < 2) return false;
-  const uint64_t size = data.Size();
-  const std::vector<uint8_t> head = data.Bytes(0, static_cast<size_t>(std::min<uint64_t>(size, kLayoutBytes)));
-  if (head.size() != std::min<uint64_t>(size, kLayoutBytes)) return false;
+namespace {
+// LibraryReadsWhole of a frame of `size` bytes whose first bytes (up to kLayoutBytes of
+// them) are `head`.
+bool ReadsWhole(const ParsedLayout& layout, const std::vector<uint8_t>& head, uint64_t size) {
   // With an encoding byte it does not know, the library stops reading early.
   const uint8_t encoding = layout.encoded ? head[0] : 0;
   if (encoding > 1) return false;
@@ -65,6 +62,23 @@ bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<
     }
   }
   return false;
+}
+}  // namespace
+
+bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {
+  constexpr uint16_t kFormatFlags = 0x00FF;
+  const ParsedLayout layout = LayoutOf(id);
+  if (layout.steps.empty() || (flags & kFormatFlags) != 0 || !extras.empty() || data.Size() < 2) return false;
+  const uint64_t size = data.Size();
+  const std::vector<uint8_t> head = data.Bytes(0, static_cast<size_t>(std::min<uint64_t>(size, kLayoutBytes)));
+  if (head.size() != std::min<uint64_t>(size, kLayoutBytes)) return false;
+  return ReadsWhole(layout, head, size);
+}
+
+bool LibraryReadsWhole(const std::string& id, const uint8_t* data, size_t size) {
+  const ParsedLayout layout = LayoutOf(id);
+  if (layout.steps.empty() || size < 2) return false;
+  return ReadsWhole(layout, std::vector<uint8_t>(data, data + std::min(size, kLayoutBytes)), size);
 }
 
 size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {

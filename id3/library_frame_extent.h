@@ -25,3 +25,6 @@ size_t ParsedFrameExtent(const std::string& id, uint16_t flags, const std::vecto
 // before the last field terminated and that field not empty. Such frames are most of a tag
 // as taggers write it, and their last field runs to the frame's end.
 bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data);
+// The same for a frame without format flags or flag-announced header bytes whose `size`
+// bytes of content are at `data`.
+bool LibraryReadsWhole(const std::string& id, const uint8_t* data, size_t size);

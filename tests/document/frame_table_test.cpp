@@ -268,7 +268,7 @@ std::vector<TagCase> Cases() {
            .add(textFrame("TIT2", "Title"))
            .build(),
        {},
-       true},
+       false},  // a popularimeter is no frame the library is known to keep: its parse decides
       {"frames no version defines",
        Version(3)
            .add(Frame("XYZ1", textBytes("data")))
@@ -276,7 +276,7 @@ std::vector<TagCase> Cases() {
            .add(textFrame("TIT2", "T"))
            .build(),
        {},
-       true},
+       false},  // nor is a frame of an ID no version defines
       {"ID3v2.4 frames the tag library does not define",
        Version(4)
            .add(textFrame("TSOP", "Sort"))

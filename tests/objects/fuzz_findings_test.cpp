@@ -1,11 +1,13 @@
 // Inputs the link fuzzer (fuzz/link_fuzzer.cpp) found to crash, reduced to what matters:
 // each must link, read and save without harm.
 #include <gtest/gtest.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "io/consistent_read.h"
 #include "mp3gen.h"
 #include "objects/object_support.h"
 #include "support/file_bytes.h"
@@ -105,9 +107,16 @@ bool LinksWithin(const std::string& path, unsigned seconds) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-}  // namespace
+// Reads the files as if they last changed an hour before: a Link then reads them without the
+// lock and leaves the library's parse for later, the frame table answering first.
+struct timespec AnHourLater() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  now.tv_sec += 3600;
+  return now;
+}
 
-TEST(FuzzFindings, LinkReadAndSaveWithoutHarm) {
+void LinkReadAndSave() {
   TempDir dir;
   for (const Finding& finding : Findings()) {
     SCOPED_TRACE(finding.name);
@@ -130,4 +139,14 @@ TEST(FuzzFindings, LinkReadAndSaveWithoutHarm) {
     }
     EXPECT_EQ(FrameCount(LinkedTag(path)), finding.frames);
   }
+}
+}  // namespace
+
+TEST(FuzzFindings, LinkReadAndSaveWithoutHarm) {
+  for (const bool lockFree : {false, true}) {
+    SCOPED_TRACE(lockFree ? "read without the lock" : "read under the lock");
+    SetReadStartClock(lockFree ? &AnHourLater : nullptr);
+    LinkReadAndSave();
+  }
+  SetReadStartClock(nullptr);
 }
