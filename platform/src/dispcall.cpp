@@ -163,8 +163,8 @@ using RegisterCall = uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64
 
 QUENBROOK_CALLS_ANY_FUNCTION_TYPE inline uint64_t CallRegisters(void* function,
                                                                 const uint64_t (&registers)[kRegisterArguments]) {
-  return reinterpret_cast<RegisterCall>(function)(registers[0], registers[1], registers[2], registers[3],
-                                                  registers[4], registers[5]);
+  return reinterpret_cast<RegisterCall>(function)(registers[0], registers[1], registers[2], registers[3], registers[4],
+                                                  registers[5]);
 }
 
 }  // namespace
@@ -244,8 +244,8 @@ HRESULT PreparedDispCall::CallInRegisters(void* pvInstance, ULONG_PTR oVft, cons
   void* function;
   std::memcpy(&function, *static_cast<unsigned char**>(pvInstance) + oVft, sizeof function);
   if (!function) return E_INVALIDARG;
-  const uint64_t registers[kRegisterArguments] = {reinterpret_cast<uintptr_t>(pvInstance), arguments[0],
-                                                  arguments[1], arguments[2], arguments[3], arguments[4]};
+  const uint64_t registers[kRegisterArguments] = {
+      reinterpret_cast<uintptr_t>(pvInstance), arguments[0], arguments[1], arguments[2], arguments[3], arguments[4]};
   returned = CallRegisters(function, registers);
   return S_OK;
 }

@@ -247,7 +247,8 @@ TEST_F(ErrorsTest, AnArgumentOfTheParametersTypeIsReadFromItsOwnBytesAlone) {
     argument[0].vt = VT_I4;
     argument[0].ullVal = c.value;
     Var result;
-    CallOutcome out = Raw(c.id == 0 ? tag_ : frame, c.id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, argument, {}, &result.v);
+    CallOutcome out =
+        Raw(c.id == 0 ? tag_ : frame, c.id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, argument, {}, &result.v);
     EXPECT_EQ(out.hr, c.hr) << c.what;
     EXPECT_EQ(result.v.vt == VT_DISPATCH && result.v.pdispVal != nullptr, c.found) << c.what;
   }
