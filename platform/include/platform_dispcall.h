@@ -4,6 +4,7 @@
 #pragma once
 #include "oleauto.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace qbplatform {
@@ -27,6 +28,15 @@ class PLATFORMAPI_VISIBLE PreparedDispCall {
   // Makes the call, with the arguments and result as DispCallFunc takes them. Prepared
   // calls may be made from several threads at once.
   HRESULT Call(void* pvInstance, ULONG_PTR oVft, VARIANTARG** prgpvarg, VARIANT* pvargResult) const noexcept;
+
+  // Whether the call goes through the integer registers alone (x86-64: the instance, the
+  // arguments and the result each an integer or pointer, six registers at most).
+  bool InRegisters() const noexcept;
+  // Such a v-table call with the arguments already as their registers hold them (a 32-bit
+  // value in the low half), the instance before them; `returned` gets the result register.
+  // E_INVALIDARG without an instance or function; E_UNEXPECTED for any other call.
+  HRESULT CallInRegisters(void* pvInstance, ULONG_PTR oVft, const uint64_t (&arguments)[5],
+                          uint64_t& returned) const noexcept;
 
  private:
   struct Shape;

@@ -161,6 +161,12 @@ constexpr bool kRegistersAreIntegers = false;  // elsewhere every call goes thro
 #endif
 using RegisterCall = uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t);
 
+QUENBROOK_CALLS_ANY_FUNCTION_TYPE inline uint64_t CallRegisters(void* function,
+                                                                const uint64_t (&registers)[kRegisterArguments]) {
+  return reinterpret_cast<RegisterCall>(function)(registers[0], registers[1], registers[2], registers[3], registers[4],
+                                                  registers[5]);
+}
+
 }  // namespace
 
 namespace qbplatform {
@@ -229,6 +235,21 @@ HRESULT PreparedDispCall::Prepare(bool withInstance, CALLCONV cc, VARTYPE vtRetu
       E_OUTOFMEMORY);
 }
 
+bool PreparedDispCall::InRegisters() const noexcept { return shape_ && shape_->inRegisters; }
+
+HRESULT PreparedDispCall::CallInRegisters(void* pvInstance, ULONG_PTR oVft, const uint64_t (&arguments)[5],
+                                          uint64_t& returned) const noexcept {
+  if (!shape_ || !shape_->inRegisters || !shape_->withInstance) return E_UNEXPECTED;
+  if (!pvInstance || oVft % sizeof(void*) != 0) return E_INVALIDARG;
+  void* function;
+  std::memcpy(&function, *static_cast<unsigned char**>(pvInstance) + oVft, sizeof function);
+  if (!function) return E_INVALIDARG;
+  const uint64_t registers[kRegisterArguments] = {
+      reinterpret_cast<uintptr_t>(pvInstance), arguments[0], arguments[1], arguments[2], arguments[3], arguments[4]};
+  returned = CallRegisters(function, registers);
+  return S_OK;
+}
+
 QUENBROOK_CALLS_ANY_FUNCTION_TYPE HRESULT PreparedDispCall::Call(void* pvInstance, ULONG_PTR oVft,
                                                                  VARIANTARG** prgpvarg,
                                                                  VARIANT* pvargResult) const noexcept {
@@ -254,8 +275,7 @@ QUENBROOK_CALLS_ANY_FUNCTION_TYPE HRESULT PreparedDispCall::Call(void* pvInstanc
       if (!prgpvarg[i]) return E_INVALIDARG;
       registers[next++] = Widen(shape_->widenings[i], *prgpvarg[i]);
     }
-    const uint64_t returned = reinterpret_cast<RegisterCall>(function)(registers[0], registers[1], registers[2],
-                                                                       registers[3], registers[4], registers[5]);
+    const uint64_t returned = CallRegisters(function, registers);
     if (pvargResult) StoreRegister(shape_->returnType, shape_->returnWidening, returned, pvargResult);
     return S_OK;
   }

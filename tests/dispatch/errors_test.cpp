@@ -226,6 +226,35 @@ TEST_F(ErrorsTest, TheDefaultMemberAndItemNumbersByDispidZero) {
   frame->Release();
 }
 
+TEST_F(ErrorsTest, AnArgumentOfTheParametersTypeIsReadFromItsOwnBytesAlone) {
+  // The value area beyond a LONG's four bytes holds whatever the caller left there.
+  struct Case {
+    const char* what;
+    DISPID id;
+    ULONGLONG value;
+    HRESULT hr;
+    bool found;  // an object came back
+  } cases[] = {
+      {"Item(0) with the upper half set", 0, 0xFFFFFFFF00000000ull, S_OK, true},
+      {"Item(-1) with the upper half clear", 0, 0x00000000FFFFFFFFull, S_OK, false},
+      {"Field(TEXT) with the upper half set", 1, 0xABCDEF0000000000ull | ID3_FIELD_TEXT, S_OK, true},
+      {"Field(24) with the upper half set", 1, 0xFFFFFFFF00000000ull | 24, DISP_E_EXCEPTION, false},
+  };
+  IDispatch* frame = ObjectOf(tag_, u"Item", {Var::I4(0)});
+  ASSERT_NE(frame, nullptr);
+  for (const Case& c : cases) {
+    std::vector<VARIANT> argument(1);
+    argument[0].vt = VT_I4;
+    argument[0].ullVal = c.value;
+    Var result;
+    CallOutcome out =
+        Raw(c.id == 0 ? tag_ : frame, c.id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, argument, {}, &result.v);
+    EXPECT_EQ(out.hr, c.hr) << c.what;
+    EXPECT_EQ(result.v.vt == VT_DISPATCH && result.v.pdispVal != nullptr, c.found) << c.what;
+  }
+  frame->Release();
+}
+
 TEST_F(ErrorsTest, WithoutAResultPlaceTheResultIsReleased) {
   std::vector<VARIANT> index(1);
   index[0].vt = VT_I4;

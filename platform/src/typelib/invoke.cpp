@@ -11,6 +11,7 @@
 #include <winnls.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -117,6 +118,26 @@ HRESULT Resolve(ITypeInfo* owner, const TYPEDESC& t, VARTYPE& out, int depth = 0
   }
 }
 
+// How many bytes of the caller's VARIANT make the register a parameter travels in, when the
+// value is held there as the register takes it: 0 for the rest (narrow integers, which the
+// callee takes widened; floating point; VT_ERROR, which stands in for a missing argument; a
+// VARIANT by value).
+unsigned char RegisterWidth(VARTYPE vt) {
+  if (vt & (VT_BYREF | VT_ARRAY)) return 8;
+  switch (vt) {
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT: return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return 8;
+    default: return 0;
+  }
+}
+
 bool IsPut(const InvokeMember& m) { return (m.invkind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF)) != 0; }
 
 // One member from its description; `m.unusable` says when it cannot be called.
@@ -150,6 +171,7 @@ HRESULT DescribeMember(ITypeInfo* owner, const FUNCDESC& f, InvokeMember& m) {
       if (hr == E_OUTOFMEMORY) return hr;
       p.hasDefault = SUCCEEDED(hr);
     }
+    p.registerWidth = RegisterWidth(p.vt);
     types.push_back(p.vt);
   }
   if (FAILED(m.unusable)) return S_OK;
@@ -182,6 +204,9 @@ HRESULT DescribeMember(ITypeInfo* owner, const FUNCDESC& f, InvokeMember& m) {
   HRESULT hr = m.call.Prepare(true, f.callconv, m.returns, UINT(types.size()), types.data());
   if (hr == E_OUTOFMEMORY) return hr;
   if (FAILED(hr)) m.unusable = hr;
+  m.direct = SUCCEEDED(hr) && m.call.InRegisters() && !IsPut(m) && m.returns == VT_HRESULT &&
+             m.oVft % sizeof(void*) == 0 && m.required == m.params.size() &&
+             std::all_of(m.params.begin(), m.params.end(), [](const InvokeParam& p) { return p.registerWidth != 0; });
   return S_OK;
 }
 
@@ -274,9 +299,55 @@ void HandOver(const VARIANT& from, VARIANT& to) {
   to.vt = from.vt;
 }
 
+// What the caller gets once the member has returned `status`, with its [out, retval] value
+// in `result` (of the member's retval type, whose vt a v-table callee does not set).
+HRESULT Answer(const InvokeMember& m, HRESULT status, VARIANT& result, VARIANT* pVarResult, EXCEPINFO* pExcepInfo) {
+  if (m.retval != VT_EMPTY && m.retval != VT_VARIANT) result.vt = m.retval;
+  if (FAILED(status)) {
+    VariantClear(&result);
+    FillException(pExcepInfo, status);
+    return DISP_E_EXCEPTION;
+  }
+  if (pVarResult)
+    HandOver(result, *pVarResult);
+  else
+    VariantClear(&result);
+  return S_OK;
+}
+
+// Where the [out, retval] points the callee: the value area, or the whole
+// VARIANT for a VARIANT.
+void* RetvalTarget(const InvokeMember& m, VARIANT& result) {
+  return m.retval == VT_VARIANT ? static_cast<void*>(&result) : static_cast<void*>(&result.llVal);
+}
+
+// The call of a `direct` member whose arguments, all positional, already have the types of
+// its parameters: they go to the registers as they are, without copies. False (and nothing
+// done) when some argument needs the general path.
+bool InvokeDirectly(const InvokeMember& m, void* instance, const DISPPARAMS& dp, VARIANT* pVarResult,
+                    EXCEPINFO* pExcepInfo, HRESULT& answer) {
+  const size_t count = m.params.size();
+  if (dp.cNamedArgs != 0 || dp.cArgs != count) return false;
+  uint64_t registers[5] = {};
+  for (size_t i = 0; i < count; ++i) {
+    const VARIANT& given = dp.rgvarg[count - 1 - i];
+    const InvokeParam& p = m.params[i];
+    if (given.vt != p.vt) return false;
+    registers[i] = p.registerWidth == 8 ? given.ullVal : given.ulVal;
+  }
+  VARIANT result;
+  std::memset(&result, 0, sizeof result);
+  if (m.retval != VT_EMPTY) registers[count] = reinterpret_cast<uintptr_t>(RetvalTarget(m, result));
+  uint64_t returned = 0;
+  const HRESULT hr = m.call.CallInRegisters(instance, m.oVft, registers, returned);
+  answer = FAILED(hr) ? hr : Answer(m, HRESULT(uint32_t(returned)), result, pVarResult, pExcepInfo);
+  return true;
+}
+
 HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& dp, VARIANT* pVarResult,
                        EXCEPINFO* pExcepInfo, UINT* puArgErr) {
   if (FAILED(m.unusable)) return m.unusable;
+  if (HRESULT answer; m.direct && InvokeDirectly(m, instance, dp, pVarResult, pExcepInfo, answer)) return answer;
   const bool put = IsPut(m);
   for (UINT j = 0; j < dp.cNamedArgs; ++j)
     if (!put || dp.rgdispidNamedArgs[j] != DISPID_PROPERTYPUT || j > 0) return DISP_E_NONAMEDARGS;
@@ -342,7 +413,7 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
   resultReference.vt = VT_EMPTY;
   if (m.retval != VT_EMPTY) {
     resultReference.vt = VARTYPE(m.retval | VT_BYREF);
-    resultReference.byref = m.retval == VT_VARIANT ? static_cast<void*>(&result) : static_cast<void*>(&result.llVal);
+    resultReference.byref = RetvalTarget(m, result);
     pointers[count] = &resultReference;
   }
   VARIANT returned;
@@ -350,19 +421,8 @@ HRESULT InvokeMemberOf(const InvokeMember& m, void* instance, const DISPPARAMS& 
   HRESULT hr = m.call.Call(instance, m.oVft, pointers, &returned);
   arguments.Clear();  // the coerced copies, not the caller's arguments
   if (FAILED(hr)) return hr;
-  if (m.retval != VT_EMPTY && m.retval != VT_VARIANT) result.vt = m.retval;
-  const HRESULT status = m.returns == VT_HRESULT ? HRESULT(returned.lVal) : S_OK;
-  if (FAILED(status)) {
-    VariantClear(&result);
-    FillException(pExcepInfo, status);
-    return DISP_E_EXCEPTION;
-  }
   if (m.retval == VT_EMPTY && m.returns != VT_HRESULT && m.returns != VT_VOID) result = returned;
-  if (pVarResult)
-    HandOver(result, *pVarResult);
-  else
-    VariantClear(&result);
-  return S_OK;
+  return Answer(m, m.returns == VT_HRESULT ? HRESULT(returned.lVal) : S_OK, result, pVarResult, pExcepInfo);
 }
 
 // The members `info` declares itself, appended to `table`.

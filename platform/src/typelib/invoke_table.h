@@ -16,6 +16,9 @@ struct InvokeParam {
   bool optional = false;
   bool hasDefault = false;
   VARIANT defaultValue{};  // of type `vt` when hasDefault
+  // The bytes of a VARIANT of type `vt` that its register takes as they are (4 or 8); 0 when
+  // the value must be widened or passed otherwise.
+  unsigned char registerWidth = 0;
 };
 
 struct InvokeMember {
@@ -32,6 +35,9 @@ struct InvokeMember {
   // What the function itself returns: VT_HRESULT for the usual members.
   VARTYPE returns = VT_HRESULT;
   qbplatform::PreparedDispCall call;
+  // Set when a call whose arguments already have the parameters' types, all of them given
+  // by position, may pass them to the registers as they are (InvokeParam::registerWidth).
+  bool direct = false;
 };
 
 struct InvokeTable {
