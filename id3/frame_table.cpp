@@ -196,16 +196,6 @@ namespace {
 bool PlainTextFrame(const std::string& id, const uint8_t* body, size_t size) {
   return id.size() == 4 && id[0] == 'T' && id != "TXXX" && size >= 1 && body[0] <= 3;
 }
-
-// LibraryReadsWhole, with the UTF-8 of an ID3v2.4 tag laid out as ISO-8859-1 is: one-byte
-// units, one NUL to end a string.
-bool ReadWhole(const std::string& id, const uint8_t* body, size_t size, int major) {
-  if (LibraryReadsWhole(id, body, size)) return true;
-  if (major != 4 || size < 1 || body[0] != 3) return false;
-  std::vector<uint8_t> asLatin1(body, body + std::min<size_t>(size, 4096));
-  asLatin1[0] = 0;
-  return LibraryReadsWhole(id, asLatin1.data(), size);
-}
 }  // namespace
 
 std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& regions, ID3_Tag* id3v1) {
@@ -236,7 +226,8 @@ std::optional<FrameTable> FrameTable::Of(const Mp3Layout& layout, FileRegions& r
     // (id3/library_frame_extent.h) and those the table read as the library holds them. A
     // frame the library may drop (a list it cannot parse, say) leaves the tag to the library.
     const size_t size = static_cast<size_t>(info.declaredSize);
-    if (!frame.readable && !PlainTextFrame(info.id, body, size) && !ReadWhole(info.id, body, size, report.major))
+    if (!frame.readable && !PlainTextFrame(info.id, body, size) &&
+        !LibraryReadsWhole(info.id, body, size, report.major == 4))
       return std::nullopt;
     table.m_frames.push_back(std::move(frame));
   }

@@ -33,25 +33,26 @@ constexpr size_t kLayoutBytes = 4096;
 }  // namespace
 
 namespace {
-// LibraryReadsWhole of a frame of `size` bytes whose first bytes (up to kLayoutBytes of
-// them) are `head`.
-bool ReadsWhole(const ParsedLayout& layout, const std::vector<uint8_t>& head, uint64_t size) {
+// LibraryReadsWhole of a frame of `size` bytes whose first `headSize` bytes (up to
+// kLayoutBytes of them) are at `head`; UTF-8 (encoding 3) read as ISO-8859-1 is laid out
+// when `utf8`.
+bool ReadsWhole(const ParsedLayout& layout, const uint8_t* head, size_t headSize, uint64_t size, bool utf8) {
   // With an encoding byte it does not know, the library stops reading early.
   const uint8_t encoding = layout.encoded ? head[0] : 0;
-  if (encoding > 1) return false;
+  if (encoding > 1 && !(utf8 && encoding == 3)) return false;
   const size_t unit = encoding == 1 ? 2 : 1;
   size_t at = layout.encoded ? 1 : 0;
   // The end of a string of `width`-byte units from `at`, past its terminator; 0 when the
   // bytes looked at hold no terminator.
   auto terminated = [&](size_t width) -> size_t {
-    for (size_t i = at; i + width <= head.size(); i += width)
+    for (size_t i = at; i + width <= headSize; i += width)
       if (head[i] == 0 && (width == 1 || head[i + 1] == 0)) return i + width;
     return 0;
   };
   for (char step : layout.steps) {
     if (step >= '1' && step <= '9') {
       at += static_cast<size_t>(step - '0');
-      if (at > head.size()) return false;
+      if (at > headSize) return false;
     } else if (step == 'l' || step == 's') {
       at = terminated(step == 'l' ? 1 : unit);
       if (at == 0) return false;
@@ -72,13 +73,13 @@ bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<
   const uint64_t size = data.Size();
   const std::vector<uint8_t> head = data.Bytes(0, static_cast<size_t>(std::min<uint64_t>(size, kLayoutBytes)));
   if (head.size() != std::min<uint64_t>(size, kLayoutBytes)) return false;
-  return ReadsWhole(layout, head, size);
+  return ReadsWhole(layout, head.data(), head.size(), size, false);
 }
 
-bool LibraryReadsWhole(const std::string& id, const uint8_t* data, size_t size) {
+bool LibraryReadsWhole(const std::string& id, const uint8_t* data, size_t size, bool utf8) {
   const ParsedLayout layout = LayoutOf(id);
   if (layout.steps.empty() || size < 2) return false;
-  return ReadsWhole(layout, std::vector<uint8_t>(data, data + std::min(size, kLayoutBytes)), size);
+  return ReadsWhole(layout, data, std::min(size, kLayoutBytes), size, utf8);
 }
 
 size_t LibraryFrameExtent(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data) {

@@ -26,5 +26,6 @@ size_t ParsedFrameExtent(const std::string& id, uint16_t flags, const std::vecto
 // as taggers write it, and their last field runs to the frame's end.
 bool LibraryReadsWhole(const std::string& id, uint16_t flags, const std::vector<uint8_t>& extras, FileImage& data);
 // The same for a frame without format flags or flag-announced header bytes whose `size`
-// bytes of content are at `data`.
-bool LibraryReadsWhole(const std::string& id, const uint8_t* data, size_t size);
+// bytes of content are at `data`; with `utf8`, UTF-8 (an ID3v2.4 tag's encoding 3) counts
+// as laid out as ISO-8859-1 is: one-byte units, one NUL to end a string.
+bool LibraryReadsWhole(const std::string& id, const uint8_t* data, size_t size, bool utf8);
