@@ -42,7 +42,7 @@ summary() { summary_in us "$@"; }
 echo "one file per process, $rounds rounds of $runs runs in turns: median (lowest-highest round)"
 echo "  vellum show FILE              $(summary "${show[@]}")"
 echo "  minimal tag-library program   $(summary "${minimal[@]}")"
-echo "  ratio of the medians          $(echo "scale=2; $(median "${show[@]}") / $(median "${minimal[@]}")" | bc)x"
+echo "  ratio of the medians          $(ratio_of_medians show minimal)x"
 echo "one process over the 300 files:"
 "$build/bench/tag_reuse_bench" "${files[@]}" | sed 's/^/  /'
 echo "late binding against the v-table:"
